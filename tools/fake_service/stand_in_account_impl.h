@@ -28,6 +28,9 @@ std::string isoTime(std::time_t at);
 // An HTTP Date header's value (RFC 9110 IMF-fixdate).
 std::string httpDate(std::time_t at);
 std::string isoDate(std::time_t at);
+// A fresh lower-case UUID version 7 stamped with `at`: the service's ids of
+// purchases, releases, quotes and change attempts.
+std::string uuidV7(std::time_t at);
 
 // The sample account's data at `now`: one object whose members are the parts
 // that StandInAccount::state names. `origin` is the stand-in's own address
@@ -82,6 +85,10 @@ struct StandInAccount::Impl {
         route(method, path, std::move(fn), false);
     }
     void push(const std::string& type, const Json& data) { control.push(type, data); }
+    // Takes what a use cost from the wallet, as the service settles it: the
+    // wallet's credits and revision move and the use joins the history.
+    void charge(Json& db, long long credits, const std::string& conversationType,
+                const std::string& description);
     std::string nextId(const std::string& prefix) { return prefix + "-" + std::to_string(++serial); }
     std::time_t clockNow() const { return std::time(nullptr) + clockOffset; }
     std::string now() const { return isoTime(clockNow()); }
@@ -98,6 +105,7 @@ struct StandInAccount::Impl {
     void installActivity();
     void installPhone();
     void installNumbersAndPlans();
+    void installNumbers();
     void installSettings();
     void installCalls();
     // Replies to the texts sent since the last tick.

@@ -109,9 +109,9 @@ void StandInAccount::Impl::installProfile() {
             const bool verified = n.value("outbound_status", "") == "verified";
             numbers.push_back({{"phone", n["number"]},
                                {"label", n.value("label", "")},
-                               {"purchased", n.value("purchased", false)},
+                               {"purchased", n.value("is_purchased_did", false)},
                                {"caller_ready", verified},
-                               {"did_ready", n.value("purchased", false)}});
+                               {"did_ready", n.value("is_purchased_did", false)}});
         }
         const Json& wallet = db["subscriptions"]["billing_wallet"];
         // Dated as a real service dates its answers: the client ages the

@@ -1,12 +1,11 @@
-// Plans, credits and payments; phone numbers with their orders, releases and
-// documents; price quotes and reservations.
+// Plans, credits and payments, plan changes, price quotes and reservations.
 #include "tools/fake_service/stand_in_account_impl.h"
+
+#include <algorithm>
 
 namespace velquin::fake {
 
 namespace {
-
-constexpr std::time_t kDay = 86400;
 
 const std::string kPriceVersion(64, 'a');
 
@@ -62,17 +61,123 @@ Json jobQuote(const std::string& jobId, const std::string& targetId, bool draft,
             {"requires_execution_reservation", true}};
 }
 
-ScriptedResponse echoed(ScriptedResponse answer, const RecordedRequest& r, const char* protocolHeader) {
-    if (auto protocol = r.header(protocolHeader)) {
-        answer.headers.push_back({protocolHeader, *protocol});
+Json* subscriptionOf(Json& db, const std::string& group) {
+    return findBy(db["subscriptions"]["subscriptions"], "group", group);
+}
+
+Json currentTarget(Json& db, const std::string& group) {
+    const Json* sub = subscriptionOf(db, group);
+    return {{"provider", "stripe"},
+            {"plan_id", sub ? sub->value("plan_id", "") : ""},
+            {"cadence", sub ? sub->value("billing_period", "monthly") : "monthly"}};
+}
+
+// The plan's catalogue entry: a bundle of the plan group, or a number plan.
+const Json* catalogueEntry(Json& db, const std::string& group, const std::string& planId) {
+    if (group == "bundle") {
+        return findBy(db["bundles"]["bundles"], "bundle_id", planId);
     }
-    if (auto key = r.header("idempotency-key")) {
-        answer.headers.push_back({"Idempotency-Key", *key});
+    return findBy(db["plans"]["plans"], "plan_id", planId);
+}
+
+long long priceOf(Json& db, const std::string& group, const Json& target) {
+    const Json* entry = catalogueEntry(db, group, target.value("plan_id", ""));
+    if (!entry) {
+        return 0;
     }
-    return answer;
+    const bool yearly = target.value("cadence", "monthly") == "yearly";
+    return 100 * (yearly ? entry->value("yearly_price", 0LL) : entry->value("monthly_price", 0LL));
+}
+
+// A month of the plan, whatever its cadence: what a change is compared by.
+long long monthlyPriceOf(Json& db, const std::string& group, const Json& target) {
+    const bool yearly = target.value("cadence", "monthly") == "yearly";
+    return yearly ? priceOf(db, group, target) / 12 : priceOf(db, group, target);
+}
+
+// The changes a group offers: every other plan of its catalogue, and the
+// plans of the main group billed yearly too.
+std::vector<Json> changeTargets(Json& db, const std::string& group) {
+    std::vector<Json> out;
+    const Json current = currentTarget(db, group);
+    const bool bundle = group == "bundle";
+    const Json& list = bundle ? db["bundles"]["bundles"] : db["plans"]["plans"];
+    for (const char* cadence : {"monthly", "yearly"}) {
+        if (!bundle && std::string(cadence) == "yearly") {
+            continue;
+        }
+        for (const Json& entry : list) {
+            const std::string id = entry.value(bundle ? "bundle_id" : "plan_id", "");
+            const bool same = id == current.value("plan_id", "") && cadence == current.value("cadence", "");
+            if (!id.empty() && !same && id != "free") {
+                out.push_back({{"provider", "stripe"}, {"plan_id", id}, {"cadence", cadence}});
+            }
+        }
+    }
+    return out;
+}
+
+// A dearer plan starts at once; a cheaper one at the end of the period paid for.
+Json changeOption(Json& db, const std::string& group, const Json& target, std::time_t now) {
+    const bool up = monthlyPriceOf(db, group, target) > monthlyPriceOf(db, group, currentTarget(db, group));
+    const Json* sub = subscriptionOf(db, group);
+    const std::string periodEnd =
+        sub ? sub->value("renewal_date", isoDate(now)) + "T00:00:00Z" : isoTime(now);
+    return {{"target", target},
+            {"action", up ? "upgrade_now" : "schedule"},
+            {"timing", up ? "immediate" : "period_end"},
+            {"shape", up ? "keep_anchor" : "reset"},
+            {"route", "api"},
+            {"purchasable_here", true},
+            {"effective_at", up ? isoTime(now) : periodEnd},
+            {"available", true}};
+}
+
+void applyPlan(Json& db, Json& sub, const Json& target) {
+    const std::string group = sub.value("group", "");
+    const std::string planId = target.value("plan_id", "");
+    sub["plan_id"] = planId;
+    sub["billing_period"] = target.value("cadence", "monthly");
+    if (const Json* entry = catalogueEntry(db, group, planId)) {
+        sub["plan_name"] = entry->value("display_name", planId);
+        if (entry->contains("monthly_credits_limit")) {
+            sub["monthly_credits_limit"] = (*entry)["monthly_credits_limit"];
+        }
+    }
+    sub.erase("pending_change");
+    sub.erase("pending_plan_id");
 }
 
 } // namespace
+
+void StandInAccount::Impl::charge(Json& db, long long credits, const std::string& conversationType,
+                                  const std::string& description) {
+    if (credits <= 0) {
+        return;
+    }
+    Json& wallet = db["subscriptions"]["billing_wallet"];
+    wallet["available_credits"] = std::max(0LL, wallet.value("available_credits", 0LL) - credits);
+    wallet["revision"] = wallet.value("revision", 1LL) + 1;
+    if (Json* plan = subscriptionOf(db, "bundle")) {
+        (*plan)["monthly_credits_used"] = plan->value("monthly_credits_used", 0LL) + credits;
+    }
+    const std::string category = conversationType == "sms_outbound" ? "sms_outbound" : "call";
+    const Json* plan = subscriptionOf(db, "bundle");
+    const Json use = {{"id", uuidV7(clockNow())},
+                      {"event_type", "usage"},
+                      {"conversation_type", conversationType},
+                      {"plan_id", plan ? plan->value("plan_id", "") : ""},
+                      {"Description", description},
+                      {"credits_charged", credits},
+                      {"CreatedAt", now()},
+                      {"breakdown",
+                       {{"items", Json::array({{{"category", category},
+                                                {"amount_count", category == "call" ? 0 : 1},
+                                                {"credits_charged", credits},
+                                                {"monthly_credits", credits}}})}}}};
+    db["usage"].insert(db["usage"].begin(), use);
+    push("subscription_updated", {{"group", "bundle"}});
+}
 
 void StandInAccount::Impl::installNumbersAndPlans() {
     // Quotes: calls by GET with the service named, texts by POST.
@@ -116,7 +221,17 @@ void StandInAccount::Impl::installNumbersAndPlans() {
     });
     route("GET", "/me/billing/wallet", [](const RecordedRequest&, Json& db) {
         Json wallet = db["subscriptions"]["billing_wallet"];
-        wallet["service_availability"] = {{"sms", true}, {"receptionist", true}, {"ai_live", true}};
+        // Paid services stop when the credits run out; renting numbers is a plan of its own.
+        const bool funded = wallet.value("available_credits", 0LL) > 0;
+        Json services = Json::object();
+        for (const char* service :
+             {"job_call", "sms", "ai_text", "ai_live", "pstn_outbound", "call_assistant", "recording",
+              "voicemail", "greeting", "receptionist", "receptionist_preview"}) {
+            services[service] =
+                funded ? Json(true) : Json{{"available", false}, {"reason", "insufficient_credits"}};
+        }
+        services["number_provision"] = true;
+        wallet["service_availability"] = services;
         return ok(wallet);
     });
 
@@ -155,7 +270,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
     });
     route("POST", "/me/purchases/stripe/cancel-downgrade", [this](const RecordedRequest&, Json& db) {
         db["subscriptions"]["subscriptions"][0].erase("pending_change");
-        push("subscription_updated", {{"group", "bundle"}});
+        db["subscriptions"]["subscriptions"][0].erase("pending_plan_id");
+        push("subscription_updated", {{"group", "bundle"}, {"action", "change_cleared"}});
         return ok({{"status", "active"}});
     });
     route("GET", "/me/purchases/stripe/payment-methods", [](const RecordedRequest&, Json& db) {
@@ -176,208 +292,234 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         return ok({{"invoices", db["invoices"]}});
     });
 
-    // A plan change: the options, a preview, the change and its undo.
+    // A plan change: the options, a priced quote, its confirmation, the
+    // attempt it starts and the undo of a scheduled change.
     route("GET", "/me/subscription/:id/change-options", [this](const RecordedRequest& r, Json& db) {
-        const Json& current = db["subscriptions"]["subscriptions"][0];
-        Json options = Json::array();
-        for (const char* plan : {"starter", "pro"}) {
-            const bool down = std::string(plan) == "starter";
-            options.push_back({{"target", {{"plan_id", plan}, {"cadence", "monthly"}}},
-                               {"action", down ? "downgrade" : "upgrade"},
-                               {"timing", down ? "period_end" : "immediate"},
-                               {"route", "in_app"},
-                               {"purchasable_here", true},
-                               {"effective_at", down ? current["renewal_date"] : Json(isoDate(clockNow()))},
-                               {"available", true}});
+        const std::string group = segment(r, 3);
+        const Json* current = subscriptionOf(db, group);
+        if (!current) {
+            return refusal(404, "subscription_not_found", "No plan in this group");
         }
-        return ok({{"group", segment(r, 3)},
-                   {"options_version", 1},
+        Json options = Json::array();
+        for (const Json& target : changeTargets(db, group)) {
+            options.push_back(changeOption(db, group, target, clockNow()));
+        }
+        return ok({{"group", group},
+                   {"options_version", db["plan_change"].value("options_version", 1)},
                    {"current",
-                    {{"provider", "stripe"},
-                     {"plan_id", current["plan_id"]},
-                     {"cadence", "monthly"},
-                     {"status", "active"},
-                     {"period_end", current["renewal_date"]},
-                     {"auto_renewing", true},
+                    {{"provider", current->value("platform", "stripe")},
+                     {"plan_id", (*current)["plan_id"]},
+                     {"cadence", current->value("billing_period", "monthly")},
+                     {"status", (*current)["status"]},
+                     {"period_end", (*current)["renewal_date"]},
+                     {"auto_renewing", !current->contains("pending_change")},
                      {"manageable_here", true}}},
                    {"options", options}});
     });
-    route("POST", "/me/subscription/:id/change/preview", [this](const RecordedRequest&, Json&) {
-        return ok({{"preview_token", "pv-1"},
-                   {"expires_at", isoTime(clockNow() + 900)},
-                   {"due_now", {{"amount_minor", 0}, {"currency", "usd"}}},
-                   {"next_charge", {{"amount_minor", 900}, {"currency", "usd"}}}});
-    });
-    const auto changed = [this](const std::string& state) {
-        return [this, state](const RecordedRequest& r, Json& db) {
-            push("subscription_updated", {{"group", segment(r, 3)}, {"state", state}});
-            (void)db;
-            return ok({{"state", state}, {"attempt_id", "att-1"}, {"group", segment(r, 3)}});
-        };
-    };
-    route("POST", "/me/subscription/:id/change", changed("scheduled"));
-    route("POST", "/me/subscription/:id/change/undo", changed("undone"));
-    route("POST", "/me/subscription/:id/change/:id/continue", changed("completed"));
-    route("POST", "/me/subscription/:id/resume", changed("resumed"));
-    route("POST", "/me/subscription/:id/cancel", changed("cancelled"));
-    route("GET", "/me/subscription/:id/change/:id", [](const RecordedRequest& r, Json&) {
-        return ok({{"attempt_id", segment(r, 5)}, {"state", "completed"}});
-    });
-    route("POST", "/me/numbers/keep", [](const RecordedRequest& r, Json&) {
-        return ok({{"kept", r.json().value("assignment_ids", Json::array())}, {"status", "kept"}});
-    });
-
-    // Numbers.
-    route("GET", "/me/numbers", [](const RecordedRequest&, Json& db) { return ok(db["numbers"]); });
-    route("POST", "/me/numbers/verify", [](const RecordedRequest&, Json&) {
-        return ok({{"message", "Code sent"}});
-    });
-    route("POST", "/me/numbers/add", [](const RecordedRequest& r, Json& db) {
+    route("POST", "/me/subscription/:id/change/preview", [this](const RecordedRequest& r, Json& db) {
+        const std::string group = segment(r, 3);
         const Json body = r.json();
-        if (body.value("code", "") != "123456") {
-            return refusal(400, "invalid_code", "That code is not right");
+        const Json target = body.value("target", Json::object());
+        Json option;
+        for (const Json& t : changeTargets(db, group)) {
+            if (t.value("plan_id", "") == target.value("plan_id", "") &&
+                t.value("cadence", "monthly") == target.value("cadence", "monthly")) {
+                option = changeOption(db, group, t, clockNow());
+            }
         }
-        Json number = {{"number", body.value("phone", "")},
-                       {"label", body.value("label", "")},
-                       {"country", body.value("country", "US")},
-                       {"outbound_status", "pending"}};
-        db["numbers"]["registered_numbers"].push_back(number);
-        return ok(number);
-    });
-    route("DELETE", "/me/numbers/:id", [](const RecordedRequest& r, Json& db) {
-        eraseBy(db["numbers"]["registered_numbers"], "number", segment(r, 3));
-        return ok();
-    });
-    route("PUT", "/me/numbers/:id/primary", [](const RecordedRequest& r, Json& db) {
-        for (Json& n : db["numbers"]["registered_numbers"]) {
-            n["is_primary"] = n.value("number", "") == segment(r, 3);
+        if (option.is_null()) {
+            return refusal(409, "subscription_changed", "That change is not offered for this plan");
         }
-        return ok();
-    });
-    route("POST", "/me/numbers/verify-outbound", [](const RecordedRequest&, Json&) {
-        return ok({{"status", "calling"}, {"validation_code", "482913"}});
-    });
-    route("POST", "/me/numbers/verify-outbound-complete", [this](const RecordedRequest& r, Json& db) {
-        if (Json* n = findBy(db["numbers"]["registered_numbers"], "number", r.json().value("phone", ""))) {
-            (*n)["outbound_status"] = "verified";
+        const std::string quoteId = uuidV7(clockNow());
+        const std::time_t expires = clockNow() + 15 * 60;
+        const bool now = option["action"] == "upgrade_now";
+        const long long due =
+            now ? priceOf(db, group, option["target"]) - priceOf(db, group, currentTarget(db, group)) : 0;
+        const long long wallet = db["subscriptions"]["billing_wallet"].value("available_credits", 0LL);
+        Json preview = {{"quote_id", quoteId},
+                        {"expires_at", isoTime(expires)},
+                        {"action", option["action"]},
+                        {"shape", now ? "keep_anchor" : "reset"},
+                        {"timing", option["timing"]},
+                        {"effective_at", option["effective_at"]},
+                        {"money",
+                         {{"provider", "stripe"},
+                          {"exact", true},
+                          {"amount_due_minor", std::max(0LL, due)},
+                          {"currency", "usd"}}},
+                        {"credits", {{"available_now", wallet}, {"available_after", wallet}}},
+                        {"steps", Json::array({{{"timing", option["timing"]},
+                                                {"target", option["target"]},
+                                                {"effective_at", option["effective_at"]}}})},
+                        {"warnings", Json::array()}};
+        // What the plan allows afterwards, as its catalogue entry says.
+        if (const Json* entry = catalogueEntry(db, group, option["target"].value("plan_id", ""))) {
+            if (entry->contains("did_line_limit")) {
+                preview["entitlement"] = {{"effective", option["target"]["plan_id"]},
+                                          {"phone_limit", entry->value("phone_limit", 1)},
+                                          {"did_line_limit", (*entry)["did_line_limit"]}};
+            }
+            if (entry->contains("monthly_credits_limit")) {
+                preview["credits"]["next_grant"] = (*entry)["monthly_credits_limit"];
+                preview["credits"]["next_grant_at"] = option["effective_at"];
+            }
         }
-        push("preferred_number_changed", {{"phone_number", r.json().value("phone", "")}});
-        return ok({{"status", "verified"}});
+        db["plan_change"]["quotes"][quoteId] = {{"group", group},
+                                                {"target", option["target"]},
+                                                {"action", option["action"]},
+                                                {"effective_at", option["effective_at"]},
+                                                {"expires", static_cast<long long>(expires)}};
+        return ok(preview);
     });
-    route("GET", "/me/numbers/countries", [](const RecordedRequest&, Json& db) {
-        return ok({{"countries", db["number_countries"]}});
-    });
-    route("GET", "/me/numbers/available", [](const RecordedRequest& r, Json&) {
-        const std::string country = r.queryValue("country").value_or("US");
-        Json numbers = Json::array();
-        for (int i = 0; i < 8; ++i) {
-            const std::string phone = country == "US" ? "+1415555" + std::to_string(1300 + i * 11)
-                                                      : "+4420718" + std::to_string(38700 + i * 7);
-            numbers.push_back({{"phone_number", phone},
-                               {"locality", country == "US" ? "San Francisco" : "London"},
-                               {"country", country},
-                               {"monthly_price", 5}});
+    route("POST", "/me/subscription/:id/change", [this](const RecordedRequest& r, Json& db) {
+        const std::string group = segment(r, 3);
+        const std::string quoteId = r.json().value("quote_id", "");
+        Json& quotes = db["plan_change"]["quotes"];
+        if (!quotes.contains(quoteId) || quotes[quoteId].value("group", "") != group) {
+            return refusal(409, "preview_changed", "This quote is not current");
         }
-        return ok({{"numbers", numbers}});
-    });
-    route("GET", "/me/numbers/orders/:id", [](const RecordedRequest& r, Json& db) {
-        const std::string requestId = segment(r, 4);
-        if (!db["number_orders"].contains(requestId)) {
-            return echoed(refusal(404, "number_order_not_found", "No such order"), r,
-                          "X-Number-Order-Protocol");
+        const Json quote = quotes[quoteId];
+        quotes.erase(quoteId);
+        if (quote.value("expires", 0LL) < static_cast<long long>(clockNow())) {
+            return refusal(409, "preview_expired", "This quote has expired");
         }
-        return echoed(ok(db["number_orders"][requestId]), r, "X-Number-Order-Protocol");
-    });
-    route("POST", "/me/numbers/order", [this](const RecordedRequest& r, Json& db) {
-        const std::string requestId = r.header("idempotency-key").value_or(nextId("order"));
-        const std::string phone = r.json().value("phone_number", "");
-        Json order = {{"request_id", requestId},
-                      {"phone_number", phone},
-                      {"purchase_id", "pur_" + std::to_string(++serial)},
-                      {"status", "acquired"},
-                      {"start_before", isoTime(clockNow() + 1800)},
-                      {"replayed", false}};
-        db["number_orders"][requestId] = order;
-        db["numbers"]["registered_numbers"].push_back({{"number", phone},
-                                                       {"label", "Rented"},
-                                                       {"country", "US"},
-                                                       {"purchased", true},
-                                                       {"purchase_id", order["purchase_id"]},
-                                                       {"outbound_status", "verified"}});
-        push("subscription_updated", {{"group", "phone_rental"}});
-        return echoed(ok(order), r, "X-Number-Order-Protocol");
-    });
-    const auto release = [this](const RecordedRequest& r, Json& db, const std::string& status) {
-        const std::string phone = segment(r, 3);
-        Json* n = findBy(db["numbers"]["registered_numbers"], "number", phone);
-        Json out = {{"purchase_id", n ? n->value("purchase_id", "pur_clinic") : "pur_clinic"},
-                    {"phone_e164", phone},
-                    {"status", status},
-                    {"can_keep", false},
-                    {"preview_version", "pv1"},
-                    {"release_at", isoTime(clockNow() + 20 * kDay)},
-                    {"slot_reusable_at", isoTime(clockNow() + 50 * kDay)}};
-        if (status == "scheduled") {
-            out["generation"] = "gen-1";
+        Json* sub = subscriptionOf(db, group);
+        const std::string attemptId = uuidV7(clockNow());
+        if (quote["action"] == "upgrade_now") {
+            applyPlan(db, *sub, quote["target"]);
+            db["plan_change"]["attempts"][attemptId] = {{"group", group}, {"state", "applied"}};
+            push("subscription_updated", {{"group", group},
+                                          {"action", "change_applied"},
+                                          {"attempt_id", attemptId},
+                                          {"status", "applied"}});
+            return ok({{"state", "applied"}, {"effective_at", now()}});
         }
-        return out;
-    };
-    route("GET", "/me/numbers/:id/releases", [release](const RecordedRequest& r, Json& db) {
-        if (!db["released"].contains(segment(r, 3))) {
-            return refusal(404, "NUMBER_RELEASE_NOT_FOUND", "No release is scheduled");
+        const std::string targetPlan = quote["target"].value("plan_id", "");
+        const char* kind = targetPlan == "free"                      ? "cancel"
+                           : targetPlan == sub->value("plan_id", "") ? "cadence"
+                                                                     : "plan";
+        (*sub)["pending_change"] = {{"kind", kind},
+                                    {"source", "user"},
+                                    {"state", "scheduled"},
+                                    {"target", quote["target"]},
+                                    {"effective_at", quote["effective_at"]},
+                                    {"undo", {{"method", "api"}}}};
+        db["plan_change"]["attempts"][attemptId] = {{"group", group}, {"state", "scheduled"}};
+        push("subscription_updated", {{"group", group},
+                                      {"action", "change_scheduled"},
+                                      {"attempt_id", attemptId},
+                                      {"status", "scheduled"}});
+        return ok(
+            {{"state", "scheduled"}, {"attempt_id", attemptId}, {"effective_at", quote["effective_at"]}});
+    });
+    route("POST", "/me/subscription/:id/change/undo", [this](const RecordedRequest& r, Json& db) {
+        const std::string group = segment(r, 3);
+        Json* sub = subscriptionOf(db, group);
+        if (!sub || !sub->contains("pending_change")) {
+            return refusal(409, "subscription_changed", "No change is scheduled");
         }
-        return ok(release(r, db, "scheduled"));
+        sub->erase("pending_change");
+        sub->erase("pending_plan_id");
+        sub->erase("pending_effective_date");
+        for (auto& [id, attempt] : db["plan_change"]["attempts"].items()) {
+            if (attempt.value("group", "") == group && attempt.value("state", "") == "scheduled") {
+                attempt["state"] = "retired";
+            }
+        }
+        push("subscription_updated", {{"group", group}, {"action", "change_cleared"}});
+        return ok({{"state", "released"}});
     });
-    route("GET", "/me/numbers/:id/release-schedule",
-          [release](const RecordedRequest& r, Json& db) { return ok(release(r, db, "available")); });
-    route("POST", "/me/numbers/:id/release-schedule", [release](const RecordedRequest& r, Json& db) {
-        db["released"][segment(r, 3)] = true;
-        return ok(release(r, db, "scheduled"));
+    route("GET", "/me/subscription/:id/change/:id", [](const RecordedRequest& r, Json& db) {
+        const Json& attempts = db["plan_change"]["attempts"];
+        const std::string id = segment(r, 5);
+        if (!attempts.contains(id) || attempts[id].value("group", "") != segment(r, 3)) {
+            return refusal(404, "change_attempt_not_found", "No such change");
+        }
+        return ok({{"state", attempts[id]["state"]}});
     });
-    route("POST", "/me/numbers/:id/restore", [](const RecordedRequest& r, Json& db) {
-        db["released"].erase(segment(r, 3));
-        return ok({{"status", "restored"}, {"purchase_id", r.json().value("purchase_id", "")}});
+    route("POST", "/me/subscription/:id/change/:id/continue", [](const RecordedRequest& r, Json& db) {
+        Json& attempts = db["plan_change"]["attempts"];
+        const std::string id = segment(r, 5);
+        if (!attempts.contains(id) || attempts[id].value("group", "") != segment(r, 3)) {
+            return refusal(404, "change_attempt_not_found", "No such change");
+        }
+        // Only a provider switch waits to be continued; the others are told where they stand.
+        const std::string state = attempts[id].value("state", "");
+        if (state == "scheduled") {
+            const Json* sub = subscriptionOf(db, segment(r, 3));
+            return ok({{"state", "scheduled"},
+                       {"attempt_id", id},
+                       {"effective_at",
+                        sub ? sub->value("pending_change", Json::object()).value("effective_at", "") : ""}});
+        }
+        if (state == "applied") {
+            return ok({{"state", "applied"}});
+        }
+        return refusal(409, "subscription_changed", "This change cannot be continued");
+    });
+    route("POST", "/me/subscription/:id/resume", [this](const RecordedRequest& r, Json& db) {
+        const std::string group = segment(r, 3);
+        Json* sub = subscriptionOf(db, group);
+        const bool cancelling =
+            sub && (sub->value("cancel_at_period_end", false) ||
+                    sub->value("pending_change", Json::object()).value("kind", "") == "cancel" ||
+                    sub->value("status", "") == "cancelled");
+        if (!cancelling) {
+            return refusal(409, "subscription_changed", "This plan is not cancelled");
+        }
+        sub->erase("cancel_at_period_end");
+        sub->erase("pending_change");
+        (*sub)["status"] = "active";
+        push("subscription_updated", {{"group", group}, {"action", "change_cleared"}});
+        return ok({{"state", "resumed"}});
+    });
+    route("POST", "/me/subscription/:id/cancel", [this](const RecordedRequest& r, Json& db) {
+        // Ends a plan billed beside this one (an overlap); the group's own plan stays.
+        const std::string group = segment(r, 3);
+        Json* sub = subscriptionOf(db, group);
+        Json* overlaps = sub ? &(*sub)["overlapping_plans"] : nullptr;
+        if (!overlaps || !overlaps->is_array() || overlaps->empty()) {
+            return refusal(409, "subscription_changed", "No other plan is billed beside this one");
+        }
+        const std::string chain = r.queryValue("chain_id").value_or("");
+        bool ended = false;
+        for (auto it = overlaps->begin(); it != overlaps->end(); ++it) {
+            if (it->value("provider", "") == "stripe" &&
+                (chain.empty() || it->value("chain_id", "") == chain)) {
+                overlaps->erase(it);
+                ended = true;
+                break;
+            }
+        }
+        if (overlaps->size() < 2) {
+            sub->erase("overlapping_plans");
+        }
+        push("subscription_updated", {{"group", group}, {"action", "change_applied"}});
+        return ok({{"success", ended}, {"ended", ended}});
+    });
+    route("POST", "/me/numbers/keep", [](const RecordedRequest& r, Json& db) {
+        const Json body = r.json();
+        const Json ids = body.value("assignment_ids", Json::array());
+        Json kept = Json::array();
+        for (const Json& id : ids) {
+            if (id.is_string() &&
+                findBy(db["numbers"]["registered_numbers"], "purchase_id", id.get<std::string>())) {
+                kept.push_back(id);
+            }
+        }
+        if (kept.size() != ids.size()) {
+            return refusal(409, "rental_status_changed", "A chosen number is no longer rented");
+        }
+        db["plan_change"]["kept_numbers"] = kept;
+        const Json* sub = subscriptionOf(db, body.value("group", "phone_rental"));
+        Json answer = {{"keep", kept.size()}};
+        if (sub && sub->contains("pending_change")) {
+            answer["effective_at"] = (*sub)["pending_change"]["effective_at"];
+        }
+        return ok(answer);
     });
 
-    // Documents a country asks for before a number is rented there.
-    route("GET", "/me/numbers/requirements", [](const RecordedRequest& r, Json&) {
-        if (r.queryValue("country").value_or("") != "DE") {
-            return ok({{"requirements", Json::array()}});
-        }
-        return ok(
-            {{"requirements",
-              Json::array({{{"id", "req-address"}, {"name", "Address in Germany"}, {"type", "address"}},
-                           {{"id", "req-id"}, {"name", "Passport or ID card"}, {"type", "document"}}})}});
-    });
-    route("GET", "/me/numbers/requirement-groups", [](const RecordedRequest& r, Json& db) {
-        const std::string country = r.queryValue("country").value_or("");
-        ScriptedResponse answer =
-            ok(db["requirement_groups"].value(country, Json{{"status", country == "DE" ? "missing" : ""}}));
-        return echoed(answer, r, "X-Regulatory-Submission-Protocol");
-    });
-    route("POST", "/me/numbers/requirement-groups", [this](const RecordedRequest& r, Json& db) {
-        const std::string country = r.json().value("country", "DE");
-        db["requirement_groups"][country] = {{"status", "pending_review"},
-                                             {"group_id", nextId("grp")},
-                                             {"request_id", r.header("idempotency-key").value_or("")},
-                                             {"country", country}};
-        return echoed(ok(db["requirement_groups"][country]), r, "X-Regulatory-Submission-Protocol");
-    });
-    for (const char* action : {"cancel", "resume"}) {
-        route("POST", std::string("/me/numbers/requirement-groups/:id/") + action,
-              [action](const RecordedRequest& r, Json&) {
-                  return echoed(
-                      ok({{"group_id", segment(r, 4)},
-                          {"status", std::string(action) == "cancel" ? "cancelled" : "pending_review"}}),
-                      r, "X-Regulatory-Submission-Protocol");
-              });
-    }
-    route("POST", "/me/numbers/addresses", [this](const RecordedRequest&, Json&) {
-        return ScriptedResponse::json(201, {{"address_id", nextId("addr")}});
-    });
-    route("POST", "/me/numbers/documents", [this](const RecordedRequest&, Json&) {
-        return ScriptedResponse::json(201, {{"document_id", nextId("doc")}});
-    });
+    installNumbers();
 }
 
 } // namespace velquin::fake

@@ -133,6 +133,7 @@ void StandInAccount::Impl::installPhone() {
                               {"message_id", receipt.value("message_id", "")}});
             std::lock_guard lock(mutex);
             db["sms_replies"].push_back({{"peer", body.value("to", "")}, {"own", body.value("from", "")}});
+            charge(db, 2, "sms_outbound", "Text to " + body.value("to", ""));
         }
         return answer;
     });
@@ -236,6 +237,9 @@ void StandInAccount::Impl::installCalls() {
                         {"status", "completed"},
                         {"created_at", now()}};
             db["recents"].insert(db["recents"].begin(), row);
+            // A started minute is a minute.
+            charge(db, 3 * ((seconds + 59) / 60), "outbound_calls",
+                   "Call to " + call.value("destination", ""));
             Json event = row;
             event["call_id"] = callId;
             event["start_time"] = isoTime(clockNow() - seconds);

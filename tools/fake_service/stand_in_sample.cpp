@@ -21,6 +21,7 @@ constexpr std::time_t kDay = 86400;
 
 constexpr const char* kOwnNumber = "+14155550100";
 constexpr const char* kSecondNumber = "+14155550111";
+constexpr const char* kClinicPurchaseId = "pur_clinic";
 
 // The body of one route of a compiled-in page script.
 Json scripted(const char* file, const std::string& method, const std::string& path) {
@@ -486,15 +487,39 @@ Json recents(std::time_t now) {
 }
 
 Json usageHistory(std::time_t now) {
+    // Each kind of use with the line its charge is made of.
+    const struct {
+        const char* type;
+        const char* description;
+        const char* category;
+        int seconds;
+        int count;
+    } kinds[] = {{"ai_talk", "Chat with the assistant", "ai_speaking", 0, 6},
+                 {"outbound_calls", "Call to +1 415 555 0177", "call", 240, 0},
+                 {"job_calls", "Call task: confirm appointments", "ai_speaking", 180, 0},
+                 {"sms_outbound", "Text to +1 415 555 0177", "sms_outbound", 0, 1},
+                 {"voice_notes", "Team meeting", "voice_notes", 900, 0},
+                 {"inbound_ai_answered", "Receptionist answered +1 415 555 0142", "ai_speaking", 150, 0},
+                 {"voice_mail", "Voicemail from +1 415 555 0188", "voicemail", 40, 0},
+                 {"inbound_calls", "Call from +1 415 555 0177", "call", 300, 0},
+                 {"sms_inbound", "Text from +1 415 555 0177", "sms_inbound", 0, 1}};
     Json out = Json::array();
-    const char* types[] = {"ai_talk", "outbound_call", "job_call",
-                           "sms",     "voice_note",    "inbound_ai_answered"};
     for (int i = 0; i < 40; ++i) {
+        const auto& k = kinds[i % std::size(kinds)];
+        const int credits = 1 + i % 7;
         out.push_back({{"id", "h" + std::to_string(i)},
-                       {"conversation_type", types[i % std::size(types)]},
-                       {"Description", std::string("Usage ") + std::to_string(i + 1)},
-                       {"credits_charged", 1 + i % 7},
-                       {"CreatedAt", isoTime(now - i * 7 * kHour)}});
+                       {"event_type", "usage"},
+                       {"conversation_type", k.type},
+                       {"plan_id", "plus"},
+                       {"Description", k.description},
+                       {"credits_charged", credits},
+                       {"CreatedAt", isoTime(now - i * 7 * kHour)},
+                       {"breakdown",
+                        {{"items", Json::array({{{"category", k.category},
+                                                 {"amount_seconds", k.seconds},
+                                                 {"amount_count", k.count},
+                                                 {"credits_charged", credits},
+                                                 {"monthly_credits", credits}}})}}}});
     }
     return out;
 }
@@ -543,30 +568,36 @@ Json securityEvents(std::time_t now) {
 }
 
 Json registeredNumbers() {
-    return {{"registered_numbers", Json::array({{{"number", kOwnNumber},
-                                                 {"label", "Clinic"},
-                                                 {"country", "US"},
-                                                 {"is_primary", true},
-                                                 {"outbound_status", "verified"},
-                                                 {"purchased", true},
-                                                 {"purchase_id", "pur_clinic"},
-                                                 {"prepaid_caller_eligible", true}},
-                                                {{"number", kSecondNumber},
-                                                 {"label", "Mobile"},
-                                                 {"country", "US"},
-                                                 {"outbound_status", "verified"},
-                                                 {"prepaid_caller_eligible", true}},
-                                                {{"number", "+14155550122"},
-                                                 {"label", "New line"},
-                                                 {"country", "US"},
-                                                 {"outbound_status", "pending"}}})},
-            {"did_limit", 3}};
+    // The clinic's line is rented from the service; the other two are the
+    // owner's own phones.
+    const auto own = [](const char* phone, const char* label, const char* outbound) {
+        return Json{{"number", phone},          {"phone_e164", phone},  {"label", label},
+                    {"country_code", "US"},     {"status", "verified"}, {"outbound_status", outbound},
+                    {"is_purchased_did", false}};
+    };
+    Json clinic = own(kOwnNumber, "Clinic", "verified");
+    clinic["is_primary"] = true;
+    clinic["is_purchased_did"] = true;
+    clinic["purchase_id"] = kClinicPurchaseId;
+    Json mobile = own(kSecondNumber, "Mobile", "verified");
+    return {{"user_id", "u1"},
+            {"name", "Ada Lovelace"},
+            {"registered_numbers", Json::array({clinic, mobile, own("+14155550122", "New line", "pending")})},
+            {"phone_limit", 3},
+            {"outbound_limit", 3},
+            {"did_limit", 3},
+            {"did_count", 1},
+            {"did_cooling_slots", 0},
+            {"failed_rental_attempts_this_month", 0}};
 }
 
 Json subscriptions(std::time_t now) {
     return {
         {"model", "bundle"},
+        {"name", "Ada Lovelace"},
         {"topup_credits_balance", 350},
+        // Plan changes go through the service's own change endpoints.
+        {"plan_change_api", 2},
         {"subscriptions",
          Json::array({{{"group", "bundle"},
                        {"plan_id", "plus"},
@@ -579,8 +610,11 @@ Json subscriptions(std::time_t now) {
                        {"renewal_date", isoDate(now + 12 * kDay)},
                        {"pending_change",
                         {{"kind", "plan"},
+                         {"source", "user"},
+                         {"state", "scheduled"},
                          {"target", {{"provider", "stripe"}, {"plan_id", "starter"}, {"cadence", "monthly"}}},
-                         {"effective_at", isoTime(now + 12 * kDay)}}}},
+                         {"effective_at", isoTime(now + 12 * kDay)},
+                         {"undo", {{"method", "api"}}}}}},
                       {{"group", "phone_rental"},
                        {"plan_id", "phone_rental"},
                        {"plan_name", "Phone rental"},
@@ -894,6 +928,12 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
     db["number_countries"] = Json::array({{{"code", "US"}, {"requires_documents", false}},
                                           {{"code", "GB"}, {"requires_documents", false}},
                                           {{"code", "DE"}, {"requires_documents", true}}});
+    // What the account's orders, releases, document submissions and plan
+    // changes leave behind, by their keys.
+    db["number_orders"] = Json::object();
+    db["release_keys"] = Json::object();
+    db["requirement_groups"] = Json::object();
+    db["plan_change"] = {{"options_version", 1}, {"quotes", Json::object()}, {"attempts", Json::object()}};
     db["sms_conversations"] = smsConversations(now);
     db["sms_threads"] = smsThreads(now);
     return db;
