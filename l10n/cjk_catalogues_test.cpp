@@ -187,7 +187,7 @@ TEST(SimplifiedChineseCatalogue, OverridesAndInheritedTexts) {
     EXPECT_EQ(zh.mcpMarketplaceConnected(QStringLiteral("Notion")), QStringLiteral("Notion 已连接"));
     EXPECT_EQ(zhHans.mcpMarketplaceConnected(QStringLiteral("Notion")), QStringLiteral("已连接 Notion"));
     EXPECT_EQ(zh.authMfaBackupCodeField(), QStringLiteral("备用码"));
-    EXPECT_EQ(zhHans.authMfaBackupCodeField(), QStringLiteral("备用代码"));
+    EXPECT_EQ(zhHans.authMfaBackupCodeField(), QStringLiteral("备用码"));
     EXPECT_EQ(zhHans.commonFullName(), QStringLiteral("全名"));
     EXPECT_EQ(zhHans.commonCountryHongKong(), QStringLiteral("香港"));
     EXPECT_EQ(zh.commonCountryHongKong(), QStringLiteral("中国香港"));

@@ -113,7 +113,7 @@ TEST(FrenchCatalogue, TwoCountsFramesSelectsAndSpacing) {
     EXPECT_EQ(fr.workflowContinueSetup(QString()), QStringLiteral("Continuer la configuration\u00a0: "));
     EXPECT_EQ(fr.jobsDetailCancelConfirmTitle(), QStringLiteral("Annuler cette mission d’appel\u00a0?"));
     EXPECT_EQ(fr.authLoginNoAccountPrompt(), QStringLiteral("Vous n’avez pas de compte ? "));
-    EXPECT_EQ(fr.commonSkipForNow(), QStringLiteral("Passer pour l'instant"));
+    EXPECT_EQ(fr.commonSkipForNow(), QStringLiteral("Passer pour l’instant"));
     EXPECT_EQ(fr.jobsBulkImportDuplicateCount(1), QStringLiteral("1 doublon ignoré"));
     EXPECT_EQ(fr.settingsHelpNoMailApp(QStringLiteral("help@example.com")),
               QStringLiteral("Aucune app de messagerie n’est configurée. Écrivez-nous à help@example.com."));

@@ -589,7 +589,9 @@ ARABIC_NOT_NOUNS = {"من", "في", "إلى", "على", "عن", "أو", "و", "�
 
 
 def effective_entries(locale, registry, twins, entries, meta):
-    """{key: parsed text} a locale answers with through its chain of bases, English aside."""
+    """{key: parsed text} a locale answers with through its chain of bases, English aside.
+
+    A twin that answers with its named key's text is left out: that text is the named key's."""
     chain = [c for c in resolution_chain(locale, meta) if c != "en" and "@@pseudoOf" not in meta[c]]
     out = {}
     for key in registry:
@@ -598,7 +600,6 @@ def effective_entries(locale, registry, twins, entries, meta):
                 out[key] = entries[c][key]
                 break
             if key in twins and twins[key] in entries[c]:
-                out[key] = entries[c][twins[key]]
                 break
     return out
 
