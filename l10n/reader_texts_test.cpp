@@ -27,7 +27,17 @@ TEST(ReaderTexts, CountedTextsAtTheCountsThatTookTheWrongForm) {
                  [](const AppLocalizations& c, qint64 n) { return c.integrationToolsInstructionsTooLong(n); },
                  {{2, "يمكن أن يبلغ مجموع تعليماتك حرفين كحد أقصى. اختصر بعضها."},
                   {22, "يمكن أن يبلغ مجموع تعليماتك 22 حرفًا كحد أقصى. اختصر بعضها."},
-                  {4000, "يمكن أن يبلغ مجموع تعليماتك 4000 حرف كحد أقصى. اختصر بعضها."}}}});
+                  {4000, "يمكن أن يبلغ مجموع تعليماتك 4000 حرف كحد أقصى. اختصر بعضها."}}},
+                {"developerNewKeyExpiryCustomDays",
+                 [](const AppLocalizations& c, qint64 n) { return c.developerNewKeyExpiryCustomDays(n); },
+                 {{2, "يومان"}, {7, "7 أيام"}, {30, "30 يوماً"}, {100, "100 يوم"}}},
+                {"aiTextTooLong",
+                 [](const AppLocalizations& c, qint64 n) { return c.aiTextTooLong(n); },
+                 {{4000, "هذا النص أطول من أن يُرسل. اختصره إلى 4,000 حرف أو أقل."},
+                  {50, "هذا النص أطول من أن يُرسل. اختصره إلى 50 حرفًا أو أقل."}}},
+                {"profileBundleMonthlyCredits",
+                 [](const AppLocalizations& c, qint64 n) { return c.profileBundleMonthlyCredits(n); },
+                 {{5, "5 أرصدة شهريًا"}, {500, "500 رصيد شهريًا"}}}});
     expectRows(ptBr, {{"profileAddMoreNumbers",
                        [](const AppLocalizations& c, qint64 n) { return c.profileAddMoreNumbers(n); },
                        {{0, "Você não pode adicionar mais números."},
