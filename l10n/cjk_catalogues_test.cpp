@@ -153,7 +153,7 @@ TEST(ChineseCatalogue, CountedMessagesAtEveryKindOfCount) {
          {{1000000, "每月 1000000 积分"}}},
         {"profileAddMoreNumbers",
          [](const AppLocalizations& c, qint64 n) { return c.profileAddMoreNumbers(n); },
-         {{0, "您还可以添加 0 个号码。"}, {1, "您还可以添加 1 个号码。"}, {4, "您还可以添加 4 个号码。"}}},
+         {{0, "您无法再添加号码。"}, {1, "您还可以添加 1 个号码。"}, {4, "您还可以添加 4 个号码。"}}},
         {"workflowActivationQuote",
          [](const AppLocalizations& c, qint64 n) { return c.workflowActivationQuote(n); },
          {{1000, "请至少保留 1,000 个可用积分，才能以此配置接听来电。每通电话单独计费。"}}},
