@@ -103,6 +103,8 @@ TEST(ReaderTexts, SimplifiedChineseKeepsOneTermWithItsBase) {
     EXPECT_EQ(zhHans.securityEventEmailChanged(), QStringLiteral("邮箱地址已更改"));
     EXPECT_EQ(zhHans.developerRevokeButton(), QStringLiteral("撤销"));
     EXPECT_EQ(zhHans.voiceRecognitionPurpose(), QStringLiteral("在你的转录中标注哪位说话人是你。"));
+    EXPECT_EQ(zhHans.profileTabPlan(), QStringLiteral("方案"));
+    EXPECT_EQ(zhHans.profilePlanCurrentPlan(), QStringLiteral("当前方案"));
 }
 
 } // namespace
