@@ -153,7 +153,7 @@ TEST(ChineseCatalogue, CountedMessagesAtEveryKindOfCount) {
          {{1000000, "每月 1000000 积分"}}},
         {"profileAddMoreNumbers",
          [](const AppLocalizations& c, qint64 n) { return c.profileAddMoreNumbers(n); },
-         {{0, "您还可以添加 0 个号码。"}, {1, "您还可以添加 1 个号码。"}, {4, "您还可以添加 4 个号码。"}}},
+         {{0, "您无法再添加号码。"}, {1, "您还可以添加 1 个号码。"}, {4, "您还可以添加 4 个号码。"}}},
         {"workflowActivationQuote",
          [](const AppLocalizations& c, qint64 n) { return c.workflowActivationQuote(n); },
          {{1000, "请至少保留 1,000 个可用积分，才能以此配置接听来电。每通电话单独计费。"}}},
@@ -187,7 +187,7 @@ TEST(SimplifiedChineseCatalogue, OverridesAndInheritedTexts) {
     EXPECT_EQ(zh.mcpMarketplaceConnected(QStringLiteral("Notion")), QStringLiteral("Notion 已连接"));
     EXPECT_EQ(zhHans.mcpMarketplaceConnected(QStringLiteral("Notion")), QStringLiteral("已连接 Notion"));
     EXPECT_EQ(zh.authMfaBackupCodeField(), QStringLiteral("备用码"));
-    EXPECT_EQ(zhHans.authMfaBackupCodeField(), QStringLiteral("备用代码"));
+    EXPECT_EQ(zhHans.authMfaBackupCodeField(), QStringLiteral("备用码"));
     EXPECT_EQ(zhHans.commonFullName(), QStringLiteral("全名"));
     EXPECT_EQ(zhHans.commonCountryHongKong(), QStringLiteral("香港"));
     EXPECT_EQ(zh.commonCountryHongKong(), QStringLiteral("中国香港"));

@@ -230,7 +230,7 @@ TEST(CountedNouns, KoreanNounNumberAndCounter) {
           {1000, "1000회 시도"}}},
         {"profileAddMoreNumbers",
          [](const AppLocalizations& c, qint64 n) { return c.profileAddMoreNumbers(n); },
-         {{0, "번호를 0개 더 추가할 수 있습니다."},
+         {{0, "번호를 더 추가할 수 없습니다."},
           {1, "번호를 1개 더 추가할 수 있습니다."},
           {2, "번호를 2개 더 추가할 수 있습니다."},
           {5, "번호를 5개 더 추가할 수 있습니다."},

@@ -96,7 +96,7 @@ TEST(FrenchCatalogue, TwoCountsFramesSelectsAndSpacing) {
     EXPECT_EQ(fr.authDeviceChallengePlanLimit(1),
               QStringLiteral("Votre forfait autorise 1 appareil actif. Après la vérification, supprimez un "
                              "appareil pour utiliser Velquin ici."));
-    EXPECT_EQ(fr.profileAddMoreNumbers(0), QStringLiteral("Vous pouvez ajouter 0 numéros de plus."));
+    EXPECT_EQ(fr.profileAddMoreNumbers(0), QStringLiteral("Vous ne pouvez plus ajouter de numéro."));
     EXPECT_EQ(fr.profileCreditsRemaining(1000000, 2000000),
               QStringLiteral("1\u202f000\u202f000 crédits mensuels restants sur 2\u202f000\u202f000"));
     EXPECT_EQ(fr.manageConsentsAcceptedDetail(QStringLiteral("3"), QStringLiteral("1 mai")),
@@ -113,7 +113,7 @@ TEST(FrenchCatalogue, TwoCountsFramesSelectsAndSpacing) {
     EXPECT_EQ(fr.workflowContinueSetup(QString()), QStringLiteral("Continuer la configuration\u00a0: "));
     EXPECT_EQ(fr.jobsDetailCancelConfirmTitle(), QStringLiteral("Annuler cette mission d’appel\u00a0?"));
     EXPECT_EQ(fr.authLoginNoAccountPrompt(), QStringLiteral("Vous n’avez pas de compte ? "));
-    EXPECT_EQ(fr.commonSkipForNow(), QStringLiteral("Passer pour l'instant"));
+    EXPECT_EQ(fr.commonSkipForNow(), QStringLiteral("Passer pour l’instant"));
     EXPECT_EQ(fr.jobsBulkImportDuplicateCount(1), QStringLiteral("1 doublon ignoré"));
     EXPECT_EQ(fr.settingsHelpNoMailApp(QStringLiteral("help@example.com")),
               QStringLiteral("Aucune app de messagerie n’est configurée. Écrivez-nous à help@example.com."));

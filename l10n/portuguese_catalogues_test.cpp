@@ -83,7 +83,9 @@ TEST(PortugueseCatalogue, CountedMessagesAtEveryKindOfCount) {
         // A frame around the counted part.
         {"profileAddMoreNumbers",
          [](const AppLocalizations& c, qint64 n) { return c.profileAddMoreNumbers(n); },
-         {{1, "Pode adicionar 1 número a mais."}, {5, "Pode adicionar 5 mais números."}}},
+         {{0, "Não pode adicionar mais números."},
+          {1, "Pode adicionar mais 1 número."},
+          {5, "Pode adicionar mais 5 números."}}},
     };
     expectRows(pt, rows);
 }

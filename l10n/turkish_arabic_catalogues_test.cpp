@@ -119,8 +119,7 @@ TEST(TurkishCatalogue, ArgumentOrderSelectsAndBlanks) {
     EXPECT_EQ(tr.phoneSmsConfirmBody(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")),
               QStringLiteral("Gönderen A, alıcı B\n\nTahmini maliyet: C. Kesin ücret gönderildikten sonra "
                              "onaylanır."));
-    // Plain texts keep a straight apostrophe literally.
-    EXPECT_EQ(tr.callShareFooter(), QStringLiteral("Velquin'den paylaşıldı"));
+    EXPECT_EQ(tr.callShareFooter(), QStringLiteral("Velquin’den paylaşıldı"));
     EXPECT_EQ(tr.authLoginWelcome(), QStringLiteral("Velquin’e giriş yap"));
     // Arguments take a carrier noun or a postposition, never a suffix of their own.
     EXPECT_EQ(tr.profilePlanSwitchTo(QStringLiteral("Pro")), QStringLiteral("Pro planına geç"));
@@ -176,7 +175,7 @@ TEST(ArabicCatalogue, CountedMessagesAtEveryCategory) {
         // No zero text: 0 takes the general form; no two text: 2 falls to the few form.
         {"jobsCreatejobscreenPhoneNumberCount",
          [](const AppLocalizations& c, qint64 n) { return c.jobsCreatejobscreenPhoneNumberCount(n); },
-         {{0, "0 رقم"}, {1, "رقم واحد"}, {2, "2 أرقام"}, {3, "3 أرقام"}, {11, "11 رقمًا"}, {100, "100 رقم"}}},
+         {{0, "0 رقم"}, {1, "رقم واحد"}, {2, "رقمان"}, {3, "3 أرقام"}, {11, "11 رقمًا"}, {100, "100 رقم"}}},
         // One and other only: every count but 1 takes the other text.
         {"actionsSelectedCount",
          [](const AppLocalizations& c, qint64 n) { return c.actionsSelectedCount(n); },

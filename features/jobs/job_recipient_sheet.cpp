@@ -170,7 +170,7 @@ QWidget* newTargetFilterChips(const QWidget* context, const JobResponse& job, Ta
         const char* name;
     } chips[] = {
         {TargetFilter::all, t.jobsFilterAll(), c.all, "jobs.filter.all"},
-        {TargetFilter::success, t.targetStatusCompleted(), c.success, "jobs.filter.success"},
+        {TargetFilter::success, t.jobsFilterSuccessful(), c.success, "jobs.filter.success"},
         {TargetFilter::failed, t.jobsFilterFailed(), c.failed, "jobs.filter.failed"},
         {TargetFilter::pending, t.jobsFilterPending(), c.pending, "jobs.filter.pending"},
     };

@@ -3,9 +3,11 @@
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/app_chip.h"
 #include "core/widgets/empty_state.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/job_target_estimate.h"
+#include "l10n/localization_scope.h"
 #include "tools/testing/job_fixtures.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
@@ -129,6 +131,28 @@ TEST(RecipientSheetTest, FilterCountsAreOverAllRecipients) {
         for (const JobTarget& t : job.targets)
             kept += matchesTargetFilter(r.filter, t) ? 1 : 0;
         EXPECT_EQ(kept, r.kept) << int(r.filter);
+    }
+}
+
+// The chips name filters, not a recipient's status: in French "Réussis" beside "Échoués".
+TEST(RecipientSheetTest, FilterChipsAreNamedByTheirFilterKeys) {
+    QWidget window;
+    const AppLocalizations fr = AppLocalizationsFr();
+    installLocalizationScope(&window, fr);
+    const JobResponse job = jobOf("in_progress", {"completed", "failed", "pending"});
+    QWidget* chips = newTargetFilterChips(&window, job, TargetFilter::all, {});
+    chips->setParent(&window);
+    const struct {
+        const char* name;
+        QString label;
+    } rows[] = {{"jobs.filter.all", fr.jobsTargetFilterWithCount(fr.jobsFilterAll(), 3)},
+                {"jobs.filter.success", fr.jobsTargetFilterWithCount(fr.jobsFilterSuccessful(), 1)},
+                {"jobs.filter.failed", fr.jobsTargetFilterWithCount(fr.jobsFilterFailed(), 1)},
+                {"jobs.filter.pending", fr.jobsTargetFilterWithCount(fr.jobsFilterPending(), 1)}};
+    for (const auto& r : rows) {
+        const auto* chip = chips->findChild<AppChip*>(QString::fromLatin1(r.name));
+        ASSERT_NE(chip, nullptr) << r.name;
+        EXPECT_EQ(chip->params().label, r.label) << r.name;
     }
 }
 

@@ -568,6 +568,214 @@ def check_samples(l10n_dir, registry, entries, meta):
     return errors
 
 
+# ---- texts as the user gets them -------------------------------------------
+#
+# Three checks read each catalogue as a user of the locale gets it: a regional
+# variant's own texts over those of its base (zh_Hans over zh, pt_BR over pt).
+
+ONE_TERM_HEADING = "## One term"
+TERM_EXCEPTIONS_HEADING = "## Reviewed term exceptions"
+TERM_LINE = re.compile(r"^- `([^`]+)` \u2014 not (`[^`]+`(?:, `[^`]+`)*)$")
+TERM_EXCEPTION_LINE = re.compile(r"^- `([A-Za-z][A-Za-z0-9]*)` `([^`]+)`\s+\u2014\s+(\S.*)$")
+# Languages that write the typographic apostrophe in elisions and before suffixes.
+APOSTROPHE_LOCALES = ("fr", "it", "nl", "tr")
+# Languages with a dual: a count of 2 takes the dual noun, written without the number.
+DUAL_LOCALES = ("ar",)
+ARABIC_WORD = re.compile(r"[\u0621-\u064a\u0671-\u06d3][\u0621-\u0652\u0670-\u06d3\u0640]*")
+ARABIC_MARKS = re.compile(r"[\u064b-\u0652\u0670\u0640]")
+# Words that may follow a count without being the counted noun: prepositions and
+# conjunctions ("2 من 5"), adverbs ("{count} نهائيًا") and "أخرى" in "+2 أخرى"; without marks.
+ARABIC_NOT_NOUNS = {"من", "في", "إلى", "على", "عن", "أو", "و", "أخرى", "فقط", "نهائيا", "تقريبا"}
+
+
+def effective_entries(locale, registry, twins, entries, meta):
+    """{key: parsed text} a locale answers with through its chain of bases, English aside.
+
+    A twin that answers with its named key's text is left out: that text is the named key's."""
+    chain = [c for c in resolution_chain(locale, meta) if c != "en" and "@@pseudoOf" not in meta[c]]
+    out = {}
+    for key in registry:
+        for c in chain:
+            if key in entries[c]:
+                out[key] = entries[c][key]
+                break
+            if key in twins and twins[key] in entries[c]:
+                break
+    return out
+
+
+def flat_text(value):
+    """The literal text of a message: plain texts as they are, forms one per line."""
+    if isinstance(value, str):
+        return value
+    return "\n".join(literals(value, []))
+
+
+def glossary_for(l10n_dir, locale, meta):
+    """The glossary a locale follows: its own, else that of its nearest base."""
+    for c in resolution_chain(locale, meta):
+        path = os.path.join(l10n_dir, "glossary_%s.md" % c)
+        if c != "en" and os.path.exists(path):
+            return path
+    return None
+
+
+def load_terms(path):
+    """The one-term entries and reviewed term exceptions of a glossary."""
+    terms, exceptions, errors, section = [], {}, [], None
+    name = os.path.basename(path)
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if line.startswith("## "):
+                section = line.strip()
+                continue
+            if not line.startswith("- "):
+                continue
+            if section == ONE_TERM_HEADING:
+                m = TERM_LINE.match(line)
+                if not m:
+                    errors.append("%s:%d: term expected as - `term` \u2014 not `rival`, `rival`" % (name, n))
+                    continue
+                rivals = re.findall(r"`([^`]+)`", m.group(2))
+                if any(m.group(1) == r for r in rivals):
+                    errors.append("%s:%d: %r is its own rival" % (name, n, m.group(1)))
+                terms.append((m.group(1), rivals))
+            elif section == TERM_EXCEPTIONS_HEADING:
+                m = TERM_EXCEPTION_LINE.match(line)
+                if not m:
+                    errors.append("%s:%d: term exception expected as - `key` `rival` \u2014 reason" % (name, n))
+                    continue
+                exceptions[(m.group(1), m.group(2))] = m.group(3)
+    return terms, exceptions, errors
+
+
+def word_spans(word, text):
+    """Where the word stands in the text; in alphabetic scripts letters next to it make it another word."""
+    if re.match(r"^[^\W\d_]", word) and not re.match(r"^[\u2e80-\u9fff\uac00-\ud7af]", word):
+        variants = {word, word[:1].upper() + word[1:]}
+        pattern = r"(?<!\w)(?:%s)(?!\w)" % "|".join(re.escape(v) for v in variants)
+    else:
+        pattern = re.escape(word)
+    return [m.span() for m in re.finditer(pattern, text)]
+
+
+def uses_rival(rival, term, text):
+    """A rival counts unless it is cut out of the term: 密钥 in 通行密钥, 密钥登录 in 通行密钥登录.
+
+    A rival that holds the whole term still counts (电子邮件 beside the term 邮件)."""
+    terms = word_spans(term, text)
+
+    def cut_from_term(start, end):
+        return any(a < end and start < b and not (start <= a and b <= end) for a, b in terms)
+
+    return any(not cut_from_term(start, end) for start, end in word_spans(rival, text))
+
+
+def check_terms(l10n_dir, registry, twins, entries, meta):
+    """One term per glossary entry: a rival of a term in no text, unless reviewed."""
+    errors = []
+    for locale in LOCALES:
+        if locale == "en" or "@@pseudoOf" in meta[locale]:
+            continue
+        path = glossary_for(l10n_dir, locale, meta)
+        if path is None:
+            continue
+        terms, exceptions, bad = load_terms(path)
+        errors.extend("%s (%s)" % (e, locale) for e in bad)
+        texts = effective_entries(locale, registry, twins, entries, meta)
+        used = set()
+        for key, value in texts.items():
+            text = flat_text(value)
+            for term, rivals in terms:
+                for rival in rivals:
+                    if not uses_rival(rival, term, text):
+                        continue
+                    if (key, rival) in exceptions:
+                        used.add((key, rival))
+                    else:
+                        errors.append("%s/%s: %r beside the term %r; use the term or list a reviewed term exception"
+                                      % (locale, key, rival, term))
+        for key, rival in exceptions:
+            if (key, rival) in used:
+                continue
+            owner = os.path.basename(path)
+            if key not in texts:
+                errors.append("%s: term exception names unknown key %s (%s)" % (owner, key, locale))
+            else:
+                errors.append("%s: term exception %s %r no longer applies (%s); drop it" % (owner, key, rival, locale))
+    return errors
+
+
+def apostrophe_samples(l10n_dir, locale):
+    path = os.path.join(l10n_dir, "samples_%s.json" % locale)
+    if not os.path.exists(path):
+        return []
+    samples = load_json(path).get("samples", [])
+    # Longest first, so that a quoted sentence is taken whole before a phrase inside it.
+    return sorted({any_slot(s) for s in samples if isinstance(s, str) and "'" in s}, key=len, reverse=True)
+
+
+def check_apostrophes(l10n_dir, registry, entries, meta):
+    """The typographic apostrophe where the language writes one; a quoted sample keeps its own."""
+    errors = []
+    for locale in APOSTROPHE_LOCALES:
+        quoted = apostrophe_samples(l10n_dir, locale)
+        for key, value in entries[locale].items():
+            if "'" not in flat_text(value):
+                continue
+            texts = expansions(value, registry[key]) if registry[key] else [value]
+            for text in texts:
+                rest = any_slot(text)
+                for s in quoted:
+                    rest = rest.replace(s, "")
+                if "'" in rest:
+                    errors.append("%s/%s: straight apostrophe, use \u2019" % (locale, key))
+                    break
+    return errors
+
+
+def form_at_two(forms):
+    """The form the client's formatter shows at 2: two, else few, else other."""
+    given = dict(forms)
+    for name in ("two", "few", "other"):
+        if name in given:
+            return name, given[name]
+    return None, []
+
+
+def counted_nouns(nodes, name):
+    """The words written right after the count in a form: the nouns it counts."""
+    text = "".join(n if isinstance(n, str) else ("\x01" if n[0] == "arg" and n[1] == name else "\x02")
+                   for n in nodes)
+    found = []
+    for m in re.finditer(r"(?:\x01|(?<![0-9])2(?![0-9]))[ \u00a0]*", text):
+        word = ARABIC_WORD.match(text, m.end())
+        if word and ARABIC_MARKS.sub("", word.group(0)) not in ARABIC_NOT_NOUNS:
+            found.append(word.group(0))
+    return found
+
+
+def check_duals(registry, entries):
+    """At 2 a counted noun takes the dual: the form shown at 2 gives no count with a noun."""
+    errors = []
+    for locale in DUAL_LOCALES:
+        for key, value in entries[locale].items():
+            if not registry[key]:
+                continue
+            for _, kind, name, forms in choices(value, []):
+                if kind != "plural":
+                    continue
+                form, body = form_at_two(forms)
+                nouns = counted_nouns(body, name)
+                if nouns:
+                    errors.append("%s/%s: at 2 the %s form counts %s; give a two form with the dual"
+                                  % (locale, key, form, nouns[0]) if form != "two" else
+                                  "%s/%s: the two form counts %s; the dual stands without the number"
+                                  % (locale, key, nouns[0]))
+    return errors
+
+
 # ---- C++ output ------------------------------------------------------------
 
 def cpp_u16(s):
@@ -795,6 +1003,9 @@ def main():
             return 1
         if opts.check:
             errors = check_samples(opts.l10n_dir, registry, entries, meta)
+            errors += check_terms(opts.l10n_dir, registry, twins, entries, meta)
+            errors += check_apostrophes(opts.l10n_dir, registry, entries, meta)
+            errors += check_duals(registry, entries)
             if errors:
                 for e in errors:
                     print("l10n: " + e, file=sys.stderr)

@@ -189,5 +189,154 @@ class SampleCheck(unittest.TestCase):
             self.assertTrue(any("samples_de.json is missing" in e for e in errors), errors)
 
 
+def load_folder(folder):
+    registry, fillers, twins = gen.load_registry(os.path.join(folder, "message_keys.json"))
+    entries, meta, errors = gen.load_locales(folder, registry, fillers, twins)
+    return registry, twins, entries, meta, errors
+
+
+def write_file(folder, name, text):
+    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+class OneTermCheck(unittest.TestCase):
+    """A glossary's rivals appear in no text of the catalogue as its user gets it."""
+    KEYS = {"ok": [], "code": [], "count": ["count:integer"]}
+    EN = {"ok": "OK", "code": "Backup code", "count": "{count, plural, one{1 feature} other{{count} features}}"}
+
+    def errors(self, texts, glossaries):
+        with tempfile.TemporaryDirectory() as folder:
+            write_catalogue(folder, self.KEYS, self.EN, texts)
+            for locale, body in glossaries.items():
+                write_file(folder, "glossary_%s.md" % locale, body)
+            registry, twins, entries, meta, errors = load_folder(folder)
+            self.assertEqual(errors, [])
+            return gen.check_terms(folder, registry, twins, entries, meta)
+
+    def test_rivals_in_the_catalogue_as_the_user_gets_it(self):
+        backup = "## One term\n\n- `备用码` \u2014 not `备用代码`\n"
+        email = "## One term\n\n- `邮件` \u2014 not `电子邮件`\n"
+        passkey = "## One term\n\n- `通行密钥` \u2014 not `密钥登录`\n"
+        feature = "## One term\n\n- `recursos` \u2014 not `funcionalidades`\n"
+        velquin = "## One term\n\n- `o Velquin` \u2014 not `a Velquin`\n"
+        ai = "## One term\n\n- `yapay zekâ` \u2014 not `AI`\n"
+        # (case, texts per locale, glossaries, refused locale/key or None)
+        cases = [
+            ("the variant's override brings the rival back", {"zh": {"code": "备用码"}, "zh_Hans": {"code": "备用代码"}},
+             {"zh_Hans": backup}, "zh_Hans/code"),
+            ("the variant inherits the base's rival", {"zh": {"code": "备用代码"}},
+             {"zh_Hans": backup}, "zh_Hans/code"),
+            ("the variant overrides the base's rival", {"zh": {"code": "备用代码"}, "zh_Hans": {"code": "备用码"}},
+             {"zh_Hans": backup}, None),
+            ("a variant without a glossary follows its base's", {"zh": {"code": "备用码"}, "zh_Hans": {"code": "备用代码"}},
+             {"zh": backup}, "zh_Hans/code"),
+            ("a rival cut out of the term", {"zh": {"ok": "使用通行密钥登录"}}, {"zh": passkey}, None),
+            ("a rival that holds the whole term", {"zh": {"ok": "读取电子邮件"}}, {"zh": email}, "zh/ok"),
+            ("a rival in a plural form", {"pt": {"count": "{count, plural, one{{count} recurso} other{{count} funcionalidades}}"}},
+             {"pt": feature}, "pt/count"),
+            ("a rival capitalised at the start", {"pt": {"ok": "A Velquin nunca liga."}}, {"pt": velquin}, "pt/ok"),
+            ("letters beside a rival make another word", {"pt": {"ok": "Lamas da Velquinha"}}, {"pt": velquin}, None),
+            ("a rival before an apostrophe suffix", {"tr": {"ok": "AI’ın yanıtı"}}, {"tr": ai}, "tr/ok"),
+            ("a rival inside a longer word", {"tr": {"ok": "MAIL kutusu"}}, {"tr": ai}, None),
+        ]
+        for case, texts, glossaries, refused in cases:
+            errors = self.errors(texts, glossaries)
+            found = [e for e in errors if "beside the term" in e]
+            if refused is None:
+                self.assertEqual(errors, [], case)
+            else:
+                self.assertTrue(any(e.startswith(refused + ":") for e in found), (case, errors))
+
+    def test_reviewed_term_exceptions(self):
+        rule = "## One term\n\n- `邮件` \u2014 not `电子邮件`\n\n## Reviewed term exceptions\n\n"
+        reviewed = rule + "- `ok` `电子邮件` \u2014 the formal word of the legal texts\n"
+        self.assertEqual(self.errors({"zh": {"ok": "读取电子邮件"}}, {"zh": reviewed}), [])
+        stale = self.errors({"zh": {"ok": "读取邮件"}}, {"zh": reviewed})
+        self.assertTrue(any("no longer applies" in e for e in stale), stale)
+        unknown = self.errors({"zh": {"ok": "读取邮件"}}, {"zh": reviewed.replace("`ok`", "`okk`")})
+        self.assertTrue(any("unknown key okk" in e for e in unknown), unknown)
+        broken = self.errors({"zh": {"ok": "读取邮件"}}, {"zh": "## One term\n\n- 邮件 not 电子邮件\n"})
+        self.assertTrue(any("term expected" in e for e in broken), broken)
+
+
+class ApostropheCheck(unittest.TestCase):
+    """French, Italian, Dutch and Turkish write ’; a quoted sample keeps its straight one."""
+    KEYS = {"ok": [], "count": ["count:integer"], "named": ["name:text"]}
+    EN = {"ok": "OK", "count": "{count, plural, one{1 item} other{{count} items}}", "named": "Hi {name}"}
+
+    def errors(self, locale, key, text, samples):
+        with tempfile.TemporaryDirectory() as folder:
+            write_catalogue(folder, self.KEYS, self.EN, {locale: {key: text}})
+            write_file(folder, "samples_%s.json" % locale,
+                       json.dumps({"@@locale": locale, "samples": samples}, ensure_ascii=False))
+            registry, twins, entries, meta, errors = load_folder(folder)
+            self.assertEqual(errors, [])
+            return gen.check_apostrophes(folder, registry, entries, meta)
+
+    def test_cases(self):
+        # (locale, key, text, samples, refused)
+        cases = [
+            ("fr", "ok", "Discuter avec l'IA", [], True),
+            ("fr", "ok", "Discuter avec l’IA", [], False),
+            ("fr", "ok", "Annuler l'abonnement", ["Annuler l'abonnement"], False),
+            # The quoted sentence is taken whole before the phrase inside it.
+            ("fr", "ok", "J'ai lu les Conditions d'utilisation.",
+             ["Conditions d'utilisation", "J'ai lu les Conditions d'utilisation."], False),
+            ("fr", "ok", "J'ai lu les Conditions d'utilisation.", ["Conditions d'utilisation"], True),
+            ("fr", "named", "Ne supprimez {name} que si l''appelant a consenti.", ["Ne supprimez {1} que si l'appelant"], False),
+            ("it", "count", "{count, plural, one{1 volta} other{{count} volte l''anno}}", [], True),
+            ("it", "count", "{count, plural, one{1 volta} other{{count} volte l’anno}}", [], False),
+            ("nl", "ok", "Agenda's", ["Agenda's"], False),
+            ("nl", "ok", "Sms'jes", [], True),
+            ("tr", "ok", "Velquin'den paylaşıldı", [], True),
+            ("tr", "ok", "Velquin’den paylaşıldı", [], False),
+            # Languages that do not elide are not held to it.
+            ("de", "ok", "Jan's Café", [], False),
+        ]
+        for locale, key, text, samples, refused in cases:
+            errors = self.errors(locale, key, text, samples)
+            self.assertEqual(any("straight apostrophe" in e for e in errors), refused, (locale, text, errors))
+
+
+class DualCheck(unittest.TestCase):
+    """In Arabic the form shown at 2 writes no count before a noun: the dual stands alone."""
+    KEYS = {"ok": [], "count": ["count:integer"], "pair": ["count:integer", "total:integer"],
+            "kind": ["kind:text", "count:integer"]}
+    EN = {"ok": "OK", "count": "{count, plural, one{1 number} other{{count} numbers}}", "pair": "{count} of {total}",
+          "kind": "{kind, select, a{{count}} other{x}}"}
+
+    def errors(self, locale, key, text):
+        with tempfile.TemporaryDirectory() as folder:
+            write_catalogue(folder, self.KEYS, self.EN, {locale: {key: text}})
+            registry, twins, entries, meta, errors = load_folder(folder)
+            self.assertEqual(errors, [])
+            return gen.check_duals(registry, entries)
+
+    def test_cases(self):
+        # (locale, key, text, refused)
+        cases = [
+            ("ar", "count", "{count, plural, one{رقم واحد} few{{count} أرقام} many{{count} رقمًا} other{{count} رقم}}", True),
+            ("ar", "count", "{count, plural, one{رقم واحد} two{رقمان} few{{count} أرقام} many{{count} رقمًا} other{{count} رقم}}", False),
+            ("ar", "count", "{count, plural, two{{count} رقمان} few{{count} أرقام} other{{count} رقم}}", True),
+            ("ar", "count", "{count, plural, two{2 رقم} other{{count} رقم}}", True),
+            # Without a few form 2 shows the general form.
+            ("ar", "count", "{count, plural, one{رقم واحد} other{{count} رقم}}", True),
+            # No noun after the count: a verb before it, a preposition or "more" after it.
+            ("ar", "count", "{count, plural, other{تم تحديد {count}}}", False),
+            ("ar", "pair", "{count, plural, other{الأدوات المسموح بها: {count} من {total}}}", False),
+            ("ar", "count", "{count, plural, other{+{count} أخرى}}", False),
+            ("ar", "count", "{count, plural, few{ستُفقد أرصدتك البالغة {count} نهائيًا.} other{x}}", False),
+            # The other argument is not the count of this plural.
+            ("ar", "pair", "{count, plural, two{مستلمان من {total} مستلم} other{{count} من {total}}}", False),
+            ("ar", "kind", "{kind, select, a{{count, plural, few{{count} أرقام} other{{count} رقم}}} other{x}}", True),
+            # Only languages with a dual are held to it.
+            ("de", "count", "{count, plural, one{1 Nummer} other{{count} Nummern}}", False),
+        ]
+        for locale, key, text, refused in cases:
+            errors = self.errors(locale, key, text)
+            self.assertEqual(any("dual" in e for e in errors), refused, (text, errors))
+
+
 if __name__ == "__main__":
     unittest.main()
