@@ -272,9 +272,8 @@ TEST_F(StandInAccountTest, TheSampleHoldsEveryKindTheScreensShow) {
     for (const Json& row : jobs["jobs"]) {
         statuses.insert(row.value("status", ""));
     }
-    EXPECT_EQ(statuses,
-              (std::set<std::string>{"draft", "pending", "queued", "scheduled", "in_progress", "paused",
-                                     "completed", "partially_completed", "failed", "cancelled"}));
+    EXPECT_EQ(statuses, (std::set<std::string>{"draft", "queued", "scheduled", "in_progress", "paused",
+                                               "completed", "partially_completed", "failed", "cancelled"}));
     std::set<std::string> kinds;
     const Json conversations = get("/me/conversations?limit=100");
     for (const Json& c : conversations["items"]) {

@@ -105,7 +105,7 @@ Json jobs(std::time_t now) {
         std::time_t age;
     } more[] = {
         {"job-draft", "draft", "Ask last year's patients about the new evening hours", 1 * kHour},
-        {"job-pending", "pending", "Confirm Thursday's appointments", 10 * kMinute},
+        {"job-partial", "partially_completed", "Confirm Thursday's appointments", 10 * kMinute},
         {"job-queued", "queued", "Remind the Friday group of their fasting blood tests", 5 * kMinute},
         {"job-scheduled", "scheduled", "Call the suppliers about the March order", 4 * kHour},
         {"job-paused", "paused", "Survey: how did the new booking line work for you?", 1 * kDay},
@@ -124,8 +124,8 @@ Json jobs(std::time_t now) {
                 t["status"] = "failed";
             }
         }
-        if (std::string(m.status) == "draft" || std::string(m.status) == "pending" ||
-            std::string(m.status) == "queued" || std::string(m.status) == "scheduled") {
+        if (std::string(m.status) == "draft" || std::string(m.status) == "queued" ||
+            std::string(m.status) == "scheduled") {
             for (Json& t : job["targets"]) {
                 t["status"] = "pending";
                 t.erase("result");
@@ -134,6 +134,32 @@ Json jobs(std::time_t now) {
             job.erase("aggregate_results");
         }
         out.push_back(job);
+    }
+    // Each task's totals as its recipients stand, so that the list, the
+    // detail and the results tell the same story.
+    for (Json& job : out) {
+        if (!job.contains("aggregate_results")) {
+            continue;
+        }
+        int completed = 0, failed = 0, pending = 0, successful = 0;
+        for (const Json& t : job["targets"]) {
+            const std::string status = t.value("status", "pending");
+            completed += status == "completed";
+            failed += status == "failed";
+            pending += status == "pending" || status == "queued" || status == "in_progress";
+            successful += status == "completed" && t.contains("result") &&
+                          t["result"].value("outcome", "") == "completed";
+        }
+        Json& a = job["aggregate_results"];
+        a["total_targets"] = job["targets"].size();
+        a["completed"] = completed;
+        a["failed"] = failed;
+        a["pending"] = pending;
+        a["successful"] = successful;
+        a["outcomes"]["completed"] = successful;
+        if (completed == 0) {
+            a.erase("aggregated_data");
+        }
     }
     return out;
 }
@@ -684,7 +710,10 @@ Json StandInAccount::sampleEvent(const std::string& type) {
           {"conversation_type", "inbound_call"},
           {"duration_seconds", 42},
           {"status", "completed"}}},
-        {"voicemail_received", {{"conversation_id", "conv-voicemail"}}},
+        {"voicemail_received",
+         {{"conversation_id", "conv-voicemail"},
+          {"caller_number", "+4915112345678"},
+          {"caller_name", "Omar"}}},
         // Without a far end's SDP the engine lets the offer go; a ringing call
         // needs one (the control's data then carries it).
         {"webrtc_offer",
@@ -841,6 +870,7 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
     db["contacts"] = contacts(now, contactCount);
     db["contacts_version"] = 1;
     db["contacts_updated_at"] = isoTime(now);
+    db["contacts_made_at"] = isoTime(now - kDay);
     db["recents"] = recents(now);
     db["usage"] = usageHistory(now);
     db["devices"] = devices(now);
@@ -887,15 +917,21 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
     db["oauth_grants"] = Json::array({{{"client_id", "zapier"},
                                        {"client_name", "Zapier"},
                                        {"scopes", Json::array({"actions:read"})},
-                                       {"created_at", isoTime(now - 20 * kDay)}}});
-    db["google_calendars"] =
-        Json::array({{{"id", "primary"}, {"name", "Ada Lovelace"}, {"sync_enabled", true}},
-                     {{"id", "family"}, {"name", "Family"}, {"sync_enabled", false}}});
+                                       {"granted_at", isoTime(now - 20 * kDay)},
+                                       {"last_seen_at", isoTime(now - 2 * kDay)},
+                                       {"active_count", 1}}});
+    db["google_calendars"] = Json::array(
+        {{{"id", "primary"}, {"summary", "Ada Lovelace"}, {"primary", true}, {"sync_enabled", true}},
+         {{"id", "family"}, {"summary", "Family"}, {"sync_enabled", false}}});
     db["number_countries"] = Json::array({{{"code", "US"}, {"requires_documents", false}},
                                           {{"code", "GB"}, {"requires_documents", false}},
                                           {{"code", "DE"}, {"requires_documents", true}}});
     db["sms_conversations"] = smsConversations(now);
     db["sms_threads"] = smsThreads(now);
+    // The texts the service can preview in a notification, by message id
+    // (the stream's sample text among them).
+    db["sms_previews"] = {
+        {"m-pushed", {{"sender_phone", "+14155550123"}, {"body", "Running 5 minutes late"}}}};
     return db;
 }
 
