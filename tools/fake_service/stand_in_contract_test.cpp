@@ -537,6 +537,58 @@ TEST_F(StandInContractTest, EachFlowRunsToItsEnd) {
              run(auth().mfaDisable(proof));
              EXPECT_FALSE(signIn().accessToken.isEmpty());
          }},
+        {"profile, daily code and custom password: each write shows on the next read",
+         [&] {
+             run(api()->updateProfile(Json{{"full_name", "Ada King"}}));
+             EXPECT_EQ(BasicProfile::fromJson(run(api()->getProfile())).name, QStringLiteral("Ada King"));
+             const QString secret = QStringLiteral("c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0LXNlYw==");
+             run(api()->setupDailyCode(secret));
+             SecurityCodeStatus status = SecurityCodeStatus::fromJson(run(api()->getDailyCodeStatus()));
+             EXPECT_EQ(status.secret, secret) << "the device's own secret comes back";
+             run(api()->setCustomPassword(30, QStringLiteral("harbour-lights")));
+             status = SecurityCodeStatus::fromJson(run(api()->getDailyCodeStatus()));
+             EXPECT_TRUE(status.hasCustomPassword);
+             EXPECT_EQ(status.expirationDays, 30);
+             ASSERT_TRUE(status.customPasswordExpiresAt.has_value());
+             EXPECT_NEAR(QDateTime::currentDateTimeUtc().secsTo(*status.customPasswordExpiresAt), 30 * 86400,
+                         120);
+         }},
+        {"this install registers and is listed under its own id",
+         [&] {
+             run(api()->registerDevice(QStringLiteral("en-US"), QStringLiteral("install-7f3a"),
+                                       QStringLiteral("en-US"), QStringLiteral("production")));
+             const Json devices = run(api()->listDevices());
+             const Json* mine = nullptr;
+             for (const Json& d : devices["devices"]) {
+                 if (d.value("device_id", "") == "install-7f3a") {
+                     mine = &d;
+                 }
+             }
+             ASSERT_NE(mine, nullptr) << devices.dump();
+             EXPECT_TRUE(mine->value("is_current", false));
+             EXPECT_TRUE(mine->value("active", false));
+         }},
+        {"call task: created, run to its end, its call's conversation there",
+         [&] {
+             const Json created = run(api()->createJob(
+                 Json{{"request_id", "0190b2a0-0000-7000-8000-00000000c0de"},
+                      {"mission", {{"objective", "Confirm the delivery"}}},
+                      {"targets", Json::array({{{"phone", "+14155550101"}, {"name", "Ada Park"}}})}}));
+             const QString jobId = QString::fromStdString(created.value("job_id", ""));
+             EXPECT_EQ(jobs::JobResponse::fromJson(run(api()->getJob(jobId))).status,
+                       QStringLiteral("queued"));
+             for (int i = 0; i < 4; ++i) {
+                 account.tick();
+             }
+             const jobs::JobResponse job = jobs::JobResponse::fromJson(run(api()->getJob(jobId)));
+             EXPECT_EQ(job.status, QStringLiteral("completed"));
+             ASSERT_EQ(job.targets.size(), 1u);
+             ASSERT_TRUE(job.targets[0].attempts && !job.targets[0].attempts->empty());
+             const QString conversationId = (*job.targets[0].attempts)[0].conversationId.value_or(QString());
+             const Conversation conversation =
+                 Conversation::fromJson(run(api()->getConversation(conversationId)));
+             EXPECT_EQ(conversation.id, conversationId);
+         }},
         {"deletion scheduled: the next sign-in shows it",
          [&] {
              run(auth().deleteAccount());

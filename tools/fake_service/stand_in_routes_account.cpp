@@ -357,10 +357,35 @@ void StandInAccount::Impl::installSettings() {
     }
     integrations->install(service);
     voice->install(service);
-    route("PUT", "/me/device", [](const RecordedRequest& r, Json& db) {
+    // This install joins the account's devices under its own id, and is
+    // the current one from then on.
+    route("PUT", "/me/device", [this](const RecordedRequest& r, Json&) {
         const Json body = r.json();
-        const std::string id = body.value("device_id", "");
-        (void)db;
+        const std::string id = body.is_object() ? body.value("device_id", "") : "";
+        if (id.empty()) {
+            return refusal(400, "invalid_request", "device_id is required");
+        }
+        std::lock_guard lock(security->mutex);
+        Json* device = findBy(security->devices, "device_id", id);
+        if (!device) {
+            for (Json& d : security->devices) {
+                d["is_current"] = false;
+            }
+            security->devices.push_back({{"device_id", id},
+                                         {"device_name", "This computer"},
+                                         {"device_muted", false},
+                                         {"registered_at", now()}});
+            device = &security->devices.back();
+        }
+        (*device)["platform"] = body.value("platform", "windows");
+        (*device)["active"] = true;
+        (*device)["is_current"] = true;
+        (*device)["last_login"] = now();
+        for (const char* key : {"app_locale", "os_locale", "push_env"}) {
+            if (body.contains(key)) {
+                (*device)[key] = body[key];
+            }
+        }
         return ok({{"device_id", id}, {"registered", true}});
     });
     route("PUT", "/me/device/tokens", [](const RecordedRequest&, Json&) { return ok({{"ok", true}}); });

@@ -436,7 +436,31 @@ void StandInAccount::Impl::tick() {
                                                                next->value("name", ""));
             done["attempts"][0]["started_at"] = isoTime(clockNow() - 60);
             done["attempts"][0]["ended_at"] = now();
+            done["attempts"][0]["duration_seconds"] = 60;
             *next = done;
+            // The call's conversation, which the task's results open.
+            const std::string conversationId = done["attempts"][0].value("conversation_id", "");
+            const std::string name = done.value("name", "");
+            Json conversation = {{"ConversationId", conversationId},
+                                 {"SK", "CONV#" + now() + "#" + conversationId},
+                                 {"Title", "Call task: " + (name.empty() ? done.value("phone", "") : name)},
+                                 {"CreatedAt", isoTime(clockNow() - 60)},
+                                 {"conversation_type", "job_calls"},
+                                 {"Actor", done.value("phone", "")},
+                                 {"CallSid", "CA-" + targetId},
+                                 {"DurationSeconds", 60},
+                                 {"from_phone", "+14155550100"},
+                                 {"to_phone", done.value("phone", "")},
+                                 {"TranscriptSummary", done["result"].value("summary", "")},
+                                 {"Transcript", Json::array()}};
+            for (const Json& turn : done["result"].value("transcript", Json::array())) {
+                const std::string role = turn.value("role", "");
+                conversation["Transcript"].push_back({{"Role", role == "user" ? "user" : "assistant"},
+                                                      {"Text", turn.value("text", "")},
+                                                      {"Offset", turn.value("offset", "")}});
+            }
+            db["conversations"].insert(db["conversations"].begin(), conversation);
+            push("conversation_created", conversation);
             push("call_ended", {{"call_id", "CA-" + targetId},
                                 {"call_session_id", "cs-" + targetId},
                                 {"from_phone", "+14155550100"},
