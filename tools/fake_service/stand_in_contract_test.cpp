@@ -157,9 +157,13 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
              const WorkflowReadiness r =
                  WorkflowReadiness::fromJson(run(api.getWorkflowReadiness()).body, false);
              return std::vector<std::pair<const char*, bool>>{
-                 {"user_id", !r.userId.isEmpty()},    {"available_credits", r.availableCredits > 0},
-                 {"did_capacity", r.didCapacity > 0}, {"numbers", !r.numbers.empty()},
-                 {"dids", !r.dids().empty()},         {"callers", !r.callers().empty()}};
+                 {"user_id", !r.userId.isEmpty()},
+                 {"available_credits", r.availableCredits > 0},
+                 {"did_capacity", r.didCapacity > 0},
+                 {"numbers", !r.numbers.empty()},
+                 {"dids", !r.dids().empty()},
+                 {"callers", !r.callers().empty()},
+                 {"number_countries", !r.numberCountries.isEmpty()}};
          }},
         {"call tasks: list and detail",
          [](ApiClient& api, ActionsService&) {

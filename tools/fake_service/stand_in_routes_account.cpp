@@ -314,6 +314,13 @@ void StandInAccount::Impl::installProfile() {
             eligibility[service] = {{"eligible", true}, {"reason", ""}};
             availability[service] = true;
         }
+        // The countries where numbers can be rented, as the number search offers them.
+        Json countries = Json::array();
+        for (const Json& c : db.value("number_countries", Json::array())) {
+            if (c.is_object() && c.value("code", Json()).is_string()) {
+                countries.push_back(c["code"]);
+            }
+        }
         // Dated as a real service dates its answers: the client ages the
         // reading on the service's clock, not its own.
         const std::time_t at = clockNow();
@@ -325,7 +332,7 @@ void StandInAccount::Impl::installProfile() {
                                       {"numbers", numbers},
                                       {"service_eligibility", eligibility},
                                       {"service_availability", availability},
-                                      {"number_countries", Json::array({"US", "CA"})}});
+                                      {"number_countries", countries}});
         answer.headers.emplace_back("Date", httpDate(at));
         return answer;
     });
