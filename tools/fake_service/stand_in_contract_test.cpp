@@ -3,6 +3,7 @@
 // fields the screens show filled in; and the flows a person walks through
 // the account run to their end through the client's services.
 #include "tools/fake_service/stand_in_account.h"
+#include "tools/fake_service/stand_in_client_routes.h"
 
 #include "core/api/api_client.h"
 #include "core/api/api_path.h"
@@ -24,6 +25,7 @@
 #include "features/connected_tools/connected_tools.h"
 #include "features/conversations/conversations_state.h"
 #include "features/inbound_agents/inbound_agent.h"
+#include "features/inbound_agents/inbound_agent_template.h"
 #include "features/inbound_agents/mcp_catalog.h"
 #include "features/inbound_agents/mcp_server.h"
 #include "features/profile/history_state.h"
@@ -37,8 +39,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 namespace velquin {
@@ -304,6 +308,32 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
              return std::vector<std::pair<const char*, bool>>{{"agent_id", !a.agentId.isEmpty()},
                                                               {"did_phone_e164", !a.didPhoneE164.isEmpty()}};
          }},
+        {"receptionists, their templates and the catalogue",
+         [](ApiClient& api, ActionsService&) {
+             const Json agents = run(api.listInboundAgents());
+             bool read = !agents["agents"].empty();
+             for (const Json& a : agents["agents"]) {
+                 read = read && !InboundAgent::fromJson(a).agentId.isEmpty();
+             }
+             const Json templates = run(api.listInboundAgentTemplates());
+             bool named = !templates["templates"].empty();
+             for (const Json& t : templates["templates"]) {
+                 named = named && !InboundAgentTemplate::fromJson(t).name.isEmpty();
+             }
+             const McpCatalog catalog = McpCatalog::fromJson(run(api.getMcpCatalog()));
+             return std::vector<std::pair<const char*, bool>>{
+                 {"agents", read}, {"templates", named}, {"catalogue", !catalog.providers.empty()}};
+         }},
+        {"an event, the categories and the devices",
+         [](ApiClient& api, ActionsService&) {
+             const ActionResponse e =
+                 ActionResponse::fromJson(run(api.getEvent(QStringLiteral("evt-dentist"))));
+             const Json devices = run(api.listDevices());
+             return std::vector<std::pair<const char*, bool>>{
+                 {"event_time", e.eventTime.has_value()},
+                 {"categories", !run(api.getCategories()).isEmpty()},
+                 {"devices", !devices["devices"].empty()}};
+         }},
         {"tool servers and their tools",
          [](ApiClient& api, ActionsService&) {
              bool read = true;
@@ -326,6 +356,42 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
             ADD_FAILURE() << "the reader failed: " << e.what();
         }
     }
+
+    // Which of the client's reads the rows went through; the others are held
+    // to being served by StandInAccountTest.EveryRouteOfTheClientIsServed.
+    const auto routes = fake::clientRoutes();
+    ASSERT_GT(routes.size(), 150u) << "the client's sources were not found under " << fake::clientSourceDir();
+    const auto requests = service.requests();
+    const auto matches = [](const std::string& pattern, const std::string& path) {
+        const std::string full = fake::ServiceControl::servicePath(pattern);
+        size_t p = 0, q = 0;
+        while (p < full.size() && q < path.size()) {
+            if (full.compare(p, 2, "{}") == 0) {
+                p += 2;
+                while (q < path.size() && path[q] != '/') {
+                    ++q;
+                }
+            } else if (full[p++] != path[q++]) {
+                return false;
+            }
+        }
+        return p == full.size() && q == path.size();
+    };
+    int read = 0;
+    std::string unread;
+    for (const auto& [method, pattern] : routes) {
+        if (method != "GET" || pattern.back() == '/' || pattern == "/me/events/stream") {
+            continue;
+        }
+        const bool hit = std::any_of(requests.begin(), requests.end(), [&](const fake::RecordedRequest& r) {
+            return r.method == "GET" && matches(pattern, r.path);
+        });
+        read += hit ? 1 : 0;
+        unread += hit ? "" : " " + pattern;
+    }
+    EXPECT_GE(read, 20) << "the rows read what the client reads";
+    RecordProperty("reads_without_a_row", unread);
+    std::cout << "client reads through a row: " << read << "; without one:" << unread << "\n";
 }
 
 // The flows a person walks, each to its end state, in order over one account.
