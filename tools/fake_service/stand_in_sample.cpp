@@ -135,6 +135,37 @@ Json jobs(std::time_t now) {
         }
         out.push_back(job);
     }
+    // The calls of each task dated after it was made (the fixtures carry
+    // dates of their own), a waiting recipient's slot ahead of now.
+    for (Json& job : out) {
+        std::tm createdAt{};
+        strptime(job.value("created_at", "").c_str(), "%Y-%m-%dT%H:%M:%SZ", &createdAt);
+        const std::time_t made = timegm(&createdAt);
+        std::time_t last = made;
+        int index = 0;
+        for (Json& t : job["targets"]) {
+            const std::time_t base = made + 10 * kMinute + index++ * 30 * kMinute;
+            if (t.contains("attempts") && t["attempts"].is_array()) {
+                for (Json& a : t["attempts"]) {
+                    const std::time_t started =
+                        std::min(base + (a.value("attempt_number", 1) - 1) * 10 * kMinute, now - 5 * kMinute);
+                    a["started_at"] = isoTime(started);
+                    if (a.contains("ended_at")) {
+                        a["ended_at"] = isoTime(started + a.value("duration_seconds", 90));
+                    }
+                    last = std::max(last, started);
+                }
+            }
+            if (t.contains("scheduled_at")) {
+                t["scheduled_at"] = isoTime(now + 1 * kDay);
+            }
+        }
+        if (job.contains("aggregate_results") && job["aggregate_results"].contains("first_call_at")) {
+            job["aggregate_results"]["first_call_at"] =
+                isoTime(std::min(made + 10 * kMinute, now - 5 * kMinute));
+            job["aggregate_results"]["last_call_at"] = isoTime(last);
+        }
+    }
     // Each task's totals as its recipients stand, so that the list, the
     // detail and the results tell the same story.
     for (Json& job : out) {
