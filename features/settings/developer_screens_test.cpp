@@ -287,7 +287,12 @@ TEST_F(DeveloperScreensTest, ANewKeyIsShownOnceAndKeptNowhere) {
         ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings/developer"); }));
         DeveloperScreen* page = waitFor<DeveloperScreen>();
         ASSERT_NE(page, nullptr);
-        ASSERT_NE(inPage(page, QStringLiteral("developer.key.key-%1").arg(n)), nullptr);
+        std::string madeId;
+        {
+            std::lock_guard lock(integrations.mutex);
+            madeId = integrations.keys.back().value("id", "");
+        }
+        ASSERT_NE(inPage(page, QStringLiteral("developer.key.") + QString::fromStdString(madeId)), nullptr);
         EXPECT_EQ(shown<NewAPIKeyScreen>(), nullptr);
 
         // Nothing holds the secret: the list, the logs, the preferences, later requests.

@@ -2,6 +2,8 @@
 
 #include "tools/fake_service/stand_in_account_impl.h"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -112,6 +114,20 @@ Json page(const Json& list, const RecordedRequest& r, const std::string& itemsKe
     return out;
 }
 
+std::string StandInAccount::Impl::randomToken(const std::string& prefix) {
+    unsigned char raw[8];
+    if (RAND_bytes(raw, sizeof raw) != 1) {
+        throw std::runtime_error("no random bytes");
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string out = prefix + "-";
+    for (unsigned char c : raw) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
 StandInAccount::Impl::Impl(FakeService& s, Options o)
     : service(s), options(o), control(s), origin(s.origin()) {
     // A long session by hand must not grow the log without end.
@@ -182,6 +198,8 @@ void StandInAccount::Impl::load() {
     clockOffset = madeAt - real;
     db = sampleAccount(madeAt, origin, options.contacts);
     serial = 0;
+    exports.clear();
+    avatars.clear();
 }
 
 void StandInAccount::Impl::install() {
@@ -251,6 +269,10 @@ void StandInAccount::reset() {
 
 void StandInAccount::tick() {
     impl_->tick();
+}
+
+std::string StandInAccount::ring(const std::string& from, const std::string& name) {
+    return impl_->ring(from, name);
 }
 
 Json StandInAccount::state(const std::string& part) const {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ public:
     virtual void addCandidate(unsigned mline, const std::string& line) = 0;
     // Its candidates once gathered (waits a bounded time).
     virtual std::vector<Candidate> candidates() = 0;
+    // A call to the client: its own offer SDP, then the client's answer.
+    // A far end that only answers throws std::runtime_error.
+    virtual std::string offer() { throw std::runtime_error("this far end only answers calls"); }
+    virtual void acceptAnswer(const std::string& answer) {
+        (void)answer;
+        throw std::runtime_error("this far end only answers calls");
+    }
 };
 using CallFarEndFactory = std::function<std::unique_ptr<CallFarEnd>()>;
 
@@ -79,6 +87,11 @@ public:
     void reset();
     // Moves every running call task one step on, with its events.
     void tick();
+    // A call from `from` to the client: the far end's offer, pushed as the
+    // service pushes an incoming call ("webrtc_offer"); answers the call's id.
+    // Throws std::runtime_error without a far end that places calls.
+    std::string ring(const std::string& from = "+14155550177",
+                     const std::string& name = "Charles Wheatstone");
 
     // A payload of the service's shape for an event of the stream, about the
     // sample's own items (an unknown type gets an empty one): what the

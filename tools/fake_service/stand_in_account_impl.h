@@ -67,6 +67,9 @@ struct StandInAccount::Impl {
     std::unique_ptr<testing::IntegrationsStandIn> integrations;
     std::unique_ptr<testing::SmsStandIn> sms;
     std::unique_ptr<testing::VoiceStandIn> voice;
+    // The data exports' archives, by export id; uploaded pictures by file name.
+    std::map<std::string, std::string> exports;
+    std::map<std::string, std::string> avatars;
     // The far ends of the calls under way, by call id.
     std::map<std::string, std::shared_ptr<CallFarEnd>> calls;
 
@@ -89,7 +92,12 @@ struct StandInAccount::Impl {
     // wallet's credits and revision move and the use joins the history.
     void charge(Json& db, long long credits, const std::string& conversationType,
                 const std::string& description);
-    std::string nextId(const std::string& prefix) { return prefix + "-" + std::to_string(++serial); }
+    // An id no earlier run or reset of the account gave out, and none of the
+    // sample's: "<prefix>-" and 16 random hex digits.
+    static std::string randomToken(const std::string& prefix);
+    std::string nextId(const std::string& prefix) { return randomToken(prefix); }
+    // A sign-in's tokens, with the account's scheduled deletion when there is one.
+    Json sessionTokens();
     std::time_t clockNow() const { return std::time(nullptr) + clockOffset; }
     std::string now() const { return isoTime(clockNow()); }
 
@@ -108,6 +116,7 @@ struct StandInAccount::Impl {
     void installNumbers();
     void installSettings();
     void installCalls();
+    std::string ring(const std::string& from, const std::string& name);
     // Replies to the texts sent since the last tick.
     void deliverReplies();
 };

@@ -3,6 +3,7 @@
 // matching events go out on the stream, and the control fails, delays and
 // holds answers.
 #include "tools/fake_service/stand_in_account.h"
+#include "tools/fake_service/stand_in_client_routes.h"
 #include "tools/fake_service/stand_in_control_server.h"
 
 #include "core/utils/iso_date_time.h"
@@ -23,11 +24,6 @@ namespace velquin::fake {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string sourceDir() {
-    const QByteArray given = qgetenv("VELQUIN_SOURCE_DIR");
-    return given.isEmpty() ? std::string(".") : given.toStdString();
-}
 
 class StandInAccountTest : public ::testing::Test {
 protected:
@@ -111,68 +107,9 @@ protected:
     }
 };
 
-// Every (method, path) that the client's sources build a request for.
-std::set<std::pair<std::string, std::string>> clientRoutes() {
-    std::set<std::pair<std::string, std::string>> out;
-    // request("GET", QStringLiteral("/me/jobs")...), request("PUT", apiPath(u"/me/jobs/{}", ...
-    static const QRegularExpression call(QStringLiteral(
-        R"re(request\(\s*"(GET|POST|PUT|PATCH|DELETE)"\s*,\s*(?:QStringLiteral\(|apiPath\(u)"(/[^"]*)")re"));
-    // request.method = QStringLiteral("POST"); ... request.path = QStringLiteral("/me/...")
-    static const QRegularExpression method(
-        QStringLiteral(R"re(method = QStringLiteral\("(GET|POST|PUT|PATCH|DELETE)"\))re"));
-    static const QRegularExpression path(
-        QStringLiteral(R"re(path = (?:QStringLiteral\(|apiPath\(u)"(/(?:me|auth|apm)/[^"]*)")re"));
-    for (const char* area : {"core", "features", "main"}) {
-        QDirIterator it(QString::fromStdString(sourceDir() + "/" + area), {QStringLiteral("*.cpp")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (file.endsWith(QLatin1String("_test.cpp"))) {
-                continue;
-            }
-            QFile f(file);
-            if (!f.open(QIODevice::ReadOnly)) {
-                continue;
-            }
-            const QString text = QString::fromUtf8(f.readAll());
-            for (auto m = call.globalMatch(text); m.hasNext();) {
-                const auto found = m.next();
-                out.insert({found.captured(1).toStdString(), found.captured(2).toStdString()});
-            }
-            // A path set on a request object takes the method set just before it.
-            const QStringList lines = text.split(QLatin1Char('\n'));
-            for (int i = 0; i < lines.size(); ++i) {
-                const auto p = path.match(lines[i]);
-                if (!p.hasMatch()) {
-                    continue;
-                }
-                // The method set on the same request, just before the path or a little after.
-                QString verb = QStringLiteral("GET");
-                for (int at : {0, -1, -2, -3, -4, 1, 2, 3, 4, 5, 6, 7, 8}) {
-                    const int line = i + at;
-                    if (line < 0 || line >= lines.size()) {
-                        continue;
-                    }
-                    const auto mm = method.match(lines[line]);
-                    if (mm.hasMatch()) {
-                        verb = mm.captured(1);
-                        break;
-                    }
-                }
-                // Telemetry goes out through its transport's post().
-                if (p.captured(1).startsWith(QLatin1String("/apm/"))) {
-                    verb = QStringLiteral("POST");
-                }
-                out.insert({verb.toStdString(), p.captured(1).toStdString()});
-            }
-        }
-    }
-    return out;
-}
-
 TEST_F(StandInAccountTest, EveryRouteOfTheClientIsServed) {
     const auto routes = clientRoutes();
-    ASSERT_GT(routes.size(), 150u) << "the client's sources were not found under " << sourceDir();
+    ASSERT_GT(routes.size(), 150u) << "the client's sources were not found under " << clientSourceDir();
     std::vector<std::string> unserved;
     for (const auto& [method, pattern] : routes) {
         // A prefix that the code completes ("/me/calls/{}/ai/" + action) or a base.
@@ -272,9 +209,8 @@ TEST_F(StandInAccountTest, TheSampleHoldsEveryKindTheScreensShow) {
     for (const Json& row : jobs["jobs"]) {
         statuses.insert(row.value("status", ""));
     }
-    EXPECT_EQ(statuses,
-              (std::set<std::string>{"draft", "pending", "queued", "scheduled", "in_progress", "paused",
-                                     "completed", "partially_completed", "failed", "cancelled"}));
+    EXPECT_EQ(statuses, (std::set<std::string>{"draft", "queued", "scheduled", "in_progress", "paused",
+                                               "completed", "partially_completed", "failed", "cancelled"}));
     std::set<std::string> kinds;
     const Json conversations = get("/me/conversations?limit=100");
     for (const Json& c : conversations["items"]) {

@@ -33,6 +33,8 @@ struct Watched final : fake::CallFarEnd {
     std::string answer(const std::string& offer) override { return inner_->answer(offer); }
     void addCandidate(unsigned mline, const std::string& line) override { inner_->addCandidate(mline, line); }
     std::vector<Candidate> candidates() override { return inner_->candidates(); }
+    std::string offer() override { return inner_->offer(); }
+    void acceptAnswer(const std::string& answer) override { inner_->acceptAnswer(answer); }
     std::unique_ptr<fake::CallFarEnd> inner_;
 };
 
@@ -133,6 +135,29 @@ TEST_F(StandInCallTest, KeypadTestReceptionistAndAiCallsConnectAndCarryAudio) {
         }));
     }
     EXPECT_EQ(farEnds, 4) << "a far end of its own for each call";
+}
+
+// The account rings the client: the far end's offer comes with the pushed
+// event and from the offer route, the client answers, the far end's
+// candidates follow, and the call carries audio both ways.
+TEST_F(StandInCallTest, AnIncomingCallIsAnsweredAndCarriesAudio) {
+    const std::string callId = account->ring("+14155550177", "Charles Wheatstone");
+    const Json incoming = account->state("incoming_calls").value(callId, Json::object());
+    const QString offer = QString::fromStdString(incoming.value("sdp", ""));
+    ASSERT_FALSE(offer.isEmpty());
+    run(media->answerIncomingCall(QString::fromStdString(callId), Json::array(), offer));
+    EXPECT_EQ(service.count("GET", kWebRTCCalls + "/" + callId + "/offer"), 1) << "the budget was read";
+    EXPECT_EQ(service.count("POST", kWebRTCCalls + "/" + callId + "/answer"), 1);
+    ASSERT_TRUE(connectedWithin(kCaseMs)) << "connected over the account's far end";
+    EXPECT_TRUE(clientHears()) << "the caller's voice reaches the speaker";
+    EXPECT_GT(levels.micLevel, kSpeaking) << "the microphone goes out";
+    run(media->hangup());
+    EXPECT_TRUE(waitUntil([&] {
+        const Json recents = account->state("recents");
+        return !recents.empty() && recents[0].value("direction", "") == "inbound" &&
+               recents[0].value("from_phone", "") == "+14155550177";
+    })) << "the answered call heads the recents as an incoming one";
+    EXPECT_EQ(farEnds, 1);
 }
 
 TEST(StandInCallRefusal, WithoutAFarEndACallIsRefusedAsTheServiceRefusesIt) {

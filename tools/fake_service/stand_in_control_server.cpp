@@ -17,10 +17,31 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
         if (!body.is_object() || !body.value("type", Json()).is_string()) {
             return badRequest("an event needs a \"type\"");
         }
+        // An incoming call alone is a real one: the far end's offer, which
+        // the client can answer.
+        if (body["type"] == "webrtc_offer" && !body.contains("data")) {
+            try {
+                return ScriptedResponse::json(200, {{"call_id", account.ring()}});
+            } catch (const std::exception&) {
+                // Without a far end: the sample's event, which cannot be answered.
+            }
+        }
         // A type alone gets the account's own sample of that event.
         const Json data = body.contains("data") ? body["data"] : StandInAccount::sampleEvent(body["type"]);
         const std::string id = account.control().push(body["type"], data);
         return ScriptedResponse::json(200, {{"id", id}});
+    });
+    // A call to the client from a number ("from", "name"), as the service offers one.
+    server_.onHandler("POST", "/control/calls", [&account](const RecordedRequest& r) {
+        const Json body = r.json();
+        const std::string from = body.is_object() ? body.value("from", "+14155550177") : "+14155550177";
+        const std::string name =
+            body.is_object() ? body.value("name", "Charles Wheatstone") : "Charles Wheatstone";
+        try {
+            return ScriptedResponse::json(200, {{"call_id", account.ring(from, name)}});
+        } catch (const std::exception& e) {
+            return ScriptedResponse::json(503, {{"error", e.what()}});
+        }
     });
     server_.onHandler("POST", "/control/answers", [&account](const RecordedRequest& r) {
         const Json body = r.json();

@@ -3,7 +3,10 @@
 // The stand-in account's control over HTTP, on loopback only, for people and
 // scripts (tests in process use ServiceControl and StandInAccount directly):
 //   POST   /control/events    {"type": "sms_received", "data": {...}}   pushes an event (without
-//                                                                      "data", the account's sample)
+//                                                                      "data", the account's sample;
+//                                                                      "webrtc_offer" alone rings)
+//   POST   /control/calls     {"from": "+14155550177", "name": "..."}   a call to the client that it can
+//                                                                      answer; answers {"call_id"}
 //   POST   /control/answers   {"method": "GET", "path": "/me/jobs", "status": 503,
 //                              "body": {...}, "delay_ms": 0, "hold": false, "times": 0,
 //                              "emptied": false}                         ("emptied": lists answered empty)

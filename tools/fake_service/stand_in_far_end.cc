@@ -12,6 +12,8 @@ public:
 
     std::string answer(const std::string& offer) override { return far_.answer(offer); }
     void addCandidate(unsigned mline, const std::string& line) override { far_.addCandidate(mline, line); }
+    std::string offer() override { return far_.offer(); }
+    void acceptAnswer(const std::string& answer) override { far_.acceptAnswer(answer); }
     std::vector<Candidate> candidates() override {
         far_.waitForCandidates(std::chrono::seconds(5));
         std::vector<Candidate> out;

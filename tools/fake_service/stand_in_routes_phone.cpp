@@ -34,7 +34,23 @@ void StandInAccount::Impl::installPhone() {
         db["contacts_updated_at"] = now();
     };
     route("GET", "/me/contacts", [](const RecordedRequest& r, Json& db) {
-        Json out = page(db["contacts"], r, "contacts", "next_cursor", 500);
+        // "updated_since": only the contacts changed after that time (a
+        // contact the sample never changed dates from the book's making).
+        const std::string since = r.queryValue("updated_since").value_or("");
+        Json list = Json::array();
+        if (since.empty()) {
+            list = db["contacts"];
+        } else {
+            const std::string sinceSecond = since.substr(0, 19);
+            for (const Json& c : db["contacts"]) {
+                const std::string at =
+                    c.value("updated_at", c.value("created_at", db.value("contacts_made_at", "")));
+                if (at.substr(0, 19) > sinceSecond) {
+                    list.push_back(c);
+                }
+            }
+        }
+        Json out = page(list, r, "contacts", "next_cursor", 500);
         out["version"] = db["contacts_version"];
         // When the book last changed, as the service answers it.
         out["last_updated"] = db["contacts_updated_at"];
@@ -48,8 +64,9 @@ void StandInAccount::Impl::installPhone() {
         return c ? ok(*c) : refusal(404, "contact_not_found", "Contact not found");
     });
     route("POST", "/me/contacts", [this, bookChanged](const RecordedRequest& r, Json& db) {
-        Json c = contactFrom(r.json(), nextId("c-new"));
+        Json c = contactFrom(r.json(), randomToken("c"));
         c["created_at"] = now();
+        c["updated_at"] = now();
         db["contacts"].push_back(c);
         bookChanged(db);
         c["version"] = db["contacts_version"];
@@ -64,6 +81,8 @@ void StandInAccount::Impl::installPhone() {
         }
         Json changed = contactFrom(r.json(), id);
         changed["source"] = c->value("source", "manual");
+        changed["created_at"] = c->value("created_at", now());
+        changed["updated_at"] = now();
         *c = changed;
         bookChanged(db);
         changed["version"] = db["contacts_version"];
@@ -90,10 +109,32 @@ void StandInAccount::Impl::installPhone() {
         const std::string to = r.queryValue("destination").value_or("");
         return ok({{"credits", to.rfind("+1", 0) == 0 ? 1.5 : 4.0}});
     });
-    for (const char* path : {"/call/record", "/call/record-pause", "/call/record-stop"}) {
-        route("POST", path, [path](const RecordedRequest& r, Json&) {
-            return ok({{"callSid", r.json().value("callSid", "")},
-                       {"status", std::string(path) == "/call/record" ? "recording" : "stopped"}});
+    // Recording a call: the service answers at once and confirms on the
+    // stream, as it does once the recorder has really started or stopped.
+    route("POST", "/call/record", [this](const RecordedRequest& r, Json& db) {
+        const std::string sid = r.json().value("callSid", "");
+        if (sid.empty()) {
+            return refusal(400, "invalid_request", "callSid is required");
+        }
+        Json& recordings = db["recordings"];
+        if (!recordings.is_object()) {
+            recordings = Json::object();
+        }
+        const bool resumed = recordings.value(sid, "") == "paused";
+        db["recordings"][sid] = "recording";
+        push("recording_started", {{"rtc_call_id", sid}, {"call_id", sid}});
+        return ok({{"callSid", sid}, {"status", resumed ? "recording_resumed" : "recording_started"}});
+    });
+    for (const std::string path : {"/call/record-pause", "/call/record-stop"}) {
+        route("POST", path, [this, path](const RecordedRequest& r, Json& db) {
+            const std::string sid = r.json().value("callSid", "");
+            if (!db["recordings"].is_object() || db["recordings"].value(sid, "") != "recording") {
+                return refusal(409, "not_recording", "This call is not being recorded");
+            }
+            const bool pause = path == "/call/record-pause";
+            db["recordings"][sid] = pause ? "paused" : "stopped";
+            push("recording_stopped", {{"rtc_call_id", sid}, {"call_id", sid}});
+            return ok({{"callSid", sid}, {"status", pause ? "paused" : "recording_stopped"}});
         });
     }
 
@@ -126,6 +167,8 @@ void StandInAccount::Impl::installPhone() {
         const Json receipt = Json::parse(answer.body, nullptr, false);
         if (answer.status == 200 && receipt.is_object() && receipt.value("status", "") != "failed") {
             const Json body = r.json();
+            sms->markSent(body.value("to", ""), receipt.value("message_id", ""), body.value("from", ""),
+                          now());
             push("sms_sent", {{"from", body.value("from", "")},
                               {"to", body.value("to", "")},
                               {"text", body.value("body", "")},
@@ -150,14 +193,39 @@ void StandInAccount::Impl::deliverReplies() {
         if (peer.empty()) {
             continue;
         }
-        const std::string id = "m-reply-" + std::to_string(++serial);
-        sms->receive(testing::SmsStandIn::message(id, peer, "inbound", "Got it, thanks!", now()));
+        const std::string id = randomToken("m-reply");
+        Json message = testing::SmsStandIn::message(id, peer, "inbound", "Got it, thanks!", now());
+        message["to_phone"] = reply.value("own", "");
+        sms->receive(message);
+        {
+            std::lock_guard lock(mutex);
+            db["sms_previews"][id] = {{"sender_phone", peer}, {"body", "Got it, thanks!"}};
+        }
         push("sms_received", {{"from", peer},
                               {"to", reply.value("own", "")},
                               {"text", "Got it, thanks!"},
                               {"direction", "inbound"},
                               {"message_id", id}});
     }
+}
+
+std::string StandInAccount::Impl::ring(const std::string& from, const std::string& name) {
+    if (!options.farEnd) {
+        throw std::runtime_error("no far end to place the call");
+    }
+    std::shared_ptr<CallFarEnd> far = options.farEnd();
+    const std::string sdp = far->offer();
+    std::lock_guard lock(mutex);
+    const std::string callId = randomToken("call-in");
+    calls[callId] = far;
+    db["incoming_calls"][callId] = {{"from", from}, {"name", name}, {"sdp", sdp}, {"answered", false}};
+    push("webrtc_offer", {{"call_id", callId},
+                          {"sdp", sdp},
+                          {"caller_number", from},
+                          {"caller_name", name},
+                          {"ice_servers", Json::array()},
+                          {"bridge_id", "bridge-" + callId}});
+    return callId;
 }
 
 // Calls: the service's far end answers the client's offer; without one the
@@ -187,6 +255,17 @@ void StandInAccount::Impl::installCalls() {
         calls[callId] = far;
         db["active_calls"][callId] = {{"destination", body.value("destination", "")},
                                       {"started", static_cast<long long>(clockNow())}};
+        // A receptionist's test call saves its result under the request's key.
+        const std::string requestId = r.header("idempotency-key").value_or("");
+        if (body.value("destination", "") == "inbound_agent_test" && !requestId.empty()) {
+            db["previews"][requestId] = {{"call_id", callId},
+                                         {"agent_id", body.value("inbound_agent_id", "")},
+                                         {"reservation_id", "res-" + callId},
+                                         {"deadline", answer["deadline"]},
+                                         {"revision", 1},
+                                         {"state", "pending"}};
+            db["active_calls"][callId]["preview"] = requestId;
+        }
         // The service's candidates follow its answer on the stream; a phone
         // call then rings and its callee picks up.
         const bool phone = body.value("destination", "").rfind('+', 0) == 0;
@@ -228,11 +307,20 @@ void StandInAccount::Impl::installCalls() {
             const Json call = db["active_calls"].value(callId, Json::object());
             const long long seconds = clockNow() - call.value("started", 0LL);
             db["active_calls"].erase(callId);
+            // The test call's result is final once the call is over.
+            const std::string preview = call.value("preview", "");
+            if (!preview.empty() && db["previews"].contains(preview)) {
+                Json& p = db["previews"][preview];
+                p["state"] = "completed";
+                p["revision"] = 2;
+                p["seconds"] = seconds;
+            }
+            const bool inbound = call.value("direction", "") == "inbound";
             Json row = {{"call_session_id", "cs-" + callId},
-                        {"from_phone", "+14155550100"},
-                        {"to_phone", call.value("destination", "")},
-                        {"direction", "outbound"},
-                        {"conversation_type", "outbound_call"},
+                        {"from_phone", inbound ? call.value("destination", "") : "+14155550100"},
+                        {"to_phone", inbound ? "+14155550100" : call.value("destination", "")},
+                        {"direction", inbound ? "inbound" : "outbound"},
+                        {"conversation_type", inbound ? "inbound_call" : "outbound_call"},
                         {"duration_seconds", seconds},
                         {"status", "completed"},
                         {"created_at", now()}};
@@ -248,11 +336,58 @@ void StandInAccount::Impl::installCalls() {
         return ok();
     });
     route("POST", "/me/webrtc/calls/:id/dtmf", [](const RecordedRequest&, Json&) { return ok(); });
-    route("POST", "/me/webrtc/calls/:id/answer", [this](const RecordedRequest& r, Json&) {
-        return calls.count(segment(r, 4)) ? ok() : refusal(404, "call_not_found", "Call not found");
+    // An incoming call: the offer waits for the client, which answers it;
+    // the far end's candidates follow on the stream, then the call connects.
+    route("GET", "/me/webrtc/calls/:id/offer", [this](const RecordedRequest& r, Json& db) {
+        const std::string callId = segment(r, 4);
+        const Json call = db["incoming_calls"].value(callId, Json());
+        if (!call.is_object() || call.value("answered", false)) {
+            return refusal(404, "offer_not_found", "No offer is waiting");
+        }
+        return ok({{"call_id", callId},
+                   {"sdp_type", "offer"},
+                   {"sdp", call["sdp"]},
+                   {"caller_number", call["from"]},
+                   {"reservation_id", "res-" + callId},
+                   {"reserved_credits", 30},
+                   {"max_duration_seconds", 1800},
+                   {"deadline", isoTime(clockNow() + 1800)}});
     });
-    route("GET", "/me/webrtc/calls/:id/offer", [](const RecordedRequest&, Json&) {
-        return refusal(404, "offer_not_found", "No offer is waiting");
+    route("POST", "/me/webrtc/calls/:id/answer", [this](const RecordedRequest& r, Json& db) {
+        const std::string callId = segment(r, 4);
+        const auto it = calls.find(callId);
+        Json& incoming = db["incoming_calls"];
+        if (it == calls.end() || !incoming.contains(callId)) {
+            return refusal(404, "call_not_found", "Call not found");
+        }
+        if (incoming[callId].value("answered", false)) {
+            return refusal(409, "call_already_answered", "This call was already answered");
+        }
+        const Json body = r.json();
+        if (body.value("sdp_type", "") != "answer" || body.value("sdp", "").empty()) {
+            return refusal(400, "invalid_answer", "An answer SDP is required");
+        }
+        try {
+            it->second->acceptAnswer(body["sdp"].get<std::string>());
+        } catch (const std::exception& e) {
+            return refusal(502, "media_failed", e.what());
+        }
+        incoming[callId]["answered"] = true;
+        incoming[callId]["answer_sdp"] = body["sdp"];
+        db["active_calls"][callId] = {{"destination", incoming[callId]["from"]},
+                                      {"direction", "inbound"},
+                                      {"started", static_cast<long long>(clockNow())}};
+        std::shared_ptr<CallFarEnd> far = it->second;
+        callThreads.emplace_back([this, far, callId] {
+            for (const CallFarEnd::Candidate& c : far->candidates()) {
+                push("webrtc_ice", {{"call_id", callId},
+                                    {"candidate", c.line},
+                                    {"sdp_mline_index", c.mline},
+                                    {"sdp_mid", nullptr}});
+            }
+            push("call_connected", {{"call_id", callId}});
+        });
+        return ok({{"call_id", callId}, {"status", "answered"}});
     });
     // Asking the AI into a call, or out of it.
     route("POST", "/me/calls/:id/ai/:id", [this](const RecordedRequest& r, Json&) {

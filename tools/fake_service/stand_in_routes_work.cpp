@@ -4,6 +4,7 @@
 #include "tools/testing/job_fixtures.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace velquin::fake {
 
@@ -65,15 +66,134 @@ long long secondsOf(const std::string& text) {
         return 0;
     }
     std::tm t{};
-    t.tm_year = std::stoi(text.substr(0, 4)) - 1900;
-    t.tm_mon = std::stoi(text.substr(5, 2)) - 1;
-    t.tm_mday = std::stoi(text.substr(8, 2));
-    if (text.size() >= 19) {
-        t.tm_hour = std::stoi(text.substr(11, 2));
-        t.tm_min = std::stoi(text.substr(14, 2));
-        t.tm_sec = std::stoi(text.substr(17, 2));
+    try {
+        t.tm_year = std::stoi(text.substr(0, 4)) - 1900;
+        t.tm_mon = std::stoi(text.substr(5, 2)) - 1;
+        t.tm_mday = std::stoi(text.substr(8, 2));
+        if (text.size() >= 19) {
+            t.tm_hour = std::stoi(text.substr(11, 2));
+            t.tm_min = std::stoi(text.substr(14, 2));
+            t.tm_sec = std::stoi(text.substr(17, 2));
+        }
+    } catch (const std::exception&) {
+        return 0;
     }
     return static_cast<long long>(timegm(&t));
+}
+
+// The occurrences of a repeating event as the service materialises them:
+// from the first one on by the rule's frequency, interval, week days or day
+// of the month, up to its count or its last date (a year of them at most).
+Json eventSeries(const Json& first, const std::string& masterId, const std::function<std::string()>& newId) {
+    const std::string frequency = first.value("recurrence_frequency", "weekly");
+    const int interval = std::max(1, first.value("recurrence_interval", 1));
+    const long long start = first.value("event_time", 0LL);
+    const int count = first.value("recurrence_count", 0);
+    const long long until = first.contains("recurrence_until") && first["recurrence_until"].is_string()
+                                ? secondsOf(first["recurrence_until"]) + kDay - 1
+                                : 0;
+    std::vector<std::string> byDay;
+    for (const Json& d : first.value("recurrence_by_day", Json::array())) {
+        if (d.is_string()) {
+            byDay.push_back(d);
+        }
+    }
+    static const char* const codes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+    std::string rule = "FREQ=" + frequency;
+    std::transform(rule.begin(), rule.end(), rule.begin(), [](unsigned char c) { return std::toupper(c); });
+    rule += ";INTERVAL=" + std::to_string(interval);
+    std::string display =
+        interval == 1 ? std::string(1, static_cast<char>(std::toupper(frequency[0]))) + frequency.substr(1)
+                      : "Every " + std::to_string(interval) + " " +
+                            (frequency == "daily"     ? "days"
+                             : frequency == "weekly"  ? "weeks"
+                             : frequency == "monthly" ? "months"
+                                                      : "years");
+    if (!byDay.empty()) {
+        rule += ";BYDAY=";
+        display += " on";
+        for (size_t i = 0; i < byDay.size(); ++i) {
+            rule += (i ? "," : "") + byDay[i];
+            display += (i ? ", " : " ") + byDay[i];
+        }
+    }
+    if (count > 0) {
+        rule += ";COUNT=" + std::to_string(count);
+    }
+    const int limit = count > 0 ? std::min(count, 366) : (until > 0 ? 366 : 12);
+    std::vector<long long> times;
+    std::tm base{};
+    const std::time_t startAt = static_cast<std::time_t>(start);
+    gmtime_r(&startAt, &base);
+    for (int step = 0; static_cast<int>(times.size()) < limit && step < 3660; ++step) {
+        long long at = 0;
+        if (frequency == "daily") {
+            at = start + static_cast<long long>(step) * interval * kDay;
+        } else if (frequency == "weekly") {
+            // Day by day; a day counts in every interval-th week on its week days.
+            at = start + static_cast<long long>(step) * kDay;
+            const long long week = step / 7;
+            std::tm t{};
+            const std::time_t tt = static_cast<std::time_t>(at);
+            gmtime_r(&tt, &t);
+            const bool onDay = byDay.empty()
+                                   ? step % 7 == 0
+                                   : std::find(byDay.begin(), byDay.end(), codes[t.tm_wday]) != byDay.end();
+            if (week % interval != 0 || !onDay) {
+                continue;
+            }
+        } else {
+            std::tm t = base;
+            if (frequency == "monthly") {
+                t.tm_mon += step * interval;
+                if (first.contains("recurrence_by_monthday") && first["recurrence_by_monthday"].is_number()) {
+                    t.tm_mday = first["recurrence_by_monthday"].get<int>();
+                }
+            } else {
+                t.tm_year += step * interval;
+            }
+            at = static_cast<long long>(timegm(&t));
+        }
+        if (until > 0 && at > until) {
+            break;
+        }
+        times.push_back(at);
+    }
+    Json out = Json::array();
+    for (const long long at : times) {
+        Json e = first;
+        for (const char* key : {"recurrence_frequency", "recurrence_interval", "recurrence_by_day",
+                                "recurrence_by_monthday", "recurrence_count", "recurrence_until"}) {
+            e.erase(key);
+        }
+        e["id"] = newId();
+        e["event_time"] = at;
+        e["is_recurring"] = true;
+        e["recurrence_type"] = "materialized";
+        e["recurrence_master_id"] = masterId;
+        e["recurrence"] = rule;
+        e["recurrence_display"] = display;
+        if (!times.empty()) {
+            e["recurrence_end"] = times.back();
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+Json ofKey(const Json& items, const std::string& key, const std::string& value) {
+    Json out = Json::array();
+    for (const Json& i : items) {
+        if (i.value(key, "") == value) {
+            out.push_back(i);
+        }
+    }
+    return out;
 }
 
 Json ofType(const Json& items, const std::string& type) {
@@ -115,14 +235,18 @@ void StandInAccount::Impl::installJobs() {
         const std::string requestId = body.value("request_id", "");
         if (!requestId.empty() && db["job_requests"].contains(requestId)) {
             // The same request again: the job it made, not a second one.
+            const Json* made = findBy(db["jobs"], "job_id", db["job_requests"][requestId].get<std::string>());
             return ok({{"job_id", db["job_requests"][requestId]},
                        {"request_id", requestId},
-                       {"status", "pending"}});
+                       {"status", made ? (*made)["status"] : Json("queued")}});
         }
         Json job = body;
         const std::string id = nextId("job");
         job["job_id"] = id;
-        job["status"] = "pending";
+        // A new task waits in the queue, or for its start when it has one.
+        const bool scheduled = body.contains("scheduling") && body["scheduling"].is_object() &&
+                               secondsOf(body["scheduling"].value("start_at", "")) > clockNow();
+        job["status"] = scheduled ? "scheduled" : "queued";
         job["created_at"] = now();
         job["job_type"] =
             body.value("job_type", body.value("targets", Json::array()).size() > 1 ? "batch" : "single");
@@ -150,7 +274,7 @@ void StandInAccount::Impl::installJobs() {
         }
         push("job_status", jobEvent(job));
         return ScriptedResponse::json(201,
-                                      {{"job_id", id}, {"request_id", requestId}, {"status", "pending"}});
+                                      {{"job_id", id}, {"request_id", requestId}, {"status", job["status"]}});
     });
     route("GET", "/me/jobs/requests/:id", [](const RecordedRequest& r, Json& db) {
         const std::string id = segment(r, 4);
@@ -286,7 +410,11 @@ void StandInAccount::Impl::tick() {
         const std::string status = job.value("status", "");
         // The sample's own tasks keep their statuses; those made since move on.
         const bool advancing = db["advancing"].contains(job.value("job_id", ""));
-        if (!advancing || (status != "pending" && status != "queued" && status != "in_progress")) {
+        if (advancing && status == "scheduled" && job.contains("scheduling") &&
+            secondsOf(job["scheduling"].value("start_at", "")) <= clockNow()) {
+            job["status"] = "queued";
+        }
+        if (!advancing || (job.value("status", "") != "queued" && status != "in_progress")) {
             continue;
         }
         // One recipient a step: the next open one is called and completes.
@@ -308,7 +436,31 @@ void StandInAccount::Impl::tick() {
                                                                next->value("name", ""));
             done["attempts"][0]["started_at"] = isoTime(clockNow() - 60);
             done["attempts"][0]["ended_at"] = now();
+            done["attempts"][0]["duration_seconds"] = 60;
             *next = done;
+            // The call's conversation, which the task's results open.
+            const std::string conversationId = done["attempts"][0].value("conversation_id", "");
+            const std::string name = done.value("name", "");
+            Json conversation = {{"ConversationId", conversationId},
+                                 {"SK", "CONV#" + now() + "#" + conversationId},
+                                 {"Title", "Call task: " + (name.empty() ? done.value("phone", "") : name)},
+                                 {"CreatedAt", isoTime(clockNow() - 60)},
+                                 {"conversation_type", "job_calls"},
+                                 {"Actor", done.value("phone", "")},
+                                 {"CallSid", "CA-" + targetId},
+                                 {"DurationSeconds", 60},
+                                 {"from_phone", "+14155550100"},
+                                 {"to_phone", done.value("phone", "")},
+                                 {"TranscriptSummary", done["result"].value("summary", "")},
+                                 {"Transcript", Json::array()}};
+            for (const Json& turn : done["result"].value("transcript", Json::array())) {
+                const std::string role = turn.value("role", "");
+                conversation["Transcript"].push_back({{"Role", role == "user" ? "user" : "assistant"},
+                                                      {"Text", turn.value("text", "")},
+                                                      {"Offset", turn.value("offset", "")}});
+            }
+            db["conversations"].insert(db["conversations"].begin(), conversation);
+            push("conversation_created", conversation);
             push("call_ended", {{"call_id", "CA-" + targetId},
                                 {"call_session_id", "cs-" + targetId},
                                 {"from_phone", "+14155550100"},
@@ -365,8 +517,11 @@ void StandInAccount::Impl::installBuild() {
               if (!a) {
                   return refusal(404, "agent_not_found", "Receptionist not found");
               }
-              (*a)["outcome_wiring"]["webhook_secret"] = "whsec_" + nextId("s");
-              return ok({{"webhook_secret", (*a)["outcome_wiring"]["webhook_secret"]}});
+              // The new secret replaces the old one in the same step that answers it.
+              const std::string secret = "whsec_" + randomToken("s").substr(2);
+              (*a)["outcome_wiring"]["webhook_secret"] = secret;
+              (*a)["updated_at"] = now();
+              return ok({{"secret", secret}});
           });
     route("GET", "/me/inbound-agents/by-did/:id", [](const RecordedRequest& r, Json& db) {
         if (Json* a = findBy(db["receptionists"], "did_phone_e164", segment(r, 4))) {
@@ -386,11 +541,44 @@ void StandInAccount::Impl::installBuild() {
         }
         return refusal(404, "template_not_found", "Template not found");
     });
+    // A receptionist from a template, on the number and under the business
+    // name the clone sends.
     route("POST", "/me/inbound-agent-templates/:id/clone", [this](const RecordedRequest& r, Json& db) {
-        const std::string id = nextId("rcp");
-        Json agent = {{"agent_id", id},       {"user_id", "u1"},     {"template_id", segment(r, 3)},
-                      {"did_phone_e164", ""}, {"enabled", false},    {"greeting", "Hello, how can I help?"},
-                      {"created_at", now()},  {"updated_at", now()}, {"usage_count", 0}};
+        const Json body = r.json();
+        const std::string phone = body.is_object() ? body.value("did_phone_e164", "") : "";
+        if (phone.empty() || phone[0] != '+') {
+            return refusal(400, "invalid_phone", "did_phone_e164 must be an E.164 number");
+        }
+        const std::string templateId = segment(r, 3);
+        const Json* from = nullptr;
+        for (const Json& t : db["receptionist_templates"]) {
+            if (t.value("template_id", t.value("TemplateId", "")) == templateId) {
+                from = &t;
+            }
+        }
+        if (!from) {
+            return refusal(404, "template_not_found", "Template not found");
+        }
+        const std::string business = body.value("business_name", "");
+        Json agent = {
+            {"agent_id", nextId("rcp")}, {"user_id", "u1"},     {"template_id", templateId},
+            {"did_phone_e164", phone},   {"enabled", false},    {"greeting", "Hello, how can I help?"},
+            {"created_at", now()},       {"updated_at", now()}, {"usage_count", 0}};
+        // What the template sets up comes along, under the agent's own keys.
+        for (const auto& [own, theirs] : {std::pair{"greeting", "Greeting"},
+                                          {"persona", "Persona"},
+                                          {"objective", "Objective"},
+                                          {"service_catalog", "ServiceCatalog"}}) {
+            if (from->contains(own)) {
+                agent[own] = (*from)[own];
+            } else if (from->contains(theirs)) {
+                agent[own] = (*from)[theirs];
+            }
+        }
+        if (!business.empty()) {
+            agent["business_profile"] = {{"name", business}};
+            agent["greeting"] = "Hello, you've reached " + business + ". How can I help?";
+        }
         db["receptionists"].push_back(agent);
         return ok(agent);
     });
@@ -401,71 +589,168 @@ void StandInAccount::Impl::installBuild() {
         eraseBy(db["recording_optouts"], "phone", segment(r, 3));
         return ok();
     });
-    route("GET", "/me/receptionist/previews/:id/result", [](const RecordedRequest& r, Json&) {
-        return ok({{"preview_id", segment(r, 4)},
-                   {"status", "completed"},
-                   {"summary", "The test call went well."}});
+    // A test call's result: pending while the call runs, then final.
+    route("GET", "/me/receptionist/previews/:id/result", [](const RecordedRequest& r, Json& db) {
+        const std::string id = segment(r, 4);
+        if (!db["previews"].is_object() || !db["previews"].contains(id)) {
+            return refusal(404, "preview_not_found", "No test call was made with this request");
+        }
+        const Json& p = db["previews"][id];
+        Json out = {{"call_id", p["call_id"]},
+                    {"preview_request_id", id},
+                    {"revision", p["revision"]},
+                    {"state", p["state"]}};
+        if (p["state"] == "pending") {
+            return ScriptedResponse::json(202, out);
+        }
+        out["result"] = {
+            {"agent_id", p["agent_id"]},
+            {"service", "receptionist_preview"},
+            {"original_authorization",
+             {{"reservation_id", p["reservation_id"]},
+              {"authorized_credits", 30},
+              {"initial_max_duration_seconds", 1800},
+              {"original_deadline", p["deadline"]}}},
+            {"answered", true},
+            {"human_answered", false},
+            {"termination_confirmed", true},
+            {"reconciliation_required", false},
+            {"billing_pending_as_recorded", false},
+            {"capture_incomplete", false},
+            {"outcome_incomplete", false},
+            {"stop_reason", "caller_hangup"},
+            {"outcome",
+             {{"title", "Test call"},
+              {"summary", "The caller asked for an appointment and the receptionist took a message."},
+              {"confirmed_outcome", "message_taken"},
+              {"processing_incomplete", false}}}};
+        return ok(out);
     });
 
     // Tool servers: the catalogue and connecting; the list and the tools the
     // integrations stand-in serves.
     route("GET", "/me/mcp-catalog", [](const RecordedRequest&, Json& db) { return ok(db["tool_catalog"]); });
-    route("POST", "/me/mcp-catalog/:id/connect", [this](const RecordedRequest& r, Json&) {
+    // A browser sign-in's state, owned by the server it signs in.
+    const auto signInFor = [this](const std::string& serverId) {
+        std::string state = randomToken("mcp") + randomToken("s") + randomToken("s");
+        state.resize(43);
+        integrations->stateOwners[state] = "mcp:" + serverId;
+        return Json{{"authorize_url",
+                     "https://accounts.example.com/oauth/authorize?client_id=velquin&state=" + state},
+                    {"state", state}};
+    };
+    route("POST", "/me/mcp-catalog/:id/connect", [this, signInFor](const RecordedRequest& r, Json& db) {
         const std::string catalogId = segment(r, 3);
-        const std::string id = "srv-" + catalogId;
-        std::lock_guard lock(integrations->mutex);
-        const bool oauth = catalogId == "calendar";
-        Json server = {
-            {"ServerId", id},
-            {"Name", catalogId},
-            {"CatalogId", catalogId},
-            {"AuthMode", oauth ? "oauth_bearer" : "custom_header"},
-            {"LastDiscoveredTools", Json::array({{{"Name", "lookup"}, {"Description", "Looks things up"}}})}};
-        if (!findBy(integrations->mcpServers, "ServerId", id)) {
-            integrations->mcpServers.push_back(server);
+        const Json* entry = findBy(db["tool_catalog"]["providers"], "id", catalogId);
+        if (!entry || !entry->value("available", true)) {
+            return refusal(404, "catalog_entry_not_found", "This integration can't be connected");
         }
+        const Json body = r.json();
+        const std::string mode = entry->value("auth_mode", "none");
+        const bool oauth = mode == "oauth_bearer";
+        const std::string token = body.value("bearer_token", "");
+        if ((mode == "static_bearer" || mode == "custom_header") && token.empty()) {
+            return refusal(400, "bearer_token_required", "An API key is required");
+        }
+        const std::string id = nextId("srv");
+        Json server = {{"ServerId", id},
+                       {"Name", entry->value("name", catalogId)},
+                       {"URL", "https://mcp.example.com/" + catalogId},
+                       {"CatalogId", catalogId},
+                       {"AuthMode", mode},
+                       {"Enabled", true},
+                       {"CreatedAt", now()},
+                       {"UpdatedAt", now()},
+                       // Tools show once the server can be reached: at once with a
+                       // key, after the sign-in for OAuth.
+                       {"LastDiscoveredTools",
+                        oauth ? Json::array()
+                              : Json::array({{{"Name", "lookup"}, {"Description", "Looks things up"}}})}};
+        if (body.contains("scopes") || oauth) {
+            server["OAuth"] = {{"scopes", body.value("scopes", Json::array())}};
+        }
+        if (body.contains("inputs") && body["inputs"].is_object()) {
+            server["Inputs"] = body["inputs"];
+        }
+        std::lock_guard lock(integrations->mutex);
+        if (!token.empty()) {
+            // Kept by the service only; a server is never answered with its token.
+            integrations->serverTokens[id] = token;
+        }
+        integrations->mcpServers.push_back(server);
         if (!oauth) {
             return ok({{"server_id", id}, {"requires_oauth", false}});
         }
-        std::string state = "mcp-" + id + "-";
-        state.resize(43, 's');
-        integrations->stateOwners[state] = "google";
-        return ok({{"server_id", id},
-                   {"requires_oauth", true},
-                   {"authorize_url", "https://accounts.example.com/oauth/authorize?client_id=velquin"},
-                   {"state", state}});
+        Json answer = signInFor(id);
+        answer["server_id"] = id;
+        answer["requires_oauth"] = true;
+        return ok(answer);
     });
     route("GET", "/me/mcp-servers/:id", [this](const RecordedRequest& r, Json&) {
         std::lock_guard lock(integrations->mutex);
         Json* s = findBy(integrations->mcpServers, "ServerId", segment(r, 3));
         return s ? ok(*s) : refusal(404, "server_not_found", "Tool server not found");
     });
-    route("POST", "/me/mcp-servers", [this](const RecordedRequest& r, Json&) {
+    // A server added or changed from the add sheet: "Name", "URL",
+    // "AuthMode", "Enabled", "BearerToken" and "OAuth" as the sheet sends them.
+    const auto applyServer = [this](Json& server, const Json& body) {
+        for (const char* key : {"Name", "URL", "AuthMode", "Enabled"}) {
+            if (body.contains(key)) {
+                server[key] = body[key];
+            }
+        }
+        const std::string id = server.value("ServerId", "");
+        const std::string mode = server.value("AuthMode", "none");
+        if (body.contains("BearerToken") && body["BearerToken"].is_string()) {
+            integrations->serverTokens[id] = body["BearerToken"].get<std::string>();
+        }
+        if (mode == "oauth_bearer" && body.contains("OAuth") && body["OAuth"].is_object()) {
+            const Json& sent = body["OAuth"];
+            Json kept = server.value("OAuth", Json::object());
+            for (const char* key : {"authorization_url", "token_url", "client_id", "scopes"}) {
+                if (sent.contains(key)) {
+                    kept[key] = sent[key];
+                }
+            }
+            server["OAuth"] = kept;
+        } else if (mode != "oauth_bearer") {
+            server.erase("OAuth");
+        }
+        if (mode != "static_bearer" && mode != "custom_header") {
+            integrations->serverTokens.erase(id);
+        }
+        server["UpdatedAt"] = now();
+    };
+    route("POST", "/me/mcp-servers", [this, applyServer](const RecordedRequest& r, Json&) {
         const Json body = r.json();
+        if (!body.is_object() || body.value("URL", "").empty()) {
+            return refusal(400, "invalid_request", "A tool server needs a URL");
+        }
         std::lock_guard lock(integrations->mutex);
-        const std::string id = nextId("srv");
-        Json server = {{"ServerId", id},
-                       {"Name", body.value("name", "Server")},
-                       {"AuthMode", body.value("auth_mode", "none")},
-                       {"LastDiscoveredTools", Json::array()}};
+        Json server = {
+            {"ServerId", nextId("srv")}, {"CreatedAt", now()}, {"LastDiscoveredTools", Json::array()}};
+        applyServer(server, body);
+        if (server.value("AuthMode", "none") != "oauth_bearer") {
+            server["LastDiscoveredTools"] =
+                Json::array({{{"Name", "lookup"}, {"Description", "Looks things up"}}});
+        }
         integrations->mcpServers.push_back(server);
         return ScriptedResponse::json(201, server);
     });
-    route("PUT", "/me/mcp-servers/:id", [this](const RecordedRequest& r, Json&) {
+    route("PUT", "/me/mcp-servers/:id", [this, applyServer](const RecordedRequest& r, Json&) {
         std::lock_guard lock(integrations->mutex);
         Json* s = findBy(integrations->mcpServers, "ServerId", segment(r, 3));
         if (!s) {
             return refusal(404, "server_not_found", "Tool server not found");
         }
         const Json body = r.json();
-        if (body.contains("name")) {
-            (*s)["Name"] = body["name"];
-        }
+        applyServer(*s, body);
         return ok(*s);
     });
     route("DELETE", "/me/mcp-servers/:id", [this](const RecordedRequest& r, Json&) {
         std::lock_guard lock(integrations->mutex);
         eraseBy(integrations->mcpServers, "ServerId", segment(r, 3));
+        integrations->serverTokens.erase(segment(r, 3));
         return ok();
     });
     route("GET", "/me/mcp-servers/:id/tools", [this](const RecordedRequest& r, Json&) {
@@ -480,16 +765,32 @@ void StandInAccount::Impl::installBuild() {
         }
         return ok({{"tools", tools}});
     });
-    route("PUT", "/me/mcp-servers/:id/scopes", [](const RecordedRequest& r, Json&) {
-        return ok({{"scopes", r.json().value("scopes", Json::array())}});
-    });
-    route("POST", "/me/mcp-servers/:id/oauth/start", [this](const RecordedRequest& r, Json&) {
-        std::string state = "mcp-" + segment(r, 3) + "-";
-        state.resize(43, 's');
+    route("PUT", "/me/mcp-servers/:id/scopes", [this](const RecordedRequest& r, Json&) {
         std::lock_guard lock(integrations->mutex);
-        integrations->stateOwners[state] = "google";
-        return ok({{"authorize_url", "https://accounts.example.com/oauth/authorize?client_id=velquin"},
-                   {"state", state}});
+        Json* s = findBy(integrations->mcpServers, "ServerId", segment(r, 3));
+        if (!s) {
+            return refusal(404, "server_not_found", "Tool server not found");
+        }
+        const Json body = r.json();
+        if (!body.is_object() || !body.value("scopes", Json()).is_array()) {
+            return refusal(400, "invalid_request", "scopes must be a list");
+        }
+        Json oauth = s->value("OAuth", Json::object());
+        oauth["scopes"] = body["scopes"];
+        (*s)["OAuth"] = oauth;
+        (*s)["UpdatedAt"] = now();
+        return ok({{"scopes", body["scopes"]}});
+    });
+    route("POST", "/me/mcp-servers/:id/oauth/start", [this, signInFor](const RecordedRequest& r, Json&) {
+        std::lock_guard lock(integrations->mutex);
+        const Json* s = findBy(integrations->mcpServers, "ServerId", segment(r, 3));
+        if (!s) {
+            return refusal(404, "server_not_found", "Tool server not found");
+        }
+        if (s->value("AuthMode", "") != "oauth_bearer") {
+            return refusal(400, "oauth_not_used", "This server does not sign in with OAuth");
+        }
+        return ok(signInFor(segment(r, 3)));
     });
 
     // The AI chat.
@@ -541,7 +842,8 @@ void StandInAccount::Impl::installActivity() {
                            {"status", job["status"]},
                            {"created_at", job["created_at"]},
                            {"call_sid", ""},
-                           {"total_targets", job["targets"].size()}});
+                           {"total_targets", job["targets"].size()},
+                           {"completed_targets", jobRow(job)["finished_targets"]}});
         }
         std::sort(all.begin(), all.end(),
                   [](const Json& a, const Json& b) { return a["created_at"] > b["created_at"]; });
@@ -561,7 +863,8 @@ void StandInAccount::Impl::installActivity() {
         return out;
     };
     route("GET", "/me/actions", [feed, filtered](const RecordedRequest& r, Json& db) {
-        return ok(page(filtered(feed(db), r), r, "items", "next_cursor", 50));
+        // The plain feed's cursor is "nextCursor"; the whole feed's "next_cursor".
+        return ok(page(filtered(feed(db), r), r, "items", "nextCursor", 50));
     });
     route("GET", "/me/actions/categorized", [feed, filtered, this](const RecordedRequest& r, Json& db) {
         const Json all = filtered(feed(db), r);
@@ -594,8 +897,11 @@ void StandInAccount::Impl::installActivity() {
     });
     route("POST", "/me/categories/rename", [](const RecordedRequest& r, Json& db) {
         const Json body = r.json();
-        const std::string from = body.value("old_name", body.value("from", ""));
-        const std::string to = body.value("new_name", body.value("to", ""));
+        const std::string from = body.value("old_category", "");
+        const std::string to = body.value("new_category", "");
+        if (from.empty() || to.empty()) {
+            return refusal(400, "invalid_request", "old_category and new_category are required");
+        }
         for (Json& i : db["items"]) {
             if (i.value("category", "") == from) {
                 i["category"] = to;
@@ -630,13 +936,28 @@ void StandInAccount::Impl::installActivity() {
         item["id"] = nextId(type == "event" ? "evt" : "act");
         item["created_at"] = now();
         item["category"] = item.value("category", "Uncategorized");
-        item["title"] = item.value("title", "");
-        item["call_sid"] = "";
-        if (type == "event" && item.contains("start_time") && item["start_time"].is_string()) {
-            item["event_time"] = secondsOf(item["start_time"]);
-        }
+        item["call_sid"] = item.value("call_sid", "");
         if (type == "action") {
+            // An action's text is sent as "content" and read back as its title.
+            item["title"] = item.value("content", item.value("title", ""));
+            item.erase("content");
             item["status"] = item.value("status", "open");
+        } else {
+            item["title"] = item.value("title", "");
+            if (item.contains("start_time") && item["start_time"].is_string()) {
+                item["event_time"] = secondsOf(item["start_time"]);
+            }
+            if (item.contains("recurrence_frequency")) {
+                const Json series = eventSeries(item, nextId("ser"), [this] { return nextId("evt"); });
+                for (const Json& e : series) {
+                    db["items"].push_back(e);
+                    push("event_created", e);
+                }
+                if (!series.empty()) {
+                    return ScriptedResponse::json(201, series[0]);
+                }
+                return refusal(400, "invalid_recurrence", "The repeat rule gives no occurrence");
+            }
         }
         db["items"].push_back(item);
         push(type == "event" ? "event_created" : "action_created", item);
@@ -647,21 +968,81 @@ void StandInAccount::Impl::installActivity() {
         if (!item || (*item)["type"] != type) {
             return refusal(404, "not_found", "Not found");
         }
-        const Json body = r.json();
-        merge(*item, body, {"id", "type"});
-        if (type == "event" && body.contains("start_time") && body["start_time"].is_string()) {
-            (*item)["event_time"] = secondsOf(body["start_time"]);
+        Json body = r.json();
+        if (!body.is_object()) {
+            return refusal(400, "invalid_request", "A change is an object");
         }
-        push(type == "event" ? "event_updated" : "action_updated", *item);
-        return ok(*item);
+        if (type == "action") {
+            if (body.contains("content")) {
+                body["title"] = body["content"];
+            }
+            if (body.value("clear_due_date", false)) {
+                item->erase("due_date");
+            }
+            merge(*item, body, {"id", "type", "content", "clear_due_date"});
+            push("action_updated", *item);
+            return ok(*item);
+        }
+        if (body.contains("start_time") && body["start_time"].is_string()) {
+            body["event_time"] = secondsOf(body["start_time"]);
+        }
+        const std::string scope = body.value("update_scope", "this");
+        const std::string master = item->value("recurrence_master_id", "");
+        const long long from = item->value("event_time", 0LL);
+        const long long shift = body.contains("event_time") && body["event_time"].is_number()
+                                    ? body["event_time"].get<long long>() - from
+                                    : 0;
+        Json changed = Json::object();
+        for (Json& e : db["items"]) {
+            const bool self = e.value("id", "") == item->value("id", "");
+            const bool sameSeries = !master.empty() && e.value("recurrence_master_id", "") == master;
+            const bool inScope =
+                self || (sameSeries && (scope == "all" ||
+                                        (scope == "this_and_future" && e.value("event_time", 0LL) >= from)));
+            if (!inScope) {
+                continue;
+            }
+            const long long at = e.value("event_time", 0LL);
+            merge(e, body, {"id", "type", "update_scope", "event_time"});
+            e["event_time"] = at + shift;
+            if (!master.empty() && scope == "this") {
+                // One occurrence changed on its own.
+                e["recurrence_type"] = "exception";
+            }
+            push("event_updated", e);
+            if (self) {
+                changed = e;
+            }
+        }
+        return ok(changed);
     };
     const auto remove = [this](const std::string& type, const RecordedRequest& r, Json& db) {
         const std::string id = segment(r, 3);
-        if (!eraseBy(db["items"], "id", id)) {
+        Json* item = findBy(db["items"], "id", id);
+        if (!item || (*item)["type"] != type) {
             return refusal(404, "not_found", "Not found");
         }
-        push(type == "event" ? "event_deleted" : "action_deleted", {{"item_id", id}, {"id", id}});
-        return ok();
+        const std::string scope = r.queryValue("delete_scope").value_or("this");
+        const std::string master = item->value("recurrence_master_id", "");
+        const long long from = item->value("event_time", 0LL);
+        Json removed = Json::array();
+        Json kept = Json::array();
+        for (const Json& e : db["items"]) {
+            const bool self = e.value("id", "") == id;
+            const bool sameSeries =
+                type == "event" && !master.empty() && e.value("recurrence_master_id", "") == master;
+            if (self || (sameSeries && (scope == "all" || (scope == "this_and_future" &&
+                                                           e.value("event_time", 0LL) >= from)))) {
+                removed.push_back(e["id"]);
+            } else {
+                kept.push_back(e);
+            }
+        }
+        db["items"] = kept;
+        for (const Json& gone : removed) {
+            push(type == "event" ? "event_deleted" : "action_deleted", {{"item_id", gone}, {"id", gone}});
+        }
+        return type == "event" ? ok({{"deleted_event_ids", removed}}) : ok();
     };
     for (const std::string type : {"action", "event"}) {
         const std::string base = type == "event" ? "/me/events" : "/me/actions";
@@ -735,14 +1116,20 @@ void StandInAccount::Impl::installActivity() {
         return ok(page(hits, r, "items", "next_cursor", 200));
     });
     route("GET", "/me/actions/search/unified", [](const RecordedRequest& r, Json& db) {
-        std::string q = r.queryValue("q").value_or(r.queryValue("query").value_or(""));
-        std::transform(q.begin(), q.end(), q.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string q = lower(r.queryValue("q").value_or(r.queryValue("query").value_or("")));
+        const auto status = r.queryValue("status");
+        const auto category = r.queryValue("category");
+        const auto actor = r.queryValue("actor");
+        const long long from = secondsOf(r.queryValue("date_from").value_or(""));
+        const long long to = secondsOf(r.queryValue("date_to").value_or(""));
         Json hits = Json::array();
         for (const Json& i : db["items"]) {
-            std::string title = i.value("title", "");
-            std::transform(title.begin(), title.end(), title.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            if (!q.empty() && title.find(q) == std::string::npos) {
+            const long long at =
+                i.value("event_time", i.value("due_date", secondsOf(i.value("created_at", ""))));
+            if ((!q.empty() && lower(i.value("title", "")).find(q) == std::string::npos) ||
+                (status && i.value("status", "") != *status) ||
+                (category && i.value("category", "") != *category) ||
+                (actor && i.value("actor", "") != *actor) || (from && at < from) || (to && at > to + kDay)) {
                 continue;
             }
             Json hit = {{"id", i["id"]},
@@ -750,15 +1137,22 @@ void StandInAccount::Impl::installActivity() {
                         {"title", i["title"]},
                         {"category", i["category"]},
                         {"created_at", i["created_at"]}};
-            if (i.contains("status")) {
-                hit["status"] = i["status"];
+            for (const char* key : {"status", "actor", "description", "location"}) {
+                if (i.contains(key) && i[key].is_string()) {
+                    hit[key] = i[key];
+                }
             }
             if (i.contains("event_time")) {
                 hit["start_time"] = isoTime(i["event_time"].get<long long>());
             }
+            if (i.contains("due_date")) {
+                hit["due_date"] = isoTime(i["due_date"].get<long long>());
+            }
             hits.push_back(hit);
         }
-        return ok(page(hits, r, "items", "next_cursor", 50));
+        Json out = page(hits, r, "items", "next_cursor", 20);
+        out["total_hits"] = hits.size();
+        return ok(out);
     });
 
     // Calendars and reminders.
@@ -793,7 +1187,7 @@ void StandInAccount::Impl::installActivity() {
     // Conversations.
     route("GET", "/me/conversations", [](const RecordedRequest& r, Json& db) {
         Json list = Json::array();
-        const auto type = r.queryValue("conversation_type");
+        const auto type = r.queryValue("type");
         const auto actor = r.queryValue("actor");
         for (const Json& c : db["conversations"]) {
             if ((type && c.value("conversation_type", "") != *type) ||
@@ -806,18 +1200,35 @@ void StandInAccount::Impl::installActivity() {
         }
         return ok(page(list, r, "items", "nextCursor", 20));
     });
+    // The search answers hits of its own shape, a cursor and the whole count.
     route("GET", "/me/conversations/search", [](const RecordedRequest& r, Json& db) {
-        std::string q = r.queryValue("q").value_or(r.queryValue("query").value_or(""));
+        const std::string q = lower(r.queryValue("q").value_or(""));
+        const auto type = r.queryValue("type");
+        const auto actor = r.queryValue("actor");
+        const long long from = secondsOf(r.queryValue("date_from").value_or(""));
+        const long long to = secondsOf(r.queryValue("date_to").value_or(""));
         Json hits = Json::array();
         for (const Json& c : db["conversations"]) {
-            if (q.empty() || c.value("Title", "").find(q) != std::string::npos ||
-                c.value("TranscriptSummary", "").find(q) != std::string::npos) {
-                Json row = c;
-                row.erase("Transcript");
-                hits.push_back(row);
+            const std::string title = c.value("Title", "");
+            const std::string summary = c.value("TranscriptSummary", "");
+            const long long at = secondsOf(c.value("CreatedAt", ""));
+            if ((!q.empty() && lower(title).find(q) == std::string::npos &&
+                 lower(summary).find(q) == std::string::npos) ||
+                (type && c.value("conversation_type", "") != *type) ||
+                (actor && c.value("Actor", "") != *actor) || (from && at < from) || (to && at > to + kDay)) {
+                continue;
             }
+            hits.push_back({{"conversation_id", c["ConversationId"]},
+                            {"title", title},
+                            {"summary", summary},
+                            {"type", c.value("conversation_type", "")},
+                            {"actor", c.value("Actor", "")},
+                            {"created_at", c.value("CreatedAt", "")},
+                            {"duration_seconds", c.value("DurationSeconds", 0)}});
         }
-        return ok(page(hits, r, "items", "nextCursor", 20));
+        Json out = page(hits, r, "items", "next_cursor", 20);
+        out["total_hits"] = hits.size();
+        return ok(out);
     });
     route("GET", "/me/conversations/:id", [](const RecordedRequest& r, Json& db) {
         Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
@@ -856,12 +1267,19 @@ void StandInAccount::Impl::installActivity() {
         const Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
         Json chunks = Json::array();
         int seq = 0;
+        // Each finished turn once, in order; "since" leaves out those already read.
+        const long long since = std::atoll(r.queryValue("since").value_or("0").c_str());
         for (const Json& t : c ? c->value("Transcript", Json::array()) : Json::array()) {
-            chunks.push_back({{"seq", ++seq},
+            ++seq;
+            if (seq <= since) {
+                continue;
+            }
+            chunks.push_back({{"seq", seq},
+                              {"turn_order", seq - 1},
                               {"text", t.value("Text", "")},
                               {"speaker", t.value("Role", "")},
                               {"is_final", true},
-                              {"start_ms", seq * 4000}});
+                              {"start_ms", (seq - 1) * 4000}});
         }
         return ok({{"chunks", chunks}, {"latest_seq", seq}, {"active", false}});
     });
@@ -871,7 +1289,9 @@ void StandInAccount::Impl::installActivity() {
             {{"answer", "From the call: the caller wants Tuesday at ten. (" + question.substr(0, 40) + ")"}});
     });
     route("GET", "/me/history", [](const RecordedRequest& r, Json& db) {
-        return ok(page(db["usage"], r, "items", "nextCursor", 20));
+        const auto type = r.queryValue("type");
+        return ok(page(type ? ofKey(db["usage"], "conversation_type", *type) : db["usage"], r, "items",
+                       "nextCursor", 20));
     });
 }
 

@@ -106,7 +106,7 @@ Json jobs(std::time_t now) {
         std::time_t age;
     } more[] = {
         {"job-draft", "draft", "Ask last year's patients about the new evening hours", 1 * kHour},
-        {"job-pending", "pending", "Confirm Thursday's appointments", 10 * kMinute},
+        {"job-partial", "partially_completed", "Confirm Thursday's appointments", 10 * kMinute},
         {"job-queued", "queued", "Remind the Friday group of their fasting blood tests", 5 * kMinute},
         {"job-scheduled", "scheduled", "Call the suppliers about the March order", 4 * kHour},
         {"job-paused", "paused", "Survey: how did the new booking line work for you?", 1 * kDay},
@@ -125,8 +125,8 @@ Json jobs(std::time_t now) {
                 t["status"] = "failed";
             }
         }
-        if (std::string(m.status) == "draft" || std::string(m.status) == "pending" ||
-            std::string(m.status) == "queued" || std::string(m.status) == "scheduled") {
+        if (std::string(m.status) == "draft" || std::string(m.status) == "queued" ||
+            std::string(m.status) == "scheduled") {
             for (Json& t : job["targets"]) {
                 t["status"] = "pending";
                 t.erase("result");
@@ -135,6 +135,63 @@ Json jobs(std::time_t now) {
             job.erase("aggregate_results");
         }
         out.push_back(job);
+    }
+    // The calls of each task dated after it was made (the fixtures carry
+    // dates of their own), a waiting recipient's slot ahead of now.
+    for (Json& job : out) {
+        std::tm createdAt{};
+        strptime(job.value("created_at", "").c_str(), "%Y-%m-%dT%H:%M:%SZ", &createdAt);
+        const std::time_t made = timegm(&createdAt);
+        std::time_t last = made;
+        int index = 0;
+        for (Json& t : job["targets"]) {
+            const std::time_t base = made + 10 * kMinute + index++ * 30 * kMinute;
+            if (t.contains("attempts") && t["attempts"].is_array()) {
+                for (Json& a : t["attempts"]) {
+                    const std::time_t started =
+                        std::min(base + (a.value("attempt_number", 1) - 1) * 10 * kMinute, now - 5 * kMinute);
+                    a["started_at"] = isoTime(started);
+                    if (a.contains("ended_at")) {
+                        a["ended_at"] = isoTime(started + a.value("duration_seconds", 90));
+                    }
+                    last = std::max(last, started);
+                }
+            }
+            if (t.contains("scheduled_at")) {
+                t["scheduled_at"] = isoTime(now + 1 * kDay);
+            }
+        }
+        if (job.contains("aggregate_results") && job["aggregate_results"].contains("first_call_at")) {
+            job["aggregate_results"]["first_call_at"] =
+                isoTime(std::min(made + 10 * kMinute, now - 5 * kMinute));
+            job["aggregate_results"]["last_call_at"] = isoTime(last);
+        }
+    }
+    // Each task's totals as its recipients stand, so that the list, the
+    // detail and the results tell the same story.
+    for (Json& job : out) {
+        if (!job.contains("aggregate_results")) {
+            continue;
+        }
+        int completed = 0, failed = 0, pending = 0, successful = 0;
+        for (const Json& t : job["targets"]) {
+            const std::string status = t.value("status", "pending");
+            completed += status == "completed";
+            failed += status == "failed";
+            pending += status == "pending" || status == "queued" || status == "in_progress";
+            successful += status == "completed" && t.contains("result") &&
+                          t["result"].value("outcome", "") == "completed";
+        }
+        Json& a = job["aggregate_results"];
+        a["total_targets"] = job["targets"].size();
+        a["completed"] = completed;
+        a["failed"] = failed;
+        a["pending"] = pending;
+        a["successful"] = successful;
+        a["outcomes"]["completed"] = successful;
+        if (completed == 0) {
+            a.erase("aggregated_data");
+        }
     }
     return out;
 }
@@ -718,7 +775,10 @@ Json StandInAccount::sampleEvent(const std::string& type) {
           {"conversation_type", "inbound_call"},
           {"duration_seconds", 42},
           {"status", "completed"}}},
-        {"voicemail_received", {{"conversation_id", "conv-voicemail"}}},
+        {"voicemail_received",
+         {{"conversation_id", "conv-voicemail"},
+          {"caller_number", "+4915112345678"},
+          {"caller_name", "Omar"}}},
         // Without a far end's SDP the engine lets the offer go; a ringing call
         // needs one (the control's data then carries it).
         {"webrtc_offer",
@@ -875,6 +935,7 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
     db["contacts"] = contacts(now, contactCount);
     db["contacts_version"] = 1;
     db["contacts_updated_at"] = isoTime(now);
+    db["contacts_made_at"] = isoTime(now - kDay);
     db["recents"] = recents(now);
     db["usage"] = usageHistory(now);
     db["devices"] = devices(now);
@@ -921,10 +982,12 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
     db["oauth_grants"] = Json::array({{{"client_id", "zapier"},
                                        {"client_name", "Zapier"},
                                        {"scopes", Json::array({"actions:read"})},
-                                       {"created_at", isoTime(now - 20 * kDay)}}});
-    db["google_calendars"] =
-        Json::array({{{"id", "primary"}, {"name", "Ada Lovelace"}, {"sync_enabled", true}},
-                     {{"id", "family"}, {"name", "Family"}, {"sync_enabled", false}}});
+                                       {"granted_at", isoTime(now - 20 * kDay)},
+                                       {"last_seen_at", isoTime(now - 2 * kDay)},
+                                       {"active_count", 1}}});
+    db["google_calendars"] = Json::array(
+        {{{"id", "primary"}, {"summary", "Ada Lovelace"}, {"primary", true}, {"sync_enabled", true}},
+         {{"id", "family"}, {"summary", "Family"}, {"sync_enabled", false}}});
     db["number_countries"] = Json::array({{{"code", "US"}, {"requires_documents", false}},
                                           {{"code", "GB"}, {"requires_documents", false}},
                                           {{"code", "DE"}, {"requires_documents", true}}});
@@ -936,6 +999,10 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
     db["plan_change"] = {{"options_version", 1}, {"quotes", Json::object()}, {"attempts", Json::object()}};
     db["sms_conversations"] = smsConversations(now);
     db["sms_threads"] = smsThreads(now);
+    // The texts the service can preview in a notification, by message id
+    // (the stream's sample text among them).
+    db["sms_previews"] = {
+        {"m-pushed", {{"sender_phone", "+14155550123"}, {"body", "Running 5 minutes late"}}}};
     return db;
 }
 

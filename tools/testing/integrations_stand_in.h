@@ -10,6 +10,9 @@
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/settings_stand_in.h"
 
+#include <openssl/rand.h>
+
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,7 +29,13 @@ public:
     std::map<std::string, nlohmann::json> authAnswers;
     // The code the completion accepts; the provider follows from the state.
     std::string acceptedCode = "ABCDEFGHJKLMNPQR";
+    // The provider a browser sign-in's state belongs to, or "mcp:<server id>"
+    // for a tool server's own sign-in.
     std::map<std::string, std::string> stateOwners;
+    // The tool servers' keys by server id, never answered back.
+    std::map<std::string, std::string> serverTokens;
+    // Seconds since 1970 for the times it writes; the real clock unless set.
+    std::function<std::int64_t()> now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     // Held or refused settings writes and calendar changes.
     bool holdSettings = false;
     int settingsStatus = 200;
@@ -113,7 +122,25 @@ public:
             if (body.value("code", std::string()) != acceptedCode || !stateOwners.count(state)) {
                 return ScriptedResponse::json(400, {{"error", "That code didn’t work"}});
             }
-            settings_.profile[connectedKey(stateOwners[state])] = true;
+            const std::string owner = stateOwners[state];
+            stateOwners.erase(state);
+            if (owner.rfind("mcp:", 0) == 0) {
+                // A tool server signed in: it holds a grant and its tools show.
+                for (json& server : mcpServers) {
+                    if (server.value("ServerId", std::string()) != owner.substr(4)) {
+                        continue;
+                    }
+                    json oauth = server.value("OAuth", json::object());
+                    oauth["access_token_expires_at"] = isoTime(now() + 3600);
+                    server["OAuth"] = oauth;
+                    if (server.value("LastDiscoveredTools", json::array()).empty()) {
+                        server["LastDiscoveredTools"] =
+                            json::array({{{"Name", "lookup"}, {"Description", "Looks things up"}}});
+                    }
+                }
+                return ScriptedResponse::json(200, {{"ok", true}});
+            }
+            settings_.profile[connectedKey(owner)] = true;
             return ScriptedResponse::json(200, {{"ok", true}});
         });
         for (const std::string provider : {"google", "outlook"}) {
@@ -147,16 +174,17 @@ public:
             }
             const json body = r.json();
             ++issued;
-            const std::string id = "key-" + std::to_string(issued);
+            // Ids and secrets never come round again, not even after a reset.
+            const std::string id = "key-" + randomHex(8);
             const std::string secret = secretFor(issued);
             json key = {{"id", id},
                         {"prefix", secret.substr(0, 8)},
                         {"name", body.value("name", std::string())},
                         {"scopes", body.value("scopes", json::array())},
                         {"conditional_scope_edit", true},
-                        {"created_at", "2026-01-15T12:00:00Z"}};
-            if (body.contains("expires_in_days")) {
-                key["expires_at"] = "2027-01-15T12:00:00Z";
+                        {"created_at", isoTime(now())}};
+            if (body.contains("expires_in_days") && body["expires_in_days"].is_number_integer()) {
+                key["expires_at"] = isoTime(now() + body["expires_in_days"].get<std::int64_t>() * 86400);
             }
             keys.push_back(key);
             json answer = key;
@@ -167,9 +195,17 @@ public:
             std::lock_guard lock(mutex);
             return ScriptedResponse::json(200, {{"grants", grants}});
         });
-        service.onHandler("GET", "/api/v1/me/reminders", [this](const RecordedRequest&) {
+        service.onHandler("GET", "/api/v1/me/reminders", [this](const RecordedRequest& r) {
             std::lock_guard lock(mutex);
-            return ScriptedResponse::json(200, {{"reminders", reminders}});
+            // "?event_id=" narrows the list to one event's reminders.
+            const std::optional<std::string> event = r.queryValue("event_id");
+            json out = json::array();
+            for (const json& m : reminders) {
+                if (!event || m.value("event_id", std::string()) == *event) {
+                    out.push_back(m);
+                }
+            }
+            return ScriptedResponse::json(200, {{"reminders", out}});
         });
         service.onHandler("GET", "/api/v1/me/mcp-servers", [this](const RecordedRequest&) {
             std::lock_guard lock(mutex);
@@ -217,7 +253,8 @@ private:
                 }
             }
             const bool signedIn = server.contains("OAuth") && server["OAuth"].is_object() &&
-                                  !server["OAuth"].value("access_token", std::string()).empty();
+                                  (!server["OAuth"].value("access_token", std::string()).empty() ||
+                                   server["OAuth"].value("access_token_expires_at", json()).is_string());
             const bool needsSignIn = field("AuthMode") == "oauth_bearer" && !signedIn;
             accounts.push_back({{"server_id", field("ServerId")},
                                 {"name", field("Name")},
@@ -231,6 +268,27 @@ private:
                   {"instruction_chars", 300},
                   {"instructions_total_chars", 4000},
                   {"tools_per_call", 256}}}};
+    }
+
+    static std::string randomHex(int bytes) {
+        std::string raw(static_cast<size_t>(bytes), '\0');
+        RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes);
+        static const char* hex = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : raw) {
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        return out;
+    }
+
+    static std::string isoTime(std::int64_t at) {
+        const std::time_t t = static_cast<std::time_t>(at);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return text;
     }
 
     static std::string stateFor(const std::string& provider) {
@@ -307,7 +365,7 @@ private:
             if (auto id = tail("/api/v1/auth/api-keys/")) {
                 for (json& k : keys) {
                     if (k.value("id", std::string()) == *id) {
-                        k["revoked_at"] = "2026-01-15T12:30:00Z";
+                        k["revoked_at"] = isoTime(now());
                     }
                 }
                 return ScriptedResponse::json(200, {{"ok", true}});

@@ -15,13 +15,18 @@ namespace velquin::testing {
 class SettingsStandIn {
 public:
     // A profile write as the service applies it: keys replace keys, except
-    // "consents", whose entries (a version text each, or null to withdraw)
-    // join the consents already given, in the read shape.
+    // "full_name", which is the profile's "name", and "consents", whose entries (a version text each, or null
+    // to withdraw) join the consents already given, in the read shape.
     static void mergeProfile(nlohmann::json& profile, const nlohmann::json& changes) {
         if (!changes.is_object()) {
             return;
         }
         for (auto it = changes.begin(); it != changes.end(); ++it) {
+            // The name is written as "full_name" and read back as "name".
+            if (it.key() == "full_name" && it.value().is_string()) {
+                profile["name"] = it.value();
+                continue;
+            }
             if (it.key() != "consents" || !it.value().is_object()) {
                 profile[it.key()] = it.value();
                 continue;

@@ -74,6 +74,29 @@ public:
         conversations_ = std::move(kept);
     }
 
+    // A sent message as the service keeps it: from the number it went out
+    // on, at the time it was sent, leading its conversation.
+    void markSent(const std::string& peer, const std::string& messageId, const std::string& from,
+                  const std::string& at) {
+        std::lock_guard lock(mutex_);
+        std::string body;
+        for (Json& m : threads_[peer]) {
+            if (m.value("message_id", "") == messageId) {
+                m["from_phone"] = from;
+                m["created_at"] = at;
+                body = m.value("body", "");
+            }
+        }
+        Json row = {{"phone", peer}, {"last_message", body}, {"last_message_at", at}, {"unread_count", 0}};
+        Json kept = Json::array({row});
+        for (const Json& c : conversations_) {
+            if (c.value("phone", "") != peer) {
+                kept.push_back(c);
+            }
+        }
+        conversations_ = std::move(kept);
+    }
+
     // Oldest first, as a thread reads.
     void setThread(const std::string& phone, std::vector<Json> messages) {
         std::lock_guard lock(mutex_);
