@@ -569,6 +569,14 @@ public:
     }
 
 private:
+    void reportConnectionState(PeerConnectionState state) {
+        if (callbacks_.onConnectionState) {
+            // A copy runs: the call may end here and clear this peer's callbacks.
+            auto callback = callbacks_.onConnectionState;
+            callback(state);
+        }
+    }
+
     void connectSignal(const char* name, GCallback callback) {
         auto* holder = new std::shared_ptr<Shared>(shared_);
         handlers_.push_back(g_signal_connect_data(
@@ -599,7 +607,10 @@ private:
         onQtThread([weak, mline, line] {
             if (auto self = weak.lock(); self && self->callbacks_.onIceCandidate) {
                 // webrtcbin names only the m-line: the mid comes from our own description.
-                self->callbacks_.onIceCandidate({line, self->midOfMline(mline), int(mline)});
+                IceCandidate candidate{line, self->midOfMline(mline), int(mline)};
+                // A copy runs: a callback may clear this peer's callbacks.
+                auto callback = self->callbacks_.onIceCandidate;
+                callback(std::move(candidate));
             }
         });
     }
@@ -615,9 +626,7 @@ private:
             }
             self->connectionState_ = state;
             self->updateSending();
-            if (self->callbacks_.onConnectionState) {
-                self->callbacks_.onConnectionState(stateFrom(state));
-            }
+            self->reportConnectionState(stateFrom(state));
         });
     }
 
@@ -627,7 +636,8 @@ private:
         g_object_get(webrtc, "ice-connection-state", &state, nullptr);
         onQtThread([weak, state] {
             if (auto self = weak.lock(); self && self->callbacks_.onIceConnectionState) {
-                self->callbacks_.onIceConnectionState(iceStateName(state));
+                auto callback = self->callbacks_.onIceConnectionState;
+                callback(iceStateName(state));
             }
         });
     }
@@ -661,7 +671,8 @@ private:
         self.reset();
         onQtThread([weak] {
             if (auto peer = weak.lock(); peer && peer->callbacks_.onTrack) {
-                peer->callbacks_.onTrack(QStringLiteral("audio"));
+                auto callback = peer->callbacks_.onTrack;
+                callback(QStringLiteral("audio"));
             }
         });
     }

@@ -500,8 +500,17 @@ WebRTCCallService::createPeerConnection(std::vector<IceServer> servers) {
         devLog(QStringLiteral("WebRTC connection state: ") + peerConnectionStateText(state), kTag);
         if (state == PeerConnectionState::closed || state == PeerConnectionState::failed ||
             state == PeerConnectionState::disconnected) {
-            self->updateState(WebRTCCallState::disconnected);
-            self->startCleanupDetached();
+            // The call ends once this callback has returned: ending it
+            // disposes the peer connection and the callbacks that run here.
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, live] {
+                    if (live()) {
+                        self->updateState(WebRTCCallState::disconnected);
+                        self->startCleanupDetached();
+                    }
+                },
+                Qt::QueuedConnection);
         } else if (state == PeerConnectionState::connected) {
             if (!(self->currentCall_ && self->currentCall_->isPSTNCall())) {
                 self->updateState(WebRTCCallState::connected);
