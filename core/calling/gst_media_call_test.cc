@@ -410,6 +410,27 @@ TEST_F(GstVoipCallTest, AnsweredCallWhoseFarEndGoesAwayEnds) {
     EXPECT_EQ(levels, AudioLevels{});
 }
 
+// While the call rings, the engine makes what the answer would otherwise
+// wait for; the answer then connects as ever.
+TEST_F(GstVoipCallTest, ARingingCallWarmsTheEngineBeforeTheAnswer) {
+    const QString offer = ringFromFarEnd("call-1");
+    voip->handleIncomingWebRTCOffer(
+        {.callId = QStringLiteral("call-1"), .callerNumber = QStringLiteral("+15550100123"), .sdp = offer});
+    ASSERT_TRUE(
+        waitUntil([&] { return !log.filter(QStringLiteral("Media engine warmed up")).isEmpty(); }, kCaseMs))
+        << "warmed while it rings";
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::ringing);
+    EXPECT_EQ(service.count("POST", kCalls + "/call-1/answer"), 0) << "nothing is answered yet";
+    EXPECT_FALSE(media->currentCall()) << "no call, no microphone before the answer";
+    EXPECT_FALSE(media->isStartingCall());
+    for (const Json& event : farCandidateEvents("call-1")) {
+        voip->handleServerICECandidate(event);
+    }
+    run(voip->answerCall());
+    ASSERT_TRUE(clientHears());
+    EXPECT_TRUE(farHears());
+}
+
 TEST_F(GstVoipCallTest, IncomingCallAnsweredWhileAnotherRings) {
     const QString offer = ringFromFarEnd("call-1");
     IncomingCallOffer first{

@@ -47,6 +47,7 @@ public:
     QCoro::Task<std::shared_ptr<PeerConnection>>
     createPeerConnection(PeerConfiguration configuration) override;
     QCoro::Task<Json> audioProcessingState() override;
+    QCoro::Task<void> prewarm() override;
 
     // Serves the loopback channel ("setMode", "captureState",
     // "computerAudioAvailability") from this engine: in loopback mode a

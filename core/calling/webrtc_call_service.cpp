@@ -443,6 +443,19 @@ QCoro::Task<void> WebRTCCallService::answerIncomingCall(QString callId, Json ice
     std::rethrow_exception(failure);
 }
 
+void WebRTCCallService::prepareForIncomingCall() {
+    if (isDisposed_ || !deps_.engine) {
+        return;
+    }
+    auto warm = [](std::shared_ptr<MediaEngine> engine) -> QCoro::Task<void> {
+        auto init = CallAudioProcessing::ensureWebRTCInitialized(engine);
+        co_await init;
+        auto task = engine->prewarm();
+        co_await task;
+    };
+    detach(warm(deps_.engine), QStringLiteral("media warm-up"));
+}
+
 QCoro::Task<void> WebRTCCallService::logTransceivers(std::shared_ptr<PeerConnection> peer,
                                                      quint64 generation) {
     std::weak_ptr<bool> alive = alive_;
