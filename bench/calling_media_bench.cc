@@ -1,9 +1,10 @@
 // Real calls between the client's media call service and a far end of its
 // own stack: how long an AI call and a phone call take to connect, how long
 // a negotiated and a refused call take to release, how soon an answered
-// call is heard, and the one-way delay of tone bursts each way, from the
-// moment a source captures a burst to the moment a synchronised sink plays
-// it. Each reports its median and worst.
+// call is heard (the first one of a process among them), the one-way delay
+// of tone bursts each way, from the moment a source captures a burst to the
+// moment a synchronised sink plays it, and the gaps in what the client plays
+// when packets are lost on their way to it. Each reports its median and worst.
 // Needs a network namespace with a veth pair: scripts/calling-bench.sh.
 
 #include "core/calling/gst_call_harness_test_support.h"
@@ -12,9 +13,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -298,6 +308,221 @@ void BM_OneWayLatencyClientToFarEnd(benchmark::State& state) {
     measureOneWay(state, false);
 }
 BENCHMARK(BM_OneWayLatencyClientToFarEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace velquin
+
+namespace velquin {
+namespace {
+
+// The first answered call of a process, from the click on Accept to the
+// first sound: each sample a fresh process of this program that is the
+// client alone (its plugins, its DTLS key and its first call pipeline made
+// anew), answering a far end and a stand-in service that run here. It rings
+// for a second before the click, as a person takes to answer.
+constexpr int kFreshProcesses = 7;
+constexpr int kRingMs = 1000;
+const char* const kFirstCallSpec = "VELQUIN_BENCH_FIRST_CALL_SPEC";
+
+// The client's side, run only in a process started by the benchmark below
+// (the spec names the service, the call, its offer and its candidates).
+void BM_FirstAnsweredCallHere(benchmark::State& state) {
+    QFile file(qEnvironmentVariable(kFirstCallSpec));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no call to answer");
+        return;
+    }
+    const Json spec = Json::parse(file.readAll().toStdString());
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    const QString speaker = QStringLiteral("velquin-bench-first-speaker");
+    for (auto _ : state) {
+        GstMediaEngineOptions client = TwoPeerCall::clientAudio();
+        client.playback = QStringLiteral("fakesink name=") + speaker +
+                          QStringLiteral(" sync=true async=true signal-handoffs=true");
+        TwoPeerCall call(client, TwoPeerCall::Remote{spec["api_base"].get<std::string>()});
+        call.startCallingEngine();
+        const auto heard = audioTap(speaker.toStdString());
+        const QString id = QString::fromStdString(spec["call_id"].get<std::string>());
+        call.voip->handleIncomingWebRTCOffer(
+            {.callId = id,
+             .callerNumber = QStringLiteral("+15550100123"),
+             .sdp = QString::fromStdString(spec["offer"].get<std::string>())});
+        for (const Json& event : spec["candidates"]) {
+            call.voip->handleServerICECandidate(event);
+        }
+        waitUntil([] { return false; }, kRingMs);
+        const auto clicked = std::chrono::steady_clock::now();
+        run(call.voip->answerCall());
+        std::optional<testing::SteadyTime> first;
+        const bool sounded = waitUntil(
+            [&] {
+                for (const testing::SteadyTime& t : heard->onsets()) {
+                    if (t > clicked) {
+                        first = t;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kConnectMs);
+        run(call.voip->hangup());
+        if (!sounded) {
+            state.SkipWithError("the answered call stayed silent");
+            break;
+        }
+        state.counters["click_to_sound_ms"] = msSince(clicked, *first);
+    }
+    setLocalDevLogWriter({});
+}
+
+[[maybe_unused]] const bool kFirstCallChild = [] {
+    if (qEnvironmentVariableIsSet(kFirstCallSpec)) {
+        benchmark::RegisterBenchmark("BM_FirstAnsweredCallHere", BM_FirstAnsweredCallHere)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+void BM_FirstAnsweredCallOfProcess(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    for (auto _ : state) {
+        fake::FakeService service;
+        struct Far {
+            std::mutex mutex;
+            std::shared_ptr<GstFarEnd> end;
+        };
+        auto far = std::make_shared<Far>();
+        const auto current = [far] {
+            std::lock_guard lock(far->mutex);
+            return far->end;
+        };
+        // The client's candidates reach the far end; its answer too (below).
+        service.onUnmatched([current](const fake::RecordedRequest& r) {
+            if (r.method == "POST" && r.path.ends_with("/ice")) {
+                const Json body = r.json();
+                if (auto end = current(); end && body["candidate"].is_string()) {
+                    const Json& mline = body["sdp_mline_index"];
+                    end->addCandidate(mline.is_number_unsigned() ? mline.get<unsigned>() : 0u,
+                                      body["candidate"].get<std::string>());
+                }
+            }
+            return fake::ScriptedResponse::json(200, Json::object());
+        });
+        QTemporaryDir dir;
+        std::vector<double> ms;
+        for (int i = 0; i < kFreshProcesses; ++i) {
+            const std::string id = "call-first-" + std::to_string(i);
+            auto end = std::make_shared<GstFarEnd>();
+            const std::string offer = end->offer();
+            end->waitForCandidates(5s);
+            {
+                std::lock_guard lock(far->mutex);
+                far->end = end;
+            }
+            const std::string path = testing::kWebRTCCalls + "/" + id;
+            service.on("GET", path + "/offer",
+                       fake::ScriptedResponse::json(
+                           200, Json{{"call_id", id}, {"sdp_type", "offer"}, {"sdp", offer}}));
+            service.onHandler("POST", path + "/answer", [end](const fake::RecordedRequest& r) {
+                end->acceptAnswer(r.json().value("sdp", ""));
+                return fake::ScriptedResponse::json(200, Json::object());
+            });
+            Json candidates = Json::array();
+            for (const auto& c : end->candidates()) {
+                candidates.push_back(Json{{"call_id", id},
+                                          {"candidate", c.line},
+                                          {"sdp_mline_index", c.mline},
+                                          {"sdp_mid", nullptr}});
+            }
+            const QString specPath = dir.filePath(QStringLiteral("call-%1.json").arg(i));
+            QFile spec(specPath);
+            spec.open(QIODevice::WriteOnly);
+            spec.write(QByteArray::fromStdString(Json{
+                {"api_base", service.apiBase()},
+                {"call_id", id},
+                {"offer", offer},
+                {"candidates", candidates}}.dump()));
+            spec.close();
+
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kFirstCallSpec), specPath);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--benchmark_filter=^BM_FirstAnsweredCallHere/"),
+                         QStringLiteral("--benchmark_format=json")});
+            const bool finished = child.waitForFinished(60000);
+            if (!finished) {
+                child.kill();
+                child.waitForFinished(5000);
+            }
+            const QJsonArray runs = QJsonDocument::fromJson(child.readAllStandardOutput())
+                                        .object()
+                                        .value(QStringLiteral("benchmarks"))
+                                        .toArray();
+            const QJsonValue figure =
+                runs.isEmpty() ? QJsonValue()
+                               : runs.first().toObject().value(QStringLiteral("click_to_sound_ms"));
+            {
+                std::lock_guard lock(far->mutex);
+                far->end.reset();
+            }
+            if (!finished || !figure.isDouble()) {
+                state.SkipWithError("a fresh process did not hear its call");
+                break;
+            }
+            ms.push_back(figure.toDouble());
+        }
+        report(state, ms);
+    }
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_FirstAnsweredCallOfProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Gaps in what the client plays, per 6 s of the far end's steady tone, with
+// the given loss (percent) on the way to the client: a hole in the played
+// stream or a quiet stretch, with the time they took.
+void BM_GapsAtLoss(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    const QString speaker = QStringLiteral("velquin-bench-loss-speaker-%1").arg(state.range(0));
+    for (auto _ : state) {
+        GstMediaEngineOptions client = TwoPeerCall::clientAudio();
+        client.playback = QStringLiteral("fakesink name=") + speaker +
+                          QStringLiteral(" sync=true async=true signal-handoffs=true");
+        GstFarEnd::Options far;
+        far.lossRate = double(state.range(0)) / 100;
+        TwoPeerCall call(client, far);
+        const auto played = audioTap(speaker.toStdString());
+        call.answerOutboundCalls(600);
+        run(startAiCall(call));
+        if (!call.connectedWithin(kConnectMs) ||
+            !waitUntil([&] { return played->buffers() > 0; }, kConnectMs)) {
+            state.SkipWithError("the call did not connect");
+            return;
+        }
+        waitUntil([] { return false; }, 1000); // the jitter buffer settles
+        const auto from = std::chrono::steady_clock::now();
+        const int lostBefore = call.farEnd()->dropped();
+        waitUntil([] { return false; }, 6000);
+        const auto to = std::chrono::steady_clock::now();
+        int gaps = 0;
+        double missing = 0;
+        for (const auto& d : played->dropouts()) {
+            if (d.at >= from && d.at < to) {
+                ++gaps;
+                missing += d.missingMs;
+            }
+        }
+        state.counters["gaps"] = gaps;
+        state.counters["missing_ms"] = missing;
+        state.counters["lost_packets"] = call.farEnd()->dropped() - lostBefore;
+        run(call.media->hangup());
+    }
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_GapsAtLoss)->Arg(5)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velquin

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The call benchmarks of the release build: set-up of an AI call and of a
-# phone call, release of a negotiated and of a refused call, and the one-way
-# delay of tone bursts each way, each with its median and worst. They run in
+# phone call, release of a negotiated and of a refused call, the first sound
+# of an answered call (the first one of a process among them, each in a fresh
+# process), the one-way delay of tone bursts each way, each with its median
+# and worst, and the gaps in what the client plays at 5 % and 20 % loss. They run in
 # a network namespace of their own with a veth pair (libnice gathers nothing
 # on the loopback interface), so they need root.
 #   scripts/calling-bench.sh [benchmark flags]

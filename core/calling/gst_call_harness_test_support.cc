@@ -44,17 +44,28 @@ GstMediaEngineOptions TwoPeerCall::clientAudio() {
         .microphone = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.5"),
         .outputMonitor = QStringLiteral("audiotestsrc is-live=true wave=silence"),
         .playback = QStringLiteral("fakesink sync=true async=true"),
-        .inputSources = {
-            {QStringLiteral("quiet-mic"), QStringLiteral("audiotestsrc is-live=true wave=silence")},
-            {QStringLiteral("tone-mic"),
-             QStringLiteral("audiotestsrc is-live=true wave=sine freq=660 volume=0.5")}}};
+        .inputSources = {{QStringLiteral("quiet-mic"),
+                          QStringLiteral("audiotestsrc is-live=true wave=silence")},
+                         {QStringLiteral("tone-mic"),
+                          QStringLiteral("audiotestsrc is-live=true wave=sine freq=660 volume=0.5")}},
+        // A call that hears nothing for this long fails (30 s in the product).
+        .silentConnectionLimit = std::chrono::seconds(3)};
 }
 
 TwoPeerCall::TwoPeerCall(GstMediaEngineOptions clientOptions, GstFarEnd::Options far)
     : client(std::make_shared<GstMediaEngine>(std::move(clientOptions))),
       far_(std::make_shared<GstFarEnd>(far)) {
+    setUp(service.apiBase());
+}
+
+TwoPeerCall::TwoPeerCall(GstMediaEngineOptions clientOptions, Remote remote)
+    : client(std::make_shared<GstMediaEngine>(std::move(clientOptions))) {
+    setUp(remote.apiBase);
+}
+
+void TwoPeerCall::setUp(const std::string& apiBase) {
     container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+        apiUrlSettingProvider.overrideWithValue(QString::fromStdString(apiBase)),
         preferencesProvider.overrideWithValue(prefs),
         secureStorageProvider.overrideWithValue(secure),
         // A window built on the container calls through this harness's engine.
@@ -95,7 +106,7 @@ TwoPeerCall::TwoPeerCall(GstMediaEngineOptions clientOptions, GstFarEnd::Options
     previewStore = std::make_shared<ReceptionistPreviewRecoveryStore>(
         std::shared_ptr<TransactionalRecordStorage>(
             createRecordStorage(ReceptionistPreviewRecoveryStore::storeName)),
-        QString::fromStdString(service.apiBase()));
+        QString::fromStdString(apiBase));
     media = std::make_unique<WebRTCCallService>(WebRTCCallService::Dependencies{
         .http = &container->read(apiClientProvider)->httpClient(),
         .callbacks = &dispatcher.callbacks(),
@@ -133,6 +144,17 @@ void TwoPeerCall::newFarEnd(GstFarEnd::Options options) {
     auto far = std::make_shared<GstFarEnd>(std::move(options));
     std::lock_guard lock(mutex_);
     far_ = std::move(far);
+}
+
+void TwoPeerCall::endFarEnd() {
+    std::shared_ptr<GstFarEnd> gone;
+    {
+        std::lock_guard lock(mutex_);
+        gone = std::exchange(far_, nullptr);
+    }
+    if (gone) {
+        gone->vanish();
+    }
 }
 
 std::shared_ptr<GstFarEnd> TwoPeerCall::farEnd() const {

@@ -58,10 +58,18 @@ public:
     static GstMediaEngineOptions clientAudio();
 
     explicit TwoPeerCall(GstMediaEngineOptions client = clientAudio(), GstFarEnd::Options far = {});
+    // The client alone: its service, and the far end behind it, run in
+    // another process and are reached at this API base.
+    struct Remote {
+        std::string apiBase;
+    };
+    TwoPeerCall(GstMediaEngineOptions client, Remote remote);
     ~TwoPeerCall();
 
     // The far end of the next call (a real service hands each call its own).
     void newFarEnd(GstFarEnd::Options options = {});
+    // The far end goes away without a word, as a process that ended.
+    void endFarEnd();
     std::shared_ptr<GstFarEnd> farEnd() const;
 
     // POST "/me/webrtc/calls": the first `refusals` answered 402, then each
@@ -107,6 +115,7 @@ public:
     std::shared_ptr<VoIPService> voip;
 
 private:
+    void setUp(const std::string& apiBase);
     void pushFarCandidatesAfterAnswer(const QString& callId);
 
     mutable std::mutex mutex_;

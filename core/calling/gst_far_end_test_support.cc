@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <random>
 #include <stdexcept>
+#include <utility>
 
 namespace velquin::testing {
 
@@ -175,9 +177,26 @@ void AudioTap::feed(GstBuffer* buffer, int rate, int channels, SteadyTime at, bo
     // A captured buffer began one buffer before it was handed on.
     const SteadyTime start = captured ? at - toTime(frames) : at;
     const double level = peak / 32768.0;
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
     std::lock_guard lock(mutex_);
     peak_ = level;
     ++buffers_;
+    // A hole in the stream's time: a sink plays nothing there.
+    const bool hole = GST_CLOCK_TIME_IS_VALID(pts) && streamEndNs_ && pts > *streamEndNs_ + 2 * GST_MSECOND;
+    const double holeMs = hole ? double(pts - *streamEndNs_) / GST_MSECOND : 0;
+    if (GST_CLOCK_TIME_IS_VALID(pts)) {
+        streamEndNs_ = pts + gst_util_uint64_scale_int(frames, GST_SECOND, rate);
+    }
+    if (sounded_ && (hole || level < kQuiet)) {
+        if (!inDropout_) {
+            inDropout_ = true;
+            dropouts_.push_back({start, 0});
+        }
+        dropouts_.back().missingMs += holeMs + (level < kQuiet ? 1000.0 * double(frames) / rate : 0);
+    } else if (level >= kQuiet) {
+        sounded_ = true;
+        inDropout_ = false;
+    }
     if (!lastEnd_ || start - *lastEnd_ >= kQuietBeforeOnset) {
         quietSince_ = start - kQuietBeforeOnset;
         loud_ = false;
@@ -215,6 +234,11 @@ int AudioTap::buffers() const {
 std::vector<SteadyTime> AudioTap::onsets() const {
     std::lock_guard lock(mutex_);
     return onsets_;
+}
+
+std::vector<AudioTap::Dropout> AudioTap::dropouts() const {
+    std::lock_guard lock(mutex_);
+    return dropouts_;
 }
 
 std::shared_ptr<AudioTap> audioTap(const std::string& elementName) {
@@ -301,6 +325,24 @@ struct GstFarEnd::State {
     // answers ICE checks before its DTLS endpoint exists.
     std::atomic<std::int64_t> answeredAtNs{0};
     std::chrono::milliseconds dtlsServerDelay{0};
+    // Its loss on the way out (see Options): a count of packets and draws.
+    std::mutex lossMutex;
+    unsigned sentPackets = 0;
+    std::mt19937 lossDraws{20270101};
+    std::atomic<int> dropped{0};
+
+    // Whether the loss options drop the next RTP packet it sends.
+    bool loses() {
+        std::lock_guard lock(lossMutex);
+        ++sentPackets;
+        const bool every = options.dropEvery > 0 && sentPackets % options.dropEvery == 0;
+        const bool drawn = options.lossRate > 0 &&
+                           std::uniform_real_distribution<double>(0, 1)(lossDraws) < options.lossRate;
+        if (every || drawn) {
+            ++dropped;
+        }
+        return every || drawn;
+    }
 
     static std::shared_ptr<State> of(gpointer data) {
         return static_cast<std::weak_ptr<State>*>(data)->lock();
@@ -491,7 +533,10 @@ struct GstFarEnd::State {
             src, GST_PAD_PROBE_TYPE_BUFFER,
             [](GstPad*, GstPadProbeInfo*, gpointer data) {
                 auto self = of(data);
-                return self && self->connected ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+                if (!self || !self->connected) {
+                    return GST_PAD_PROBE_DROP;
+                }
+                return self->loses() ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
             },
             new std::weak_ptr<State>(weak),
             [](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
@@ -536,13 +581,18 @@ GstFarEnd::GstFarEnd(Options options) : state_(std::make_shared<State>()) {
 }
 
 GstFarEnd::~GstFarEnd() {
-    for (gulong id : state_->handlers) {
+    vanish();
+    gst_object_unref(state_->pipeline);
+}
+
+void GstFarEnd::vanish() {
+    for (gulong id : std::exchange(state_->handlers, {})) {
         g_signal_handler_disconnect(state_->webrtc, id);
     }
+    state_->connected = false;
     // The whole pipeline at once: its sinks stop first, which frees any
     // thread that webrtcbin holds.
     gst_element_set_state(state_->pipeline, GST_STATE_NULL);
-    gst_object_unref(state_->pipeline);
 }
 
 std::string GstFarEnd::answer(const std::string& offer) {
@@ -621,6 +671,31 @@ bool GstFarEnd::waitForCandidates(std::chrono::milliseconds timeout) const {
 
 bool GstFarEnd::connected() const {
     return state_->connected;
+}
+
+void GstFarEnd::stopSending() {
+    // Everything it sends goes out through its transports' nicesinks; its
+    // ICE agent answers checks by itself.
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(state_->webrtc));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* e = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(e);
+        if (factory && std::string(GST_OBJECT_NAME(factory)) == "nicesink") {
+            GstPad* sink = gst_element_get_static_pad(e, "sink");
+            gst_pad_add_probe(
+                sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+            gst_object_unref(sink);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
+int GstFarEnd::dropped() const {
+    return state_->dropped;
 }
 
 double GstFarEnd::heard() const {

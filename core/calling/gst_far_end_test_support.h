@@ -36,6 +36,15 @@ public:
     // How many buffers have passed.
     int buffers() const;
     std::vector<SteadyTime> onsets() const;
+    // Where the played stream broke off, for a source that sounds all the
+    // time: a buffer that begins later than the one before it ended (a
+    // hole in the stream's time), or a quiet buffer after sound; with the
+    // stream time missing or quiet until it sounds again.
+    struct Dropout {
+        SteadyTime at;
+        double missingMs = 0;
+    };
+    std::vector<Dropout> dropouts() const;
 
 private:
     mutable std::mutex mutex_;
@@ -46,6 +55,10 @@ private:
     bool afterGap_ = false;
     bool loud_ = false;
     std::vector<SteadyTime> onsets_;
+    std::optional<uint64_t> streamEndNs_;
+    bool sounded_ = false;
+    bool inDropout_ = false;
+    std::vector<Dropout> dropouts_;
 };
 
 // The tap of the element of this name anywhere in the process: a fakesink
@@ -82,6 +95,11 @@ public:
         // The DTLS role its own offers ask for: "actpass" (the choice), or
         // "passive" for one that is always the server.
         std::string offerSetup = "actpass";
+        // Loss on its way to the client: every dropEvery-th RTP packet it
+        // sends (0: none), and each packet with the chance lossRate (a fixed
+        // sequence of draws, so runs compare).
+        unsigned dropEvery = 0;
+        double lossRate = 0;
     };
     struct Candidate {
         unsigned mline = 0;
@@ -106,6 +124,14 @@ public:
     std::vector<Candidate> candidates() const;
     bool waitForCandidates(std::chrono::milliseconds timeout) const;
     bool connected() const;
+    // From now on it sends nothing at all (no media, no RTCP), as a far end
+    // whose process hangs or whose network went; its ICE agent still answers.
+    void stopSending();
+    // It goes away at once without a word, as a process that ended: its
+    // whole stack stops (also while the service still holds it).
+    void vanish();
+    // The RTP packets its loss options dropped.
+    int dropped() const;
     // The peak (0 to 1) of the latest audio its sink played.
     double heard() const;
     // The SSRC of the RTP stream it receives, 0 before any.

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iostream>
 
 namespace velquin {
 namespace {
@@ -32,6 +33,11 @@ protected:
     void TearDown() override {
         run(media->hangup());
         setLocalDevLogWriter({});
+        if (HasFailure()) {
+            for (const QString& line : log) {
+                std::cerr << line.toStdString() << '\n';
+            }
+        }
     }
 
     std::shared_ptr<GstFarEnd> far() const { return farEnd(); }
@@ -94,6 +100,30 @@ TEST(GstReceiveLatencyTest, TheCallsJitterBufferHoldsFiftyMilliseconds) {
         EXPECT_EQ(ms, 50u);
     }
     run(call.media->hangup());
+}
+
+// A far end that stops sending without a word (its process hangs, its
+// network goes; its ICE agent still answers): what the client plays falls
+// silent at once, and the call then ends as failed within the limit of
+// silence (3 s here, 30 s in the product), not connected for good.
+TEST_F(GstMediaCallTest, AFarEndThatFallsSilentIsHeardAsSilenceAndTheCallEnds) {
+    answerOutboundCalls(600);
+    run(startAiCall());
+    ASSERT_TRUE(connectedWithin(kCaseMs));
+    ASSERT_TRUE(clientHears());
+
+    far()->stopSending();
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return levels.speakerLevel == 0; }, 1000))
+        << "the speaker level is of what plays: " << levels.speakerLevel;
+    EXPECT_EQ(states.back(), WebRTCCallState::connected) << "silence alone does not end the call at once";
+    ASSERT_TRUE(waitUntil([&] { return states.back() == WebRTCCallState::disconnected; }, kCaseMs))
+        << "a call that hears nothing fails";
+    EXPECT_GE(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(2500));
+    EXPECT_EQ(log.filter(QStringLiteral("WebRTC connection state: failed")).size(), 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return !media->currentCall() && media->pendingCleanupSteps() == 0; }, kCaseMs));
+    EXPECT_EQ(levels, AudioLevels{});
 }
 
 TEST_F(GstMediaCallTest, OfferSignalsItsSsrcAndOffersNoTcpCandidates) {
@@ -177,6 +207,30 @@ TEST_F(GstMediaCallTest, MeetingAudioMixesTheOutputMonitorThroughTheLoopbackLaye
     EXPECT_FALSE(client->loopbackMode()) << "clean-up switches the loopback off";
     EXPECT_FALSE(media->nativeLoopbackActive());
     ChannelRegistry::instance().setHandler(QStringLiteral("velquin/loopback_audio"), {});
+}
+
+// Every twentieth packet on the way to the client is lost: the decoder
+// conceals each loss, and what plays runs on without a hole or a silence.
+TEST(GstLossConcealmentTest, LostPacketsArePlayedWithoutGaps) {
+    const std::string speaker = "velquin-loss-speaker";
+    GstMediaEngineOptions options = TwoPeerCall::clientAudio();
+    options.playback =
+        QString::fromStdString("fakesink name=" + speaker + " sync=true async=true signal-handoffs=true");
+    TwoPeerCall call(options, GstFarEnd::Options{.dropEvery = 20});
+    const auto played = audioTap(speaker);
+    call.answerOutboundCalls(600);
+    run(call.media->startCall(QStringLiteral("ai"), std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_TRUE(call.connectedWithin(kCaseMs));
+    ASSERT_TRUE(waitUntil([&] { return played->buffers() > 0; }, kCaseMs)) << "the client plays the far end";
+    waitUntil([] { return false; }, 500);
+    const int lostBefore = call.farEnd()->dropped();
+    const size_t gapsBefore = played->dropouts().size();
+    waitUntil([] { return false; }, 3000);
+    EXPECT_GE(call.farEnd()->dropped() - lostBefore, 5) << "packets were lost";
+    const auto gaps = played->dropouts();
+    EXPECT_EQ(gaps.size(), gapsBefore)
+        << "first gap of " << (gaps.empty() ? 0 : gaps.back().missingMs) << " ms";
+    run(call.media->hangup());
 }
 
 TEST(GstLoopbackChannelTest, ComputerAudioIsAvailableOnlyWhereAMonitorCanBeCaptured) {
@@ -330,6 +384,51 @@ TEST_F(GstVoipCallTest, OutboundCallPlaysItsExtensionTakesKeysAndHangsUp) {
     EXPECT_EQ(service.count("POST", kCalls + "/call-1/hangup"), 1);
     EXPECT_EQ(voip->state().status, VoIPCallStatus::disconnected);
     EXPECT_FALSE(media->currentCall());
+}
+
+// The far end of an answered call goes away without a word: the call ends
+// (the media state disconnected, the engine idle, so the call screen goes)
+// and the client lives on.
+TEST_F(GstVoipCallTest, AnsweredCallWhoseFarEndGoesAwayEnds) {
+    const QString offer = ringFromFarEnd("call-1");
+    voip->handleIncomingWebRTCOffer(
+        {.callId = QStringLiteral("call-1"), .callerNumber = QStringLiteral("+15550100123"), .sdp = offer});
+    for (const Json& event : farCandidateEvents("call-1")) {
+        voip->handleServerICECandidate(event);
+    }
+    run(voip->answerCall());
+    ASSERT_EQ(voip->state().status, VoIPCallStatus::connected);
+    ASSERT_TRUE(clientHears());
+
+    endFarEnd();
+    ASSERT_TRUE(waitUntil([&] { return voip->state().status == VoIPCallStatus::disconnected; }, kCaseMs));
+    EXPECT_EQ(states.back(), WebRTCCallState::disconnected);
+    EXPECT_EQ(log.filter(QStringLiteral("Incoming WebRTC call disconnected")).size(), 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return !media->currentCall() && media->pendingCleanupSteps() == 0; }, kCaseMs));
+    EXPECT_FALSE(media->cleanupUnconfirmed());
+    EXPECT_EQ(levels, AudioLevels{});
+}
+
+// While the call rings, the engine makes what the answer would otherwise
+// wait for; the answer then connects as ever.
+TEST_F(GstVoipCallTest, ARingingCallWarmsTheEngineBeforeTheAnswer) {
+    const QString offer = ringFromFarEnd("call-1");
+    voip->handleIncomingWebRTCOffer(
+        {.callId = QStringLiteral("call-1"), .callerNumber = QStringLiteral("+15550100123"), .sdp = offer});
+    ASSERT_TRUE(
+        waitUntil([&] { return !log.filter(QStringLiteral("Media engine warmed up")).isEmpty(); }, kCaseMs))
+        << "warmed while it rings";
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::ringing);
+    EXPECT_EQ(service.count("POST", kCalls + "/call-1/answer"), 0) << "nothing is answered yet";
+    EXPECT_FALSE(media->currentCall()) << "no call, no microphone before the answer";
+    EXPECT_FALSE(media->isStartingCall());
+    for (const Json& event : farCandidateEvents("call-1")) {
+        voip->handleServerICECandidate(event);
+    }
+    run(voip->answerCall());
+    ASSERT_TRUE(clientHears());
+    EXPECT_TRUE(farHears());
 }
 
 TEST_F(GstVoipCallTest, IncomingCallAnsweredWhileAnotherRings) {

@@ -3,10 +3,12 @@
 #include "core/calling/gst_media_engine_parts.hh"
 
 #include "core/calling/audio_devices.h"
+#include "core/logging/dev_log.h"
 #include "core/services/method_channel.h"
 #include "core/utils/async_wait.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <gst/gst.h>
 
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace velquin {
 
@@ -224,6 +227,40 @@ QCoro::Task<Json> GstMediaEngine::audioProcessingState() {
                    {"noiseSuppression", component("noiseSuppression")},
                    {"autoGainControl", component("autoGainControl")},
                    {"highPassFilter", Json{{"effective", "software"}, {"softwareActive", true}}}};
+}
+
+// The first call of a process loads the WebRTC stack's plugins and makes the
+// process's DTLS key (the first DTLS element makes it, as it is made): done
+// here ahead, off the Qt thread, by making each element a call is built from.
+QCoro::Task<void> GstMediaEngine::prewarm() {
+    if (!d->initialized || std::exchange(d->prewarmed, true)) {
+        co_return;
+    }
+    const QStringList descriptions{d->options.microphone, d->options.playback};
+    auto elapsed = std::make_shared<std::atomic<qint64>>(0);
+    std::function<void()> work = [descriptions, elapsed] {
+        const gint64 begin = g_get_monotonic_time();
+        for (const char* factory :
+             {"webrtcbin",       "dtlssrtpdec", "dtlssrtpenc", "nicesrc",         "nicesink",
+              "srtpdec",         "srtpenc",     "rtpbin",      "rtpjitterbuffer", "rtpopuspay",
+              "rtpopusdepay",    "opusenc",     "opusdec",     "input-selector",  "webrtcdsp",
+              "webrtcechoprobe", "level",       "volume",      "audioconvert",    "audioresample",
+              "capsfilter"}) {
+            if (GstElement* e = gst_element_factory_make(factory, nullptr)) {
+                gst_object_unref(gst_object_ref_sink(e));
+            }
+        }
+        for (const QString& description : descriptions) {
+            if (GstElement* bin =
+                    gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, nullptr)) {
+                gst_object_unref(gst_object_ref_sink(bin));
+            }
+        }
+        elapsed->store((g_get_monotonic_time() - begin) / 1000);
+    };
+    auto task = gst_parts::offThread(std::move(work));
+    co_await task;
+    devLog(QStringLiteral("Media engine warmed up in %1 ms").arg(elapsed->load()), QStringLiteral("WebRTC"));
 }
 
 void GstMediaEngine::serveLoopbackChannel(const QString& channel) {

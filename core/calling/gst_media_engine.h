@@ -7,8 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
-
 #include <memory>
 
 namespace velquin {
@@ -26,6 +26,10 @@ struct GstMediaEngineOptions {
     // Whether the computer's sound can be captured; without one, whether
     // GStreamer's device monitor lists a monitor source.
     std::function<QCoro::Task<bool>()> outputMonitorPresent;
+    // How long a connected call may hear nothing at all from its far end
+    // (no media, no RTCP) before it counts as failed: our own consent
+    // freshness, as webrtcbin's ICE agent here checks none.
+    std::chrono::milliseconds silentConnectionLimit{30000};
 };
 
 // The WebRTC stack on GStreamer: webrtcbin with libnice, Opus over RTP,
@@ -43,6 +47,7 @@ public:
     QCoro::Task<std::shared_ptr<PeerConnection>>
     createPeerConnection(PeerConfiguration configuration) override;
     QCoro::Task<Json> audioProcessingState() override;
+    QCoro::Task<void> prewarm() override;
 
     // Serves the loopback channel ("setMode", "captureState",
     // "computerAudioAvailability") from this engine: in loopback mode a

@@ -22,6 +22,7 @@ namespace velquin {
 struct GstMediaEngine::Impl {
     GstMediaEngineOptions options;
     bool initialized = false;
+    bool prewarmed = false;
     std::optional<QString> inputDevice;
     bool loopback = false;
     QString lastLoopbackState = QStringLiteral("starting");

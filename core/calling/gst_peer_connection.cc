@@ -8,6 +8,7 @@
 #include "core/utils/async_wait.h"
 
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
@@ -40,6 +41,21 @@ constexpr int kOwnOpusPayload = 111;
 // The receive jitter buffer: what real-time voice clients hold, not the
 // 200 ms a stream player would (the buffer still adapts to the network).
 constexpr guint kReceiveLatencyMs = 50;
+// The received stream plays nothing once no packet came out of its jitter
+// buffer for this long (a few packets' time): its level is then 0.
+constexpr gint64 kPlayingSilenceUs = 100 * 1000;
+
+// Stamps the time of the latest buffer through a pad (g_get_monotonic_time).
+GstPadProbeReturn stampTraffic(GstPad*, GstPadProbeInfo*, gpointer data) {
+    (*static_cast<std::shared_ptr<std::atomic<gint64>>*>(data))->store(g_get_monotonic_time());
+    return GST_PAD_PROBE_OK;
+}
+
+void addTrafficStamp(GstPad* pad, const std::shared_ptr<std::atomic<gint64>>& stamp) {
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      &stampTraffic, new std::shared_ptr<std::atomic<gint64>>(stamp),
+                      [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<gint64>>*>(data); });
+}
 
 double linearFromDb(double db) {
     return std::isfinite(db) ? std::clamp(std::pow(10.0, db / 20.0), 0.0, 1.0) : 0.0;
@@ -265,6 +281,10 @@ public:
     }
 
     ~GstPeer() override {
+        if (livenessTimer_) {
+            // It lives on the Qt thread; the last owner may let go on another.
+            livenessTimer_->deleteLater();
+        }
         disconnectSignals();
         if (pipeline_) {
             GstElement* pipeline = pipeline_;
@@ -543,7 +563,14 @@ public:
         co_await starting;
     }
 
-    QCoro::Task<AudioLevels> audioLevels() override { co_return levels_; }
+    // The speaker level is that of what the received stream plays: 0 once
+    // its packets stop, not the last level measured.
+    QCoro::Task<AudioLevels> audioLevels() override {
+        if (g_get_monotonic_time() - played_->load() > kPlayingSilenceUs) {
+            levels_.speakerLevel = 0;
+        }
+        co_return levels_;
+    }
 
     void setOutputDevice(std::optional<QString> deviceId) override {
         // pulsesink and its kind name the device by "device"; none is the default.
@@ -569,6 +596,76 @@ public:
     }
 
 private:
+    void reportConnectionState(PeerConnectionState state) {
+        if (callbacks_.onConnectionState) {
+            // A copy runs: the call may end here and clear this peer's callbacks.
+            auto callback = callbacks_.onConnectionState;
+            callback(state);
+        }
+    }
+
+    // Consent freshness of our own: a connected call hears from its far end
+    // all the time (media, and RTCP at least every few seconds); one that
+    // heard nothing for the limit has lost its far end or its network, and
+    // fails. The ICE agent sends no consent checks of its own here, and a
+    // far end that goes away without a word leaves it connected for good.
+    void watchLiveness() {
+        if (!inboundWatched_) {
+            GstIterator* it = gst_bin_iterate_recurse(GST_BIN(webrtc_));
+            GValue item = G_VALUE_INIT;
+            while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+                auto* e = GST_ELEMENT(g_value_get_object(&item));
+                GstElementFactory* factory = gst_element_get_factory(e);
+                if (factory && g_str_equal(GST_OBJECT_NAME(factory), "nicesrc")) {
+                    GstPad* src = gst_element_get_static_pad(e, "src");
+                    addTrafficStamp(src, heard_);
+                    gst_object_unref(src);
+                    inboundWatched_ = true;
+                }
+                g_value_reset(&item);
+            }
+            g_value_unset(&item);
+            gst_iterator_free(it);
+            if (!inboundWatched_) {
+                devWarn(QStringLiteral("No ICE transport to watch: the call's liveness goes unchecked"),
+                        kTag);
+                return;
+            }
+        }
+        heard_->store(g_get_monotonic_time());
+        if (livenessTimer_) {
+            return;
+        }
+        const auto limit = engine_->options.silentConnectionLimit;
+        livenessTimer_ = new QTimer();
+        livenessTimer_->setInterval(int(std::clamp<qint64>(limit.count() / 4, 50, 1000)));
+        std::weak_ptr<GstPeer> weak = weak_from_this();
+        QObject::connect(livenessTimer_, &QTimer::timeout, [weak] {
+            if (auto self = weak.lock()) {
+                self->checkLiveness();
+            }
+        });
+        livenessTimer_->start();
+    }
+
+    void checkLiveness() {
+        if (livenessLost_ || closing_ || connectionState_ != GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+            return;
+        }
+        const qint64 silentMs = (g_get_monotonic_time() - heard_->load()) / 1000;
+        if (silentMs < engine_->options.silentConnectionLimit.count()) {
+            return;
+        }
+        livenessLost_ = true;
+        livenessTimer_->stop();
+        devWarn(
+            QStringLiteral("Nothing heard from the far end for %1 ms: the connection failed").arg(silentMs),
+            kTag);
+        connectionState_ = GST_WEBRTC_PEER_CONNECTION_STATE_FAILED;
+        updateSending();
+        reportConnectionState(PeerConnectionState::failed);
+    }
+
     void connectSignal(const char* name, GCallback callback) {
         auto* holder = new std::shared_ptr<Shared>(shared_);
         handlers_.push_back(g_signal_connect_data(
@@ -599,7 +696,10 @@ private:
         onQtThread([weak, mline, line] {
             if (auto self = weak.lock(); self && self->callbacks_.onIceCandidate) {
                 // webrtcbin names only the m-line: the mid comes from our own description.
-                self->callbacks_.onIceCandidate({line, self->midOfMline(mline), int(mline)});
+                IceCandidate candidate{line, self->midOfMline(mline), int(mline)};
+                // A copy runs: a callback may clear this peer's callbacks.
+                auto callback = self->callbacks_.onIceCandidate;
+                callback(std::move(candidate));
             }
         });
     }
@@ -613,11 +713,15 @@ private:
             if (!self) {
                 return;
             }
+            if (self->livenessLost_) {
+                return; // already reported failed
+            }
             self->connectionState_ = state;
             self->updateSending();
-            if (self->callbacks_.onConnectionState) {
-                self->callbacks_.onConnectionState(stateFrom(state));
+            if (state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+                self->watchLiveness();
             }
+            self->reportConnectionState(stateFrom(state));
         });
     }
 
@@ -627,7 +731,8 @@ private:
         g_object_get(webrtc, "ice-connection-state", &state, nullptr);
         onQtThread([weak, state] {
             if (auto self = weak.lock(); self && self->callbacks_.onIceConnectionState) {
-                self->callbacks_.onIceConnectionState(iceStateName(state));
+                auto callback = self->callbacks_.onIceConnectionState;
+                callback(iceStateName(state));
             }
         });
     }
@@ -646,6 +751,12 @@ private:
         GstElement* pipeline = GST_ELEMENT(gst_element_get_parent(webrtc));
         GstElement* depay = gst_element_factory_make("rtpopusdepay", nullptr);
         GstElement* decode = gst_element_factory_make("opusdec", nullptr);
+        if (decode) {
+            // A lost packet is concealed, not played as a hole. No in-band
+            // FEC: it holds each packet back by one to recover the one before.
+            g_object_set(decode, "plc", TRUE, nullptr);
+        }
+        addTrafficStamp(pad, self->played_);
         if (pipeline && depay && decode) {
             gst_bin_add_many(GST_BIN(pipeline), depay, decode, nullptr);
             gst_element_link_many(depay, decode, self->playbackHead_, nullptr);
@@ -661,7 +772,8 @@ private:
         self.reset();
         onQtThread([weak] {
             if (auto peer = weak.lock(); peer && peer->callbacks_.onTrack) {
-                peer->callbacks_.onTrack(QStringLiteral("audio"));
+                auto callback = peer->callbacks_.onTrack;
+                callback(QStringLiteral("audio"));
             }
         });
     }
@@ -781,6 +893,13 @@ private:
     QString micLevelName_;
     AudioLevels levels_;
     std::optional<QString> outputDevice_;
+    // When the latest packet came from the far end, and when the latest
+    // received packet went on to be played (g_get_monotonic_time).
+    std::shared_ptr<std::atomic<gint64>> heard_ = std::make_shared<std::atomic<gint64>>(0);
+    std::shared_ptr<std::atomic<gint64>> played_ = std::make_shared<std::atomic<gint64>>(0);
+    bool inboundWatched_ = false;
+    bool livenessLost_ = false;
+    QTimer* livenessTimer_ = nullptr;
 };
 
 std::shared_ptr<PeerConnection> gst_parts::startPeer(std::shared_ptr<GstMediaEngine::Impl> engine,

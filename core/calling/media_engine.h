@@ -121,6 +121,10 @@ public:
     createPeerConnection(PeerConfiguration configuration) = 0;
     // What processing the stack really runs, as a state map.
     virtual QCoro::Task<Json> audioProcessingState() = 0;
+    // Makes ahead what the first call of the process would otherwise make
+    // between the answer and its first sound (plugins, keys). Once per
+    // engine; never fails. Needs an initialised engine.
+    virtual QCoro::Task<void> prewarm() { co_return; }
 };
 
 } // namespace velquin

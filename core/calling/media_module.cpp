@@ -59,6 +59,10 @@ public:
         std::shared_ptr<MediaEngine> engine = real();
         co_return co_await engine->audioProcessingState();
     }
+    QCoro::Task<void> prewarm() override {
+        std::shared_ptr<MediaEngine> engine = real();
+        co_await engine->prewarm();
+    }
 
     // Until the real engine exists, its channel's first call makes it; the
     // real engine then serves the channel itself.

@@ -28,7 +28,7 @@ struct MediaModuleFactories {
     std::unique_ptr<CameraStill> (*createCameraStill)();
 };
 
-#define VELQUIN_MEDIA_MODULE_VERSION 4
+#define VELQUIN_MEDIA_MODULE_VERSION 5
 #define VELQUIN_MEDIA_MODULE_SYMBOL "velquinMediaModule"
 using VelquinMediaModuleFn = const MediaModuleFactories* (*)();
 

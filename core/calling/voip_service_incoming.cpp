@@ -102,6 +102,8 @@ void VoIPService::handleIncomingWebRTCOffer(IncomingCallOffer offer, bool answer
     hooks_.alerts->show(offer.callId, l10n.incomingCallAlertTitle(), l10n.notificationFromCaller(displayName),
                         l10n.fcmNotificationAccept(), l10n.fcmNotificationReject());
     startIncomingCallRingTimeout(offer.callId);
+    // The call's media stack is made while it rings, not after the click.
+    deps_.media->prepareForIncomingCall();
 }
 
 void VoIPService::startIncomingCallRingTimeout(const QString& callId) {

@@ -443,6 +443,19 @@ QCoro::Task<void> WebRTCCallService::answerIncomingCall(QString callId, Json ice
     std::rethrow_exception(failure);
 }
 
+void WebRTCCallService::prepareForIncomingCall() {
+    if (isDisposed_ || !deps_.engine) {
+        return;
+    }
+    auto warm = [](std::shared_ptr<MediaEngine> engine) -> QCoro::Task<void> {
+        auto init = CallAudioProcessing::ensureWebRTCInitialized(engine);
+        co_await init;
+        auto task = engine->prewarm();
+        co_await task;
+    };
+    detach(warm(deps_.engine), QStringLiteral("media warm-up"));
+}
+
 QCoro::Task<void> WebRTCCallService::logTransceivers(std::shared_ptr<PeerConnection> peer,
                                                      quint64 generation) {
     std::weak_ptr<bool> alive = alive_;
@@ -500,8 +513,17 @@ WebRTCCallService::createPeerConnection(std::vector<IceServer> servers) {
         devLog(QStringLiteral("WebRTC connection state: ") + peerConnectionStateText(state), kTag);
         if (state == PeerConnectionState::closed || state == PeerConnectionState::failed ||
             state == PeerConnectionState::disconnected) {
-            self->updateState(WebRTCCallState::disconnected);
-            self->startCleanupDetached();
+            // The call ends once this callback has returned: ending it
+            // disposes the peer connection and the callbacks that run here.
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, live] {
+                    if (live()) {
+                        self->updateState(WebRTCCallState::disconnected);
+                        self->startCleanupDetached();
+                    }
+                },
+                Qt::QueuedConnection);
         } else if (state == PeerConnectionState::connected) {
             if (!(self->currentCall_ && self->currentCall_->isPSTNCall())) {
                 self->updateState(WebRTCCallState::connected);

@@ -124,6 +124,10 @@ public:
                                    SetupGenerationHook onSetupGeneration = {});
     QCoro::Task<void> answerIncomingCall(QString callId, Json iceServers, QString sdp,
                                          SetupGenerationHook onSetupGeneration = {});
+    // While an incoming call rings: makes ahead what answering it would make
+    // first (the engine's warm-up), so the first answer is as quick as later
+    // ones. Opens no microphone and starts no call; never fails.
+    void prepareForIncomingCall();
     void sendICECandidate(QString callId, IceCandidate candidate);
     // False when there is no call to add it to (the candidate is dropped).
     bool addServerICECandidate(const Json& event);
