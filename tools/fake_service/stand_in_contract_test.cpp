@@ -250,10 +250,10 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
         {"usage history by type",
          [](ApiClient& api, ActionsService&) {
              const HistoryPage page =
-                 HistoryPage::fromJson(run(api.getHistory(std::nullopt, QStringLiteral("sms"))));
+                 HistoryPage::fromJson(run(api.getHistory(std::nullopt, QStringLiteral("sms_outbound"))));
              bool typed = !page.items.empty();
              for (const HistoryEntry& e : page.items) {
-                 typed = typed && e.type == QLatin1String("sms");
+                 typed = typed && e.type == QLatin1String("sms_outbound");
              }
              return std::vector<std::pair<const char*, bool>>{{"type filter", typed}};
          }},
