@@ -233,7 +233,8 @@ TEST_F(CallWindowTest, AnAnswerThatFailsSaysSoOverTheWindow) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string id = "in-" + std::to_string(++n);
+        // Ids of their own: a ring another test ended stays dismissed.
+        const std::string id = "answer-fails-" + std::to_string(++n);
         service.on("GET", kCalls + "/" + id + "/offer",
                    c.offer == 200 ? ScriptedResponse::json(
                                         200, {{"call_id", id}, {"sdp_type", "offer"}, {"sdp", "v=0\r\n"}})
