@@ -11,6 +11,7 @@
 #include "core/shared/shared_providers.h"
 #include "core/utils/task_scope.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "features/billing/call_layer.h"
 #include "features/billing/call_start_refusal.h"
 #include "features/phone/active_call_view.h"
@@ -72,6 +73,15 @@ CallFlowHooks withWindowCallFlowHooks(CallFlowHooks base, ProviderContainer& con
     };
     base.reportStartRefusal = [c](std::exception_ptr error) {
         (void)callStartRefusalReporterFor(*c).reportError(error);
+    };
+    // A paid refusal has the refusal notice; anything else is said over the window.
+    base.reportAnswerFailure = [c, context](std::exception_ptr error) {
+        if (callStartRefusalReporterFor(*c).reportError(error) || !context) {
+            return;
+        }
+        QWidget* where = context->window();
+        AppNotificationOverlay::show(where, localizationsOrEnglish(where).workflowCallStartFailed(),
+                                     {.isError = true});
     };
     base.afterNextFrame = [context](std::function<void()> fn) {
         QObject* owner = context ? static_cast<QObject*>(context.data()) : qApp;

@@ -211,6 +211,76 @@ TEST_F(CallWindowTest, TheRingScreenTakesTheKeyboardAndTabReachesAccept) {
     shot(QStringLiteral("ring-screen"));
 }
 
+// An incoming call whose offer or answer request fails, accepted from the
+// ring screen or with the second call's "End and accept", says so over the
+// window, as a call that cannot start does; an answered one says nothing.
+TEST_F(CallWindowTest, AnAnswerThatFailsSaysSoOverTheWindow) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    // The notices live 4 s on the test clock: it moves only when told.
+    clock.setAutoAdvance(false);
+    const struct Case {
+        const char* name;
+        bool endAndAccept;
+        int offer;
+        int answer;
+        bool notice;
+    } cases[] = {
+        {"Accept, the offer request fails", false, 500, 200, true},
+        {"Accept, the answer request fails", false, 200, 500, true},
+        {"End and accept, the answer request fails", true, 200, 503, true},
+        {"Accept, answered", false, 200, 200, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Ids of their own: a ring another test ended stays dismissed.
+        const std::string id = "answer-fails-" + std::to_string(++n);
+        service.on("GET", kCalls + "/" + id + "/offer",
+                   c.offer == 200 ? ScriptedResponse::json(
+                                        200, {{"call_id", id}, {"sdp_type", "offer"}, {"sdp", "v=0\r\n"}})
+                                  : ScriptedResponse::json(c.offer, {{"error", "down"}}));
+        service.on("POST", kCalls + "/" + id + "/answer", ScriptedResponse::json(c.answer, Json::object()));
+        if (c.endAndAccept) {
+            run(voip()->makeCall(QStringLiteral("ai")));
+            ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
+            engine->lastPeer()->emitState(PeerConnectionState::connected);
+            ASSERT_TRUE(waitUntil([&] { return voip()->state().status == VoIPCallStatus::connected; }, 3000));
+        }
+        voip()->handleIncomingWebRTCOffer(IncomingCallOffer{.callId = QString::fromStdString(id),
+                                                            .callerNumber = QStringLiteral("+15550100124"),
+                                                            .sdp = QStringLiteral("v=0\r\n")});
+        if (c.endAndAccept) {
+            ASSERT_TRUE(waitUntil([&] { return SecondaryIncomingCallOverlay::current() != nullptr; }, 3000));
+            auto* accept = SecondaryIncomingCallOverlay::current()->findChild<QPushButton*>(
+                QStringLiteral("secondaryCall.endAndAccept"));
+            ASSERT_NE(accept, nullptr);
+            QTest::mouseClick(accept, Qt::LeftButton);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return calls->layer()->isVisible(); }, 2000));
+            auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(
+                waitUntil([&] { return view->acceptButton() && view->acceptButton()->isVisible(); }, 2000));
+            QTest::mouseClick(view->acceptButton(), Qt::LeftButton);
+        }
+        if (c.notice) {
+            ASSERT_TRUE(waitUntil(
+                [&] { return testing::shownNoticeMessages().contains(en.workflowCallStartFailed()); }, 3000))
+                << testing::shownNoticeMessages().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(voip()->state().status, VoIPCallStatus::disconnected);
+            ASSERT_TRUE(waitUntil([&] { return !calls->layer()->isVisible(); }, 2000))
+                << "no call is left on screen";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return voip()->state().status == VoIPCallStatus::connected; }, 3000));
+            waitUntil([] { return false; }, 200);
+            EXPECT_FALSE(testing::shownNoticeMessages().contains(en.workflowCallStartFailed()));
+            run(voip()->hangup());
+        }
+        clock.advance(AppNotificationOverlay::kLifeMs + 1000);
+        ASSERT_TRUE(waitUntil([] { return testing::shownNoticeMessages().isEmpty(); }, 3000));
+    }
+}
+
 TEST_F(CallWindowTest, AnAiCallThatConnectsShowsTheAiViewWithItsOrbAndControls) {
     run(voip()->makeCall(QStringLiteral("ai")));
     ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 2000));

@@ -34,6 +34,7 @@
 #include "main/app_root.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
+#include "tools/testing/themed_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -138,6 +139,33 @@ TEST_F(InboundAgentsAssemblyTest, TheListOpensTheEditorWhichSwitchesTheReception
     EXPECT_EQ(choice[0].enabledToolNames, QStringList{QStringLiteral("*")});
     EXPECT_TRUE(editor->isDirty());
     EXPECT_EQ(service.count("PUT", "/api/v1/me/inbound-agents/a1"), saves);
+}
+
+// A test call that cannot start says so over the editor, in the keypad's
+// words: here the program's own media stack finds no sound server, so the
+// microphone does not open. The editor can try again.
+TEST_F(InboundAgentsAssemblyTest, ATestCallThatCannotStartSaysSoAsTheKeypadDoes) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(200, Json::object()));
+    service.on("GET", "/api/v1/me/webrtc/ice-servers",
+               ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
+    mount({1280, 800});
+    router.go(QStringLiteral("/inbound-agents/a1"));
+    InboundAgentDetailScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (editor = shown<InboundAgentDetailScreen>()) && editor->hasAgent() &&
+                   editor->testButton() && editor->testButton()->isEnabled();
+        },
+        20000));
+    QTest::mouseClick(editor->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return editor->previewRuns() == 1 && !editor->isTesting(); }, 15000));
+    EXPECT_TRUE(waitUntil([&] {
+        return testing::shownNoticeMessages().contains(en.workflowCallStartFailed());
+    })) << testing::shownNoticeMessages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(service.count("POST", "/api/v1/me/webrtc/calls"), 0) << "it stopped at the microphone";
+    EXPECT_EQ(shown<InboundAgentDetailScreen>(), editor);
+    EXPECT_TRUE(editor->testButton()->isEnabled()) << "the test can be started again";
 }
 
 // A receptionist made from a template opens on its priority rows; a user

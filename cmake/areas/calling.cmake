@@ -102,9 +102,10 @@ if(BUILD_TESTING)
     FIXTURES_REQUIRED gst_registry TIMEOUT 300)
 
   # The voice clip recorder on a real pipeline and its playback through mpv;
-  # camera stills from a test pattern.
+  # camera stills from a test pattern; the device monitor with a provider of its own.
   add_executable(voice_clip_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_voice_recorder_test.cc
-    ${CMAKE_SOURCE_DIR}/core/calling/gst_camera_still_test.cc)
+    ${CMAKE_SOURCE_DIR}/core/calling/gst_camera_still_test.cc
+    ${CMAKE_SOURCE_DIR}/core/calling/audio_devices_gst_test.cc)
   target_link_libraries(voice_clip_media_tests PRIVATE calling_media_test_support)
   target_compile_options(voice_clip_media_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
   add_test(NAME voice_clip_media_tests COMMAND voice_clip_media_tests)

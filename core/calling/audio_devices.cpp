@@ -16,6 +16,7 @@
 #include <exception>
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 
 namespace velquin {
 
@@ -211,6 +212,38 @@ QCoro::Task<void> VoIPService::refreshAudioOutputDevicesWebRTC() {
                .arg(list.size())
                .arg(chosen ? chosen->label : QStringLiteral("none")),
            kTag);
+}
+
+std::shared_ptr<void> AudioDeviceBackend::watchChanges(std::function<void()>) {
+    return nullptr;
+}
+
+void VoIPService::onAudioDevicesChanged() {
+    // A burst of changes makes one refresh, and one more after it when the
+    // devices changed while it read them.
+    if (devicesRefreshing_) {
+        devicesChangedAgain_ = true;
+        return;
+    }
+    devicesRefreshing_ = true;
+    devLog(QStringLiteral("Audio devices changed"), kTag);
+    std::weak_ptr<bool> alive = alive_;
+    tasks().start([this, alive](TaskScope::Guard guard) -> QCoro::Task<void> {
+        auto inputs = refreshAudioInputDevices();
+        co_await inputs;
+        if (!guard || alive.expired()) {
+            co_return;
+        }
+        auto outputs = refreshAudioOutputDevices();
+        co_await outputs;
+        if (!guard || alive.expired()) {
+            co_return;
+        }
+        devicesRefreshing_ = false;
+        if (std::exchange(devicesChangedAgain_, false)) {
+            onAudioDevicesChanged();
+        }
+    });
 }
 
 QCoro::Task<void> VoIPService::refreshAudioOutputDevices() {

@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,10 @@ public:
     // In the stack's order; may fail.
     virtual QCoro::Task<std::vector<MediaDeviceInfo>> enumerateDevices() = 0;
     virtual QCoro::Task<void> setSpeakerphoneOn(bool on) = 0;
+    // Calls changed on the caller's thread whenever the devices may have
+    // changed (one added or removed, a sound server started), for as long as
+    // the handle is held. None: the backend does not tell.
+    virtual std::shared_ptr<void> watchChanges(std::function<void()> changed);
 };
 
 // The output type a device label names; the first matching row wins.
@@ -58,6 +64,9 @@ class GstAudioDeviceBackend final : public AudioDeviceBackend {
 public:
     QCoro::Task<std::vector<MediaDeviceInfo>> enumerateDevices() override;
     QCoro::Task<void> setSpeakerphoneOn(bool on) override;
+    // The device monitor's additions and removals, and sound servers that
+    // start after the first probe (their sockets in the user's runtime folder).
+    std::shared_ptr<void> watchChanges(std::function<void()> changed) override;
 };
 
 } // namespace velquin

@@ -5,10 +5,18 @@
 #include "core/utils/async_wait.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 
 #include <gst/gst.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -76,11 +84,50 @@ GstDeviceRecord recordOf(GstDevice* device) {
     return record;
 }
 
+// The sockets in the user's runtime folder and its folders one level down,
+// where a sound server puts its own when it starts (pulse/native,
+// pipewire-0): a change there may be a server that came or went.
+std::string runtimeSockets() {
+    const QByteArray root = qgetenv("XDG_RUNTIME_DIR");
+    if (root.isEmpty()) {
+        return {};
+    }
+    std::vector<std::string> found;
+    std::error_code error;
+    const auto note = [&found](const std::filesystem::directory_entry& entry) {
+        std::error_code e;
+        if (entry.is_socket(e)) {
+            struct stat info {};
+            if (::stat(entry.path().c_str(), &info) == 0) {
+                found.push_back(entry.path().string() + ':' + std::to_string(info.st_ino));
+            }
+        }
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(root.constData(), error)) {
+        std::error_code e;
+        if (entry.is_directory(e) && !entry.is_symlink(e)) {
+            for (const auto& inner : std::filesystem::directory_iterator(entry.path(), e)) {
+                note(inner);
+            }
+        } else {
+            note(entry);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::string out;
+    for (const std::string& f : found) {
+        out += f + '\n';
+    }
+    return out;
+}
+
 // The process's one device monitor, started at the first probe and kept. A
 // provider's probe opens a connection to the sound server that it does not
 // always close (PulseAudio's keeps two pipes and two memfds when no server
-// runs), so the providers are probed once; after that the started ones
-// report their changes on the monitor's bus, read at each later probe.
+// runs), so the providers are probed once, and again only when a provider
+// that did not start may now find its server (the runtime folder's sockets
+// changed). The started ones report their changes on the monitor's bus,
+// read at each later probe; each change is also told to the watchers.
 class AudioDeviceWatch {
 public:
     static AudioDeviceWatch& instance() {
@@ -93,6 +140,14 @@ public:
         std::lock_guard lock(mutex_);
         if (!monitor_) {
             start();
+        } else if (!everyProviderStarted() && runtimeSockets() != socketsAtStart_) {
+            // A provider that found no server may find one now.
+            gst_device_monitor_stop(monitor_);
+            for (GstDevice* device : devices_) {
+                gst_object_unref(device);
+            }
+            devices_.clear();
+            startProviders();
         } else {
             applyChanges();
         }
@@ -104,14 +159,54 @@ public:
         return out;
     }
 
+    // Whether a provider has not started: a sound server that starts later
+    // is then worth a look.
+    bool awaitsAServer() {
+        std::lock_guard lock(mutex_);
+        return monitor_ && !everyProviderStarted();
+    }
+
+    // Called on the Qt thread after changes, until removed.
+    int addWatcher(std::function<void()> changed) {
+        std::lock_guard lock(watchersMutex_);
+        watchers_.emplace(++lastWatcher_, std::move(changed));
+        return lastWatcher_;
+    }
+    void removeWatcher(int id) {
+        std::lock_guard lock(watchersMutex_);
+        watchers_.erase(id);
+    }
+
 private:
     void start() {
         monitor_ = gst_device_monitor_new();
         gst_device_monitor_add_filter(monitor_, "Audio/Source", nullptr);
         gst_device_monitor_add_filter(monitor_, "Audio/Sink", nullptr);
+        bus_ = gst_device_monitor_get_bus(monitor_);
+        startProviders();
+        // Later additions and removals, as they come, on the provider's thread.
+        gst_bus_set_sync_handler(
+            bus_,
+            [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
+                switch (GST_MESSAGE_TYPE(message)) {
+                case GST_MESSAGE_DEVICE_ADDED:
+                case GST_MESSAGE_DEVICE_REMOVED:
+                case GST_MESSAGE_DEVICE_CHANGED:
+                    static_cast<AudioDeviceWatch*>(data)->tell();
+                    break;
+                default:
+                    break;
+                }
+                // Kept on the bus for the next probe's list.
+                return GST_BUS_PASS;
+            },
+            this, nullptr);
+    }
+
+    void startProviders() {
+        socketsAtStart_ = runtimeSockets();
         // Fails when no provider starts; the one probe below still lists what there is.
         gst_device_monitor_start(monitor_);
-        bus_ = gst_device_monitor_get_bus(monitor_);
         // The devices that the start announced are in the list below.
         while (GstMessage* message = gst_bus_pop(bus_)) {
             gst_message_unref(message);
@@ -121,6 +216,45 @@ private:
             devices_.push_back(GST_DEVICE(gst_object_ref(item->data)));
         }
         g_list_free_full(devices, gst_object_unref);
+    }
+
+    bool everyProviderStarted() const {
+        gchar** names = gst_device_monitor_get_providers(monitor_);
+        bool all = true;
+        for (gchar** name = names; name && *name; ++name) {
+            // A factory makes its provider once: this is the monitor's own.
+            GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(*name);
+            if (provider) {
+                all = all && gst_device_provider_is_started(provider);
+                gst_object_unref(provider);
+            }
+        }
+        g_strfreev(names);
+        return all;
+    }
+
+    // One call of the watchers for a burst of messages.
+    void tell() {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || told_.exchange(true)) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [this] {
+                told_ = false;
+                std::vector<std::function<void()>> calls;
+                {
+                    std::lock_guard lock(watchersMutex_);
+                    for (const auto& [id, changed] : watchers_) {
+                        calls.push_back(changed);
+                    }
+                }
+                for (const auto& changed : calls) {
+                    changed();
+                }
+            },
+            Qt::QueuedConnection);
     }
 
     void applyChanges() {
@@ -172,6 +306,11 @@ private:
     GstDeviceMonitor* monitor_ = nullptr;
     GstBus* bus_ = nullptr;
     std::vector<GstDevice*> devices_;
+    std::string socketsAtStart_;
+    std::mutex watchersMutex_;
+    std::map<int, std::function<void()>> watchers_;
+    int lastWatcher_ = 0;
+    std::atomic<bool> told_ = false;
 };
 
 } // namespace
@@ -223,6 +362,49 @@ QCoro::Task<std::vector<MediaDeviceInfo>> GstAudioDeviceBackend::enumerateDevice
 
 QCoro::Task<void> GstAudioDeviceBackend::setSpeakerphoneOn(bool) {
     co_return;
+}
+
+namespace {
+
+// What a watcher holds: its place among the monitor's watchers and the watch
+// on the runtime folder for sound servers that start later.
+struct DeviceChangeWatch {
+    int id = 0;
+    std::unique_ptr<QFileSystemWatcher> folders;
+    ~DeviceChangeWatch() { AudioDeviceWatch::instance().removeWatcher(id); }
+};
+
+} // namespace
+
+std::shared_ptr<void> GstAudioDeviceBackend::watchChanges(std::function<void()> changed) {
+    auto watch = std::make_shared<DeviceChangeWatch>();
+    watch->id = AudioDeviceWatch::instance().addWatcher(changed);
+    const QString root = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!root.isEmpty() && QFileInfo(root).isDir()) {
+        watch->folders = std::make_unique<QFileSystemWatcher>();
+        QFileSystemWatcher* folders = watch->folders.get();
+        const auto watchFolders = [folders, root] {
+            QStringList paths{root};
+            for (const QFileInfo& sub : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                paths << sub.absoluteFilePath();
+            }
+            for (const QString& path : paths) {
+                if (!folders->directories().contains(path)) {
+                    folders->addPath(path);
+                }
+            }
+        };
+        watchFolders();
+        QObject::connect(folders, &QFileSystemWatcher::directoryChanged, folders, [watchFolders, changed] {
+            watchFolders();
+            // Only a provider without its server cares for the folder; the
+            // started ones tell their own changes.
+            if (AudioDeviceWatch::instance().awaitsAServer()) {
+                changed();
+            }
+        });
+    }
+    return watch;
 }
 
 } // namespace velquin

@@ -7,6 +7,8 @@
 #include "core/logging/dev_log.h"
 #include "core/services/device_id_manager.h"
 
+#include <algorithm>
+
 namespace velquin {
 namespace {
 
@@ -23,7 +25,8 @@ public:
         if (failEnumerate) {
             throw std::runtime_error("enumeration failed");
         }
-        co_return devices;
+        // A copy: a member named in co_return is moved out.
+        co_return std::vector<MediaDeviceInfo>(devices);
     }
     QCoro::Task<void> setSpeakerphoneOn(bool on) override {
         speakerphone.push_back(on);
@@ -32,6 +35,25 @@ public:
         }
         co_return;
     }
+    std::shared_ptr<void> watchChanges(std::function<void()> changed) override {
+        auto handle = std::make_shared<int>(++watches);
+        watchers.push_back({handle, std::move(changed)});
+        return handle;
+    }
+    // What a device monitor does when a device comes or goes.
+    void change() {
+        for (const auto& [handle, changed] : watchers) {
+            if (!handle.expired()) {
+                changed();
+            }
+        }
+    }
+    bool watched() const {
+        return std::any_of(watchers.begin(), watchers.end(),
+                           [](const auto& w) { return !w.first.expired(); });
+    }
+    std::vector<std::pair<std::weak_ptr<int>, std::function<void()>>> watchers;
+    int watches = 0;
     std::vector<MediaDeviceInfo> devices;
     bool failEnumerate = false;
     bool failSpeakerphone = false;
@@ -212,6 +234,34 @@ TEST_F(AudioDevicesTest, InputListSkipsSystemAliasesLabelsUnnamedOnesAndKeepsAPr
     EXPECT_EQ(idsOf(voip->state().audioInputDevices), (std::vector<QString>{"mic-1"}))
         << "failure keeps the list";
     EXPECT_TRUE(logged(QStringLiteral("Error refreshing audio inputs: ")));
+}
+
+// Devices that come after the first list (a headset plugged in, a sound
+// server started after sign-in) reach both lists without any refresh of the
+// picker, and the lists follow a device that goes.
+TEST_F(AudioDevicesTest, DevicesThatAppearLaterReachTheListsWhenTheMonitorTellsOfThem) {
+    voip->initialize();
+    ASSERT_TRUE(waitUntil([&] { return devices->enumerations == 1; }));
+    ASSERT_TRUE(devices->watched()) << "the engine listens from its start";
+    EXPECT_TRUE(voip->state().audioInputDevices.empty());
+    EXPECT_TRUE(voip->state().audioOutputDevices.empty());
+
+    devices->devices = {input("mic-1", "USB Headset Mic"), output("out-1", "USB Headset")};
+    devices->change();
+    ASSERT_TRUE(waitUntil([&] {
+        return idsOf(voip->state().audioInputDevices) == std::vector<QString>{"mic-1"} &&
+               idsOf(voip->state().audioOutputDevices) == std::vector<QString>{"out-1"};
+    }));
+    EXPECT_EQ(voip->state().selectedAudioInputId, QStringLiteral("mic-1"));
+
+    devices->devices = {};
+    devices->change();
+    ASSERT_TRUE(waitUntil([&] { return voip->state().audioInputDevices.empty(); }));
+
+    voip->dispose();
+    EXPECT_FALSE(devices->watched()) << "a disposed engine stops listening";
+    voip.reset();
+    makeVoip();
 }
 
 TEST_F(AudioDevicesTest, OutputSelectionByRule) {

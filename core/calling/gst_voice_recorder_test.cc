@@ -142,6 +142,60 @@ TEST(GstVoiceRecorderTest, TwoSecondsOfToneGiveAMono16kWavThatPlaysBackWhole) {
         << "plays to its end";
 }
 
+// A second of a 440 Hz tone, 16-bit mono at 16 kHz.
+QByteArray toneWav() {
+    const int rate = 16000;
+    QByteArray samples;
+    for (int i = 0; i < rate; ++i) {
+        const auto v = qint16(8000 * std::sin(2 * M_PI * 440.0 * i / rate));
+        samples.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    }
+    const auto u32 = [](quint32 v) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i) {
+            b.append(char((v >> (8 * i)) & 0xFF));
+        }
+        return b;
+    };
+    const auto u16 = [](quint16 v) {
+        QByteArray b;
+        b.append(char(v & 0xFF)).append(char(v >> 8));
+        return b;
+    };
+    return QByteArray("RIFF") + u32(36 + quint32(samples.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
+           u32(rate) + u32(rate * 2) + u16(2) + u16(16) + "data" + u32(quint32(samples.size())) + samples;
+}
+
+// Without an audio output that opens, mpv loads the recording, then drops it
+// when play starts: the player says so and stands idle, so the next press
+// loads it again, instead of resting at its start as if it had not begun.
+TEST(MpvRecordingPlayerTest, ARecordingWithoutAnAudioOutputReportsItsFailureOnPlay) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(toneWav());
+    file.close();
+
+    // An output mpv does not have fails to open as a missing sound server does.
+    MpvRecordingPlayer player(QStringLiteral("velquin-no-output"));
+    std::optional<qint64> duration;
+    std::optional<QString> failure;
+    RecordingPlayerState last;
+    player.onDuration = [&](std::optional<qint64> ms) { duration = ms; };
+    player.onState = [&](RecordingPlayerState s) { last = s; };
+    player.onPlaybackFailure = [&](const QString& reason) { failure = reason; };
+    run(player.loadLocalFile(path));
+    ASSERT_TRUE(waitUntil([&] { return duration.has_value(); }, 3000)) << "the length loads";
+    EXPECT_FALSE(failure) << "nothing failed before play";
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }, 5000));
+    EXPECT_FALSE(failure->isEmpty()) << "with mpv's reason";
+    EXPECT_TRUE(waitUntil([&] { return last.processing == PlayerProcessing::idle && !last.playing; }, 2000));
+    EXPECT_EQ(player.state().processing, PlayerProcessing::idle);
+}
+
 // An input that opens and then gives silence, or nothing at all, leaves no
 // clip: the stop says so and the file is gone, whatever the input did.
 TEST(GstVoiceRecorderTest, AnInputWithoutSoundLeavesNoClip) {

@@ -90,9 +90,20 @@ struct MpvRecordingPlayer::Impl {
             break;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-            if (end && end->reason == MPV_END_FILE_REASON_ERROR)
-                finishLoad(QString::fromUtf8(mpv_error_string(end->error)));
+            const bool failed = end && end->reason == MPV_END_FILE_REASON_ERROR;
+            const QString reason = failed ? QString::fromUtf8(mpv_error_string(end->error)) : QString();
+            // After the load, an error ends playback itself: mpv drops a file
+            // whose audio output does not open once play starts.
+            const bool playing = failed && !loading;
+            if (failed)
+                finishLoad(reason);
+            if (playing) {
+                idle = true;
+                eof = false;
+            }
             publishState();
+            if (playing && owner && owner->onPlaybackFailure)
+                owner->onPlaybackFailure(reason);
             break;
         }
         case MPV_EVENT_PLAYBACK_RESTART:

@@ -50,6 +50,8 @@ struct CallFlowHooks {
     std::function<QCoro::Task<void>(bool animated)> dismissSecondaryBanner;
     // A failure to start a call, for the billing-refusal notice.
     std::function<void(std::exception_ptr)> reportStartRefusal;
+    // An incoming call that could not be answered (its ring has ended).
+    std::function<void(std::exception_ptr)> reportAnswerFailure;
     std::function<LinkedTransaction(const QString& operation)> startTrace;
     // The recording control's reactions to the call (unset: nothing).
     std::function<void()> resetRecordingState;

@@ -1,6 +1,7 @@
 #include "core/calling/voip_service.h"
 
 #include "core/api/api_client.h"
+#include "core/calling/audio_devices.h"
 #include "core/calling/caller_id_prefs.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/i18n/locale_provider.h"
@@ -74,12 +75,22 @@ void VoIPService::initialize() {
     setupAudioLevelsListener();
     startHealthCheck();
     tasks().start([this](TaskScope::Guard) { return refreshAudioInputDevices(); });
+    // Devices plugged in, or a sound server started, after this first list.
+    if (deps_.audioDevices) {
+        std::weak_ptr<bool> alive = alive_;
+        deviceWatch_ = deps_.audioDevices->watchChanges([this, alive] {
+            if (!alive.expired() && mounted()) {
+                onAudioDevicesChanged();
+            }
+        });
+    }
     devLog(QStringLiteral("initFCMTokenSync called"), kTag);
     devLog(QStringLiteral("FCM token sync skipped - not supported on this platform"), kTag);
 }
 
 void VoIPService::dispose() {
     QObject::disconnect(lifecycleConnection_);
+    deviceWatch_.reset();
     if (deps_.media && callStateSubscription_) {
         deps_.media->stateStream().cancel(std::exchange(callStateSubscription_, 0));
     }

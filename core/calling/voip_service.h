@@ -160,6 +160,11 @@ private:
     void stopMediaListeners();
 
     quint64 audioLevelsSubscription_ = 0;
+    // The device lists follow the backend's changes; one refresh at a time.
+    void onAudioDevicesChanged();
+    std::shared_ptr<void> deviceWatch_;
+    bool devicesRefreshing_ = false;
+    bool devicesChangedAgain_ = false;
     std::optional<QDateTime> recordingSegmentStartedAt_;
     qint64 recordedBeforePauseMs_ = 0;
     bool recordingStartedByFallback_ = false;

@@ -243,9 +243,24 @@ QCoro::Task<void> VoIPService::answerCall() {
             co_return;
         }
         devWarn(QStringLiteral("Error answering call: ") + errorType(failure), kTag);
+        // The media side's own end of this answer may have reset the call
+        // already; a call ended or replaced meanwhile is not this failure's.
+        bool ended = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CallStateError&) {
+            ended = true;
+        } catch (...) {
+        }
+        const bool ours = pendingCallId_ == callId ||
+                          (!pendingCallId_ && state().status == VoIPCallStatus::disconnected && !ended);
         if (pendingCallId_ == callId) {
             answerInProgress_ = false;
             resetCallState();
+        }
+        // The ring is gone with the reset; the user pressed Accept and hears why nothing came of it.
+        if (ours && !ended && hooks_.reportAnswerFailure) {
+            hooks_.reportAnswerFailure(failure);
         }
     }
     if (!alive.expired()) {

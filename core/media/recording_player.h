@@ -42,6 +42,9 @@ public:
     std::function<void(RecordingPlayerState)> onState;
     std::function<void(qint64 ms)> onPosition;
     std::function<void(std::optional<qint64> ms)> onDuration;
+    // Playback of the loaded source stopped on an error of its own (no audio
+    // output, a broken stream); the player is idle again.
+    std::function<void(QString reason)> onPlaybackFailure;
 };
 
 // Only https reaches the player (http on the loopback address, for the

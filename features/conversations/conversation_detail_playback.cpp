@@ -94,6 +94,17 @@ bool ConversationDetailScreen::ensurePlayer() {
         if (self)
             self->onPosition(ms);
     };
+    // A recording that loaded but cannot be heard (no audio output) says so
+    // instead of waiting at its start; the next press loads it again.
+    player_->onPlaybackFailure = [self](const QString& reason) {
+        if (!self)
+            return;
+        devError(QStringLiteral("Recording failed to play"), kTag,
+                 LogError{QStringLiteral("playback"), reason});
+        self->onPlayerState(RecordingPlayerState{});
+        AppNotificationOverlay::show(self, self->l10n().dashboardConversationdetailscreenFailedToPlayAudio(),
+                                     {.isError = true});
+    };
     player_->onDuration = [self](std::optional<qint64> ms) {
         if (self && ms) {
             self->durationMs_ = *ms;

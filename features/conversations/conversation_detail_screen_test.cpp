@@ -59,6 +59,8 @@ public:
     std::vector<std::string>* log;
     RecordingPlayerState now;
     bool failLoad = false;
+    // Loads, then drops the source when play starts (no audio output).
+    bool dropOnPlay = false;
     explicit ScriptedPlayer(std::vector<std::string>* l) : log(l) {}
     QCoro::Task<void> load(QString url, qint64 startMs) override {
         log->push_back("load " + url.toStdString() + " @" + std::to_string(startMs));
@@ -69,6 +71,14 @@ public:
     }
     void play() override {
         log->push_back("play");
+        if (dropOnPlay) {
+            now = {};
+            if (onState)
+                onState(now);
+            if (onPlaybackFailure)
+                onPlaybackFailure(QStringLiteral("audio output initialization failed"));
+            return;
+        }
         now.playing = true;
         if (onState)
             onState(now);
@@ -91,6 +101,8 @@ class ConversationDetailScreenTest : public testing::ScreenFlowTest {
 protected:
     std::vector<std::string> playerLog;
     ScriptedPlayer* player = nullptr;
+    // Players made from here on drop the source on play.
+    bool dropPlays = false;
     ConversationDetailScreen* screen = nullptr;
 
     void SetUp() override {
@@ -101,6 +113,7 @@ protected:
                    ScriptedResponse::json(200, {{"items", Json::array()}}));
         setRecordingPlayerFactory([this]() -> std::unique_ptr<RecordingPlayer> {
             auto p = std::make_unique<ScriptedPlayer>(&playerLog);
+            p->dropOnPlay = dropPlays;
             player = p.get();
             return p;
         });
@@ -381,6 +394,39 @@ TEST_F(ConversationDetailScreenTest, PlayFromATurnColdLoadsAtItsOffset) {
     EXPECT_EQ(playerLog.back(), "pause");
     QApplication::processEvents();
     EXPECT_FALSE(screen->header()->findChild<QToolButton*>(QStringLiteral("follow-playback")));
+}
+
+// A recording that loads but cannot be heard (no audio output) says so
+// instead of resting at its start; the card shows play again and the next
+// press loads the recording again.
+TEST_F(ConversationDetailScreenTest, ARecordingThatCannotBeHeardSaysSo) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    dropPlays = true;
+    Json r = record("c1");
+    r["RecordingURL"] = "https://media.example.com/r.wav";
+    service.on("GET", "/api/v1/me/conversations/c1", ScriptedResponse::json(200, r));
+    service.on("GET", "/api/v1/me/conversations/c1/actions", ScriptedResponse::json(200, Json::array()));
+    open({.conversation = r});
+    waitUntil([&] { return screen->actionsLoaded(); });
+    RecordingCard* card = screen->recordingCard();
+    ASSERT_NE(card, nullptr);
+    const auto loads = [&] {
+        return std::count_if(playerLog.begin(), playerLog.end(),
+                             [](const std::string& s) { return s.rfind("load", 0) == 0; });
+    };
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        QTest::mouseClick(card->playButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return notices().contains(en.dashboardConversationdetailscreenFailedToPlayAudio());
+        })) << notices().join(" | ").toStdString();
+        EXPECT_EQ(loads(), press) << "a press after the failure loads the recording again";
+        EXPECT_FALSE(screen->isPlaying());
+        EXPECT_FALSE(card->isPlaying());
+        EXPECT_EQ(card->playButton()->toolTip(), en.conversationDetailPlayRecording());
+        clock.advance(AppNotificationOverlay::kLifeMs + 1000);
+        ASSERT_TRUE(waitUntil([&] { return notices().isEmpty(); }));
+    }
 }
 
 TEST_F(ConversationDetailScreenTest, AFileAddressNeverReachesThePlayer) {

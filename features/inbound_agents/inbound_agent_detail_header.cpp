@@ -126,6 +126,8 @@ void InboundAgentDetailScreen::test() {
         render();
         const InboundAgent copy = *agent_;
         const std::vector<VelquinCapability> capabilities{VelquinCapability::aiReceptionist};
+        // Past the save, a failure is the call's: it reads as the keypad's does.
+        bool calling = false;
         try {
             co_await api->updateInboundAgent(copy.agentId, copy.toUpdateText());
             c->invalidate(inboundAgentProvider(copy.agentId));
@@ -141,13 +143,15 @@ void InboundAgentDetailScreen::test() {
             }
             options.surfaceStartupErrors = true;
             std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
-            auto calling = voip->makeCall(QStringLiteral("inbound_agent_test"), options);
-            co_await std::move(calling);
+            calling = true;
+            auto placing = voip->makeCall(QStringLiteral("inbound_agent_test"), options);
+            co_await std::move(placing);
+            // The engine may end a call that never started without raising:
+            // that is a failed start too, never a silent one.
+            if (voip->state().status == VoIPCallStatus::disconnected) {
+                throw CallStateError(QStringLiteral("Receptionist preview did not start"));
+            }
             if (firstRun) {
-                // The engine may end a call that never started without raising.
-                if (voip->state().status == VoIPCallStatus::disconnected) {
-                    throw CallStateError(QStringLiteral("Receptionist preview did not start"));
-                }
                 FirstRunTelemetry::record(FirstRunEvent::firstResultStarted,
                                           VelquinCapability::aiReceptionist, capabilities);
             }
@@ -163,7 +167,9 @@ void InboundAgentDetailScreen::test() {
             }
             // The calling engine's refusal reporter shows prepaid refusals.
             if (guard && callStartErrorNeedsOwnMessage(failure)) {
-                showMessage(getPublicErrorMessage(failure, l10n()), true);
+                showMessage(calling ? l10n().workflowCallStartFailed()
+                                    : getPublicErrorMessage(failure, l10n()),
+                            true);
             }
         }
         if (guard) {

@@ -535,7 +535,7 @@ TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
 // How a test call that fails or never starts reaches the user and the first-run events.
 TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
     const AppLocalizations en = lookupAppLocalizations(AppLocale{});
-    enum class Start { placed, registrationRefused, prepaidRefusal, serviceError };
+    enum class Start { placed, registrationRefused, prepaidRefusal, serviceError, noMicrophone };
     struct Case {
         const char* name;
         bool firstRun;
@@ -547,24 +547,25 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
     };
     const QString started = QStringLiteral("first_run.first_result_started");
     const QString failed = QStringLiteral("first_run.first_result_failed");
+    // A call that cannot start says so as the keypad's does, in every flow.
+    const QString notStarted = en.workflowCallStartFailed();
     // The engine registers the device once: the cases that fail its registration come first.
     const std::vector<Case> cases{
-        {"registration refused in the first run",
-         true,
-         Start::registrationRefused,
-         {failed},
-         en.coreErrorUnexpected()},
-        {"registration refused outside it", false, Start::registrationRefused, {}, en.coreErrorUnexpected()},
+        {"registration refused in the first run", true, Start::registrationRefused, {failed}, notStarted},
+        {"registration refused outside it", false, Start::registrationRefused, {}, notStarted},
         {"registration refused from the preview card",
          false,
          Start::registrationRefused,
          {},
-         en.coreErrorUnexpected(),
+         notStarted,
          true},
         {"placed in the first run", true, Start::placed, {started}, std::nullopt},
         {"placed outside it", false, Start::placed, {}, std::nullopt},
         {"prepaid refusal in the first run", true, Start::prepaidRefusal, {failed}, std::nullopt},
-        {"service error outside it", false, Start::serviceError, {}, en.coreErrorUnexpected()},
+        {"service error outside it", false, Start::serviceError, {}, notStarted},
+        // No sound server: the microphone does not open.
+        {"no microphone outside it", false, Start::noMicrophone, {}, notStarted},
+        {"no microphone from the preview card", false, Start::noMicrophone, {}, notStarted, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,6 +579,7 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
         } else if (c.start == Start::serviceError) {
             service.on("POST", "/api/v1/me/webrtc/calls", ScriptedResponse::json(500, {{"error", "x"}}));
         }
+        engine->failCapture = c.start == Start::noMicrophone;
         std::vector<QString> events;
         QStringList failures;
         setLocalDevLogWriter([&](const LocalLogEntry& e) {

@@ -23,21 +23,27 @@ namespace velquin {
 
 namespace {
 
+// A label set in from the card's edges as a row's content is: the label
+// draws over its whole box, so the space is the box's around it.
+QWidget* inset(QWidget* label, int top, int bottom) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(DesignTokens::kSpace16, top, DesignTokens::kSpace16, bottom);
+    row->addWidget(label);
+    return box;
+}
+
 QWidget* sectionHeader(const QString& text) {
     auto* label = new ElidedLabel(text, AppTheme::lightTheme().text.labelMedium, &AppColors::textSecondary);
     label->setHeading(true);
-    label->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16,
-                              DesignTokens::kSpace4);
-    return label;
+    return inset(label, DesignTokens::kSpace8, DesignTokens::kSpace4);
 }
 
 QWidget* emptyText(const QString& text) {
     auto* label = new ElidedLabel(text, AppTheme::lightTheme().text.bodyMedium, &AppColors::textSecondary);
     label->setObjectName(QStringLiteral("inCall.picker.empty"));
     label->setMaxLines(0);
-    label->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace12, DesignTokens::kSpace16,
-                              DesignTokens::kSpace12);
-    return label;
+    return inset(label, DesignTokens::kSpace12, DesignTokens::kSpace12);
 }
 
 // One device: its icon and name, a check when it is the one in use.

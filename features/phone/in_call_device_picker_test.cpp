@@ -45,5 +45,60 @@ TEST(InCallDevicePickerTest, ListsBothKindsWithTheOneInUseCheckedAndSpaceChooses
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("out:spk"), QStringLiteral("in:mic")}));
 }
 
+// An empty list says so, its text set in from the card's edge as far as the
+// rows' icons are, on either side in a mirrored layout.
+TEST(InCallDevicePickerTest, EmptyListTextsStartWhereTheRowsStart) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        QWidget window;
+        window.setLayoutDirection(direction);
+        AppTheme::apply(&window, AppTheme::forBrightness(Brightness::light));
+        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+        InCallDevicePickerParams params;
+        params.outputs = std::vector<AudioOutputDevice>{{QStringLiteral("spk"), QStringLiteral("Speakers")}};
+        params.inputs = std::vector<AudioInputDevice>{};
+        auto* picker = new InCallDevicePicker(params, &window);
+        window.resize(420, 600);
+        picker->setGeometry(0, 0, 420, 600);
+        window.show();
+        QApplication::processEvents();
+        const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+        ASSERT_EQ(picker->emptyTexts(), QStringList{en.phoneAiconversationviewNoMicrophonesDetected()});
+        const QList<AppListTile*> rows = picker->rows();
+        ASSERT_EQ(rows.size(), 1);
+        QWidget* list = rows[0]->parentWidget();
+        auto* empty = list->findChild<QWidget*>(QStringLiteral("inCall.picker.empty"));
+        ASSERT_NE(empty, nullptr);
+        // The columns of the list that carry ink, within the given widget's band.
+        const QImage ink = list->grab().toImage();
+        const QColor ground = ink.pixelColor(ink.width() / 2, ink.height() - 1);
+        const auto inkSpan = [&](QWidget* w) {
+            const QRect band(w->mapTo(list, QPoint()), w->size());
+            int left = ink.width();
+            int right = -1;
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = 0; x < ink.width(); ++x) {
+                    if (std::abs(ink.pixelColor(x, y).lightness() - ground.lightness()) > 40) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            return std::pair{left, right};
+        };
+        const auto [rowLeft, rowRight] = inkSpan(rows[0]);
+        const auto [textLeft, textRight] = inkSpan(empty);
+        ASSERT_GE(textRight, textLeft) << "the empty text is painted";
+        if (direction == Qt::LeftToRight) {
+            // A row's content starts 16 in; its icon's ink a little further.
+            EXPECT_GE(textLeft, 16) << "set in from the edge as a row's content is";
+            EXPECT_LE(textLeft, rowLeft);
+        } else {
+            EXPECT_LE(textRight, list->width() - 1 - 16) << "set in from the edge as a row's content is";
+            EXPECT_GE(textRight, rowRight);
+        }
+    }
+}
+
 } // namespace
 } // namespace velquin

@@ -20,6 +20,8 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include <cmath>
+
 namespace velquin {
 
 namespace {
@@ -176,7 +178,10 @@ QFont KeypadSuggestions::lineFont() const {
 }
 
 QSize KeypadSuggestions::sizeHint() const {
-    const int line = QFontMetrics(lineFont()).horizontalAdvance(text_) + 2 * DesignTokens::kSpace12;
+    // The line's own unrounded width, isolates and all, as the paint measures
+    // it: a rounded-down width had the paint cut a line that fits.
+    const int line =
+        int(std::ceil(QFontMetricsF(lineFont()).horizontalAdvance(text_))) + 2 * DesignTokens::kSpace12;
     return {std::max(minimumSizeHint().width(), line), minimumSizeHint().height()};
 }
 
@@ -200,8 +205,10 @@ void KeypadSuggestions::paintEvent(QPaintEvent* event) {
     p.setFont(font);
     p.setPen(AppColors::of(this).tint);
     const QRect box = rect().adjusted(DesignTokens::kSpace12, 0, -DesignTokens::kSpace12, 0);
-    drawTextIn(&p, box, Qt::AlignCenter, QFontMetrics(font).elidedText(text_, Qt::ElideRight, box.width()),
-               layoutDirection(), textDirectionIn(text_, layoutDirection()));
+    // Cut only a line that does not fit, by the measure the size asks with.
+    const bool fits = QFontMetricsF(font).horizontalAdvance(text_) <= box.width();
+    const QString shown = fits ? text_ : QFontMetrics(font).elidedText(text_, Qt::ElideRight, box.width());
+    drawTextIn(&p, box, Qt::AlignCenter, shown, layoutDirection(), textDirectionIn(text_, layoutDirection()));
 }
 
 KeypadRoundButton::KeypadRoundButton(Kind kind, QWidget* parent) : InteractiveSurface(parent), kind_(kind) {

@@ -208,10 +208,18 @@ void LiveTranscriptList::paintEvent(QPaintEvent* event) {
     if (h <= 0) {
         return;
     }
-    // The top edge fades: the box's surface over the first 28 pixels.
+    // The top edge fades what scrolled under it: the box's surface over the
+    // first 28 pixels, as strong as the lines have moved up, up to 28. At
+    // the top the first label is read whole, in its own colour.
+    const QScrollBar* bar = verticalScrollBar();
+    const int scrolled = bar->value() - bar->minimum();
+    if (scrolled <= 0) {
+        return;
+    }
     QPainter p(viewport());
     QColor surface = AppColors::of(this).surface;
     QLinearGradient fade(0, 0, 0, h);
+    surface.setAlphaF(std::min(1.0, double(scrolled) / kFade));
     fade.setColorAt(0, surface);
     surface.setAlpha(0);
     fade.setColorAt(std::clamp(double(kFade) / h, 0.0, 1.0), surface);

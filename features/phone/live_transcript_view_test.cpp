@@ -91,6 +91,40 @@ TEST_F(LiveTranscriptViewTest, EveryFaceKeepsItsInnerSpaceFromTheBoxesBorder) {
     window.setLayoutDirection(Qt::LeftToRight);
 }
 
+// The first line's label, "AI" on the AI view, paints in the secondary text
+// colour as every label does: the top edge's fade covers only lines that
+// scrolled under it.
+TEST_F(LiveTranscriptViewTest, TheFirstLabelPaintsInTheSecondaryColourUntilTheLinesScroll) {
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(b == Brightness::light ? "light" : "dark");
+        AppTheme::apply(&window, AppTheme::forBrightness(b));
+        const QString call = b == Brightness::light ? QStringLiteral("call-l") : QStringLiteral("call-d");
+        LiveTranscriptView* v = open({call, std::nullopt, false, {}});
+        transcripts().appendChunk(call, true, QStringLiteral("assistant"),
+                                  QStringLiteral("Hello, how can I help?"), 1);
+        QApplication::processEvents();
+        ASSERT_EQ(texts(v).front(), QStringLiteral("AI"));
+        const AppColors& c = AppColors::of(v);
+        // The strongest ink of the label's line against the box.
+        const auto labelInk = [&] {
+            const QImage image = v->grab().toImage();
+            const QRect line = v->list()
+                                   ->visualRect(v->model()->index(0))
+                                   .translated(v->list()->viewport()->mapTo(v, QPoint()));
+            double best = 1;
+            for (int y = std::max(line.top(), 0); y <= std::min(line.bottom(), image.height() - 1); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    best = std::max(best, contrastRatio(image.pixelColor(x, y), c.surface));
+                }
+            }
+            return best;
+        };
+        // Secondary text reads at 4.5:1 or more; under the fade it fell to about 2:1.
+        EXPECT_GE(labelInk(), 4.5);
+        delete v;
+    }
+}
+
 TEST_F(LiveTranscriptViewTest, PendingTextInAScriptWithoutItalicsStaysUpright) {
     LiveTranscriptView* v = open({QStringLiteral("call-1"), std::nullopt, false, {}});
     const struct {

@@ -461,22 +461,35 @@ void MessagesNotifier::replaceMessage(const QString& messageId, const SMSMessage
     if (!mounted()) {
         return;
     }
+    // The service's own event for this send may have come before its
+    // receipt, as a copy under the receipt's message id: it is the same text.
     const auto matches = [&](const SMSMessage& entry) {
-        return entry.messageId == messageId || (message.requestId && entry.requestId == message.requestId);
+        return entry.messageId == messageId || (message.requestId && entry.requestId == message.requestId) ||
+               (!message.messageId.isEmpty() && !message.messageId.startsWith(QLatin1String("temp_")) &&
+                entry.messageId == message.messageId);
     };
-    for (auto& [phone, kept] : held_) {
-        for (SMSMessage& entry : kept) {
-            if (matches(entry)) {
-                entry = SMSMessage(message.preferKnownReceipt(entry));
+    // Every copy of the send becomes one message, where the first stood.
+    const auto merge = [&](std::vector<SMSMessage>& thread) {
+        std::vector<SMSMessage> out;
+        out.reserve(thread.size());
+        std::optional<size_t> at;
+        for (SMSMessage& entry : thread) {
+            if (!matches(entry)) {
+                out.push_back(std::move(entry));
+            } else if (!at) {
+                at = out.size();
+                out.push_back(SMSMessage(message.preferKnownReceipt(entry)));
+            } else {
+                out[*at] = SMSMessage(out[*at].preferKnownReceipt(entry));
             }
         }
+        thread = std::move(out);
+    };
+    for (auto& [phone, kept] : held_) {
+        merge(kept);
     }
     MessagesState next = state();
-    for (SMSMessage& entry : next.messages) {
-        if (matches(entry)) {
-            entry = SMSMessage(message.preferKnownReceipt(entry));
-        }
-    }
+    merge(next.messages);
     setState(std::move(next));
 }
 

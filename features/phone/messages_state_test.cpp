@@ -119,6 +119,12 @@ TEST(MessagesEventTest, EventRowsNameTheOtherParty) {
     EXPECT_FALSE(smsEventRow(Json::array()));
 }
 
+QCoro::Task<void> sendInto(std::shared_ptr<MessagesNotifier> notifier, QString body,
+                           std::optional<SMSSendOutcome>* out) {
+    auto sending = notifier->sendMessage(kPeerQ, body, kFrom);
+    *out = co_await std::move(sending);
+}
+
 class MessagesNotifierTest : public EndpointTest {
 protected:
     void SetUp() override {
@@ -320,6 +326,53 @@ TEST_F(MessagesNotifierTest, UnconfirmedSendsSurviveLeavingTheThread) {
     live.messageId = QStringLiteral("m-other");
     notifier->addReceivedMessage(live);
     EXPECT_EQ(notifier->state().messages.size(), 3u);
+}
+
+// The service tells of a sent text by its event too: the event and the
+// send's own answer may come in either order, and the thread shows the text
+// once, with the answer's status.
+TEST_F(MessagesNotifierTest, ASentTextShowsOnceWhicheverOfEventAndAnswerComesFirst) {
+    for (const bool eventFirst : {true, false}) {
+        SCOPED_TRACE(eventFirst ? "event before the answer" : "answer before the event");
+        const QString body = eventFirst ? QStringLiteral("First") : QStringLiteral("Second");
+        sms.setThread(kPeer, {});
+        notifier->closeConversation();
+        run(notifier->selectConversation(kPeerQ));
+        sms.holdSends(true);
+        std::optional<SMSSendOutcome> outcome;
+        notifier->tasks().start(
+            [this, &outcome, body](TaskScope::Guard) { return sendInto(notifier, body, &outcome); });
+        ASSERT_TRUE(waitUntil([&] { return sms.keys().size() == (eventFirst ? 1u : 2u); }));
+        const std::string id = "m-sent-" + std::to_string(sms.keys().size());
+        const auto event = [&] {
+            const std::optional<SmsEventRow> row = smsEventRow({{"from", "+15550100999"},
+                                                                {"to", kPeer},
+                                                                {"direction", "outbound"},
+                                                                {"text", body.toStdString()},
+                                                                {"message_id", id}});
+            ASSERT_TRUE(row && row->message);
+            notifier->addReceivedMessage(*row->message);
+        };
+        if (eventFirst) {
+            event();
+        }
+        service.releaseStalled();
+        sms.holdSends(false);
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        if (!eventFirst) {
+            event();
+        }
+        const std::vector<SMSMessage>& thread = notifier->state().messages;
+        // The first round's send waits in the thread too, as a send not yet settled.
+        std::vector<SMSMessage> copies;
+        std::copy_if(thread.begin(), thread.end(), std::back_inserter(copies),
+                     [&](const SMSMessage& m) { return m.body == body; });
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].messageId.toStdString(), id);
+        EXPECT_EQ(copies[0].status, QStringLiteral("sent"));
+        EXPECT_EQ(copies[0].direction, QStringLiteral("outbound"));
+        EXPECT_TRUE(copies[0].requestId) << "the send's own record, which can still be checked";
+    }
 }
 
 } // namespace

@@ -232,6 +232,75 @@ TEST_F(PhoneScreenTest, TheKeypadSuggestionShowsItsWholeLine) {
     }
 }
 
+// The suggestion line given the room it asks for paints the whole line, as
+// it does with room to spare: its width is measured as the paint measures
+// it, the isolates around the name and the number included.
+TEST_F(PhoneScreenTest, TheSuggestionLineFitsTheRoomItAsksFor) {
+    std::shared_ptr<ContactsCacheService> contacts = contactsCacheProvider.notifier(*container);
+    testing::run(contacts->cacheLoaded());
+    const struct Row {
+        const char* name;
+        const char* number;
+        const char* query;
+    } rows[] = {
+        {"Ada Park", "+1 415-555-0001", "4155550001"},
+        {"Bo Li", "+1 415-555-0102", "4155550102"},
+        {"Chidi Okafor", "+1 212-555-0143", "2125550143"},
+        {"Dana Wu", "+1 646-555-0178", "6465550178"},
+        {"Elif Demir", "+90 212 555 0199", "902125550199"},
+        {"Farid Haddad", "+971 4 555 0123", "97145550123"},
+        {"Grete Lund", "+47 22 55 01 44", "4722550144"},
+        {"+1 415-555-0166", "+1 415-555-0166", "4155550166"},
+    };
+    int id = 0;
+    for (const Row& row : rows) {
+        ServerContact c;
+        c.contactId = QStringLiteral("c%1").arg(++id);
+        c.displayName = QString::fromUtf8(row.name);
+        c.phoneNumbers.push_back({QString::fromUtf8(row.number), QStringLiteral("mobile")});
+        contacts->addServerContact(c, id);
+    }
+    // Columns of the painted line's ink.
+    const auto inkWidth = [](QWidget* w) {
+        const QImage ink = w->grab().toImage();
+        const QColor ground = ink.pixelColor(0, 0);
+        int left = ink.width();
+        int right = -1;
+        for (int x = 0; x < ink.width(); ++x) {
+            for (int y = 0; y < ink.height(); ++y) {
+                if (std::abs(ink.pixelColor(x, y).lightness() - ground.lightness()) > 40) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return right - left + 1;
+    };
+    for (const char* locale : {"en", "ar"}) {
+        installLocalizationScope(&window,
+                                 lookupAppLocalizations(l10n::parseLocaleTag(QLatin1String(locale))));
+        window.setLayoutDirection(QLatin1String(locale) == QLatin1String("ar") ? Qt::RightToLeft
+                                                                               : Qt::LeftToRight);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(locale) + " " + row.name);
+            auto* line = new KeypadSuggestions([](const KeypadSuggestion&) {});
+            line->setParent(&window);
+            line->setQuery(container.get(), QString::fromUtf8(row.query));
+            ASSERT_TRUE(waitUntil([&] { return line->shown().has_value(); }));
+            ASSERT_TRUE(line->isVisible());
+            line->resize(line->sizeHint().width() + 200, line->sizeHint().height() + 8);
+            settle();
+            const int roomy = inkWidth(line);
+            line->resize(line->sizeHint().width(), line->sizeHint().height() + 8);
+            settle();
+            // A centred line may fall a half pixel either way; an ellipsis costs a glyph.
+            EXPECT_NEAR(inkWidth(line), roomy, 1)
+                << line->text().toStdString() << " cut at " << line->width();
+            delete line;
+        }
+    }
+}
+
 TEST_F(PhoneScreenTest, EveryFormFitsAndMirrors) {
     Json rows = Json::array();
     for (int i = 0; i < 12; ++i) {
