@@ -84,9 +84,18 @@ GstDeviceRecord recordOf(GstDevice* device) {
     return record;
 }
 
-// The sockets in the user's runtime folder and its folders one level down,
-// where a sound server puts its own when it starts (pulse/native,
-// pipewire-0): a change there may be a server that came or went.
+// A sound server's own socket: PulseAudio's pulse/native, PipeWire's
+// pipewire-0 (and its manager socket). Other programs' sockets in the same
+// folder (the session bus, a keyring, this program's own) are no server.
+bool isSoundServerSocket(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    return name.rfind("pipewire-", 0) == 0 ||
+           (name == "native" && path.parent_path().filename().string() == "pulse");
+}
+
+// The sound servers' sockets in the user's runtime folder and its folders one
+// level down, where a server puts its own when it starts: a change there may
+// be a server that came or went.
 std::string runtimeSockets() {
     const QByteArray root = qgetenv("XDG_RUNTIME_DIR");
     if (root.isEmpty()) {
@@ -96,7 +105,7 @@ std::string runtimeSockets() {
     std::error_code error;
     const auto note = [&found](const std::filesystem::directory_entry& entry) {
         std::error_code e;
-        if (entry.is_socket(e)) {
+        if (entry.is_socket(e) && isSoundServerSocket(entry.path())) {
             struct stat info {};
             if (::stat(entry.path().c_str(), &info) == 0) {
                 found.push_back(entry.path().string() + ':' + std::to_string(info.st_ino));
@@ -395,14 +404,23 @@ std::shared_ptr<void> GstAudioDeviceBackend::watchChanges(std::function<void()> 
             }
         };
         watchFolders();
-        QObject::connect(folders, &QFileSystemWatcher::directoryChanged, folders, [watchFolders, changed] {
-            watchFolders();
-            // Only a provider without its server cares for the folder; the
-            // started ones tell their own changes.
-            if (AudioDeviceWatch::instance().awaitsAServer()) {
-                changed();
-            }
-        });
+        // Only a sound server's socket coming or going counts: other
+        // programs come and go in the same folder.
+        auto seen = std::make_shared<std::string>(runtimeSockets());
+        QObject::connect(folders, &QFileSystemWatcher::directoryChanged, folders,
+                         [watchFolders, changed, seen] {
+                             watchFolders();
+                             std::string now = runtimeSockets();
+                             if (now == *seen) {
+                                 return;
+                             }
+                             *seen = std::move(now);
+                             // Only a provider without its server cares for the folder; the
+                             // started ones tell their own changes.
+                             if (AudioDeviceWatch::instance().awaitsAServer()) {
+                                 changed();
+                             }
+                         });
     }
     return watch;
 }

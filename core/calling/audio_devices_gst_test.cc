@@ -101,9 +101,17 @@ TEST(GstAudioDeviceWatchTest, AServerThatStartsLaterAndADeviceAddedLaterAreFound
     EXPECT_FALSE(lists(run(probeGstAudioDevices()), "Test Headset Mic"))
         << "a provider without its server is not probed again at every look";
 
-    // The server puts its socket in the runtime folder.
+    // Another program's socket in the same folder is no server.
+    QLocalServer other;
+    ASSERT_TRUE(other.listen(runtime.filePath(QStringLiteral("velquin.sock"))));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(changes, 0) << "only a sound server's socket counts";
+
+    // The server puts its socket in the runtime folder. PipeWire's name: the
+    // project installs no GStreamer provider that would dial it (PulseAudio's
+    // would, and wait on this stand-in for ever).
     QLocalServer server;
-    ASSERT_TRUE(server.listen(runtime.filePath(QStringLiteral("native"))));
+    ASSERT_TRUE(server.listen(runtime.filePath(QStringLiteral("pipewire-0"))));
     ASSERT_TRUE(waitUntil([&] { return changes > 0; }, 5000)) << "the folder's change is told";
     const std::vector<GstDeviceRecord> started = run(probeGstAudioDevices());
     EXPECT_TRUE(lists(started, "Test Headset Mic"));
