@@ -39,27 +39,7 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (options_.onCloseDetail) {
-        closeRow_ = new QWidget(detailPane_);
-        auto* row = new QHBoxLayout(closeRow_);
-        row->setContentsMargins(16, 0, 8, 0);
-        row->addStretch(1);
-        auto* close = new QToolButton(closeRow_);
-        close->setObjectName(QStringLiteral("masterDetail.close"));
-        close->setIcon(appIcon(icon_glyphs::close, &AppColors::textPrimary));
-        close->setIconSize(QSize(24, 24));
-        // Named in the page's language, as its tooltip says it.
-        followLocalizationScope(close, [close] {
-            const QString label = localizationsOrEnglish(close).commonClose();
-            close->setToolTip(label);
-            close->setAccessibleName(label);
-        });
-        connect(close, &QToolButton::clicked, this, [this] {
-            if (options_.onCloseDetail)
-                options_.onCloseDetail();
-        });
-        row->addWidget(close);
-        closeButton_ = close;
-        column->addWidget(closeRow_);
+        buildCloseRow();
     }
     if (options_.placeholder) {
         options_.placeholder->setParent(detailPane_);
@@ -70,6 +50,43 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
     relayout();
     // The list is read before the pane, whatever joined the pane since.
     setTabBlocks(this, [this] { return QList<QWidget*>{master_, detailPane_}; });
+}
+
+void MasterDetailLayout::buildCloseRow() {
+    auto* column = static_cast<QVBoxLayout*>(detailPane_->layout());
+    closeRow_ = new QWidget(detailPane_);
+    closeRow_->hide();
+    auto* row = new QHBoxLayout(closeRow_);
+    row->setContentsMargins(16, 0, 8, 0);
+    row->addStretch(1);
+    auto* close = new QToolButton(closeRow_);
+    close->setObjectName(QStringLiteral("masterDetail.close"));
+    close->setIcon(appIcon(icon_glyphs::close, &AppColors::textPrimary));
+    close->setIconSize(QSize(24, 24));
+    // Named in the page's language, as its tooltip says it.
+    followLocalizationScope(close, [close] {
+        const QString label = localizationsOrEnglish(close).commonClose();
+        close->setToolTip(label);
+        close->setAccessibleName(label);
+    });
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (options_.onCloseDetail)
+            options_.onCloseDetail();
+    });
+    row->addWidget(close);
+    closeButton_ = close;
+    // Always the pane's first row, above whatever detail it holds.
+    column->insertWidget(0, closeRow_);
+}
+
+void MasterDetailLayout::setOnCloseDetail(std::function<void()> onClose) {
+    options_.onCloseDetail = std::move(onClose);
+    if (options_.onCloseDetail && !closeRow_) {
+        buildCloseRow();
+    }
+    if (closeRow_) {
+        closeRow_->setVisible(detail_ != nullptr && options_.onCloseDetail);
+    }
 }
 
 MasterDetailLayout::~MasterDetailLayout() {
@@ -171,7 +188,8 @@ bool MasterDetailLayout::panesTakeTurns(const QWidget* context) {
 bool MasterDetailLayout::closesDetail(const QWidget* context) {
     for (const QWidget* w = context; w; w = w->parentWidget()) {
         if (auto* layout = qobject_cast<const MasterDetailLayout*>(w)) {
-            return layout->closeButton_ && context != layout && layout->detailPane_->isAncestorOf(context);
+            return layout->closeButton_ && layout->options_.onCloseDetail && context != layout &&
+                   layout->detailPane_->isAncestorOf(context);
         }
     }
     return false;
@@ -227,7 +245,7 @@ void MasterDetailLayout::relayout() {
         content->show();
     }
     if (closeRow_) {
-        closeRow_->setVisible(detail_ != nullptr);
+        closeRow_->setVisible(detail_ != nullptr && options_.onCloseDetail);
     }
 
     // The detail pane sits below the page header the surrounding page

@@ -40,6 +40,10 @@ public:
     // The list alone in every form (nothing to select: an empty or failed
     // list), or the forms the width gives again.
     void setMasterOnly(bool masterOnly);
+    // The pane's close action for the details shown from now on; none takes
+    // the close row away, for a detail that brings its own close. Set it
+    // before the detail it belongs to, which asks closesDetail on its show.
+    void setOnCloseDetail(std::function<void()> onClose);
     bool masterOnly() const { return options_.masterOnly; }
     QWidget* master() const { return master_; }
     QWidget* detail() const { return detail_; }
@@ -48,13 +52,14 @@ public:
     Form form() const { return form_; }
     // The pane that holds the detail (and the close row) in every form.
     QWidget* detailPane() const { return detailPane_; }
+    // The layout's close above the detail; null until a close action is given.
     QWidget* closeButton() const { return closeButton_; }
     QWidget* defaultPlaceholder() const { return defaultPlaceholder_; }
 
     // True when the nearest layout shows one pane at a time.
     static bool panesTakeTurns(const QWidget* context);
     // True when the widget stands in the detail pane of a layout that
-    // carries the close button: the pane shows that one close control, so a
+    // offers its close button (it has a close action): the pane shows that one close control, so a
     // detail leaves out its own (asked once it is placed, on its show).
     static bool closesDetail(const QWidget* context);
     // The inner space of a detail that does not pad itself (an editor):
@@ -67,6 +72,7 @@ protected:
 
 private:
     void relayout();
+    void buildCloseRow();
     QWidget* detailContent() const;
     // The form a given width of the layout takes.
     Form formAt(int width) const;

@@ -30,6 +30,12 @@ QString encodedOrEmpty(const QString& value) {
     }
 }
 
+// A line formed around one value, or nothing when the value is empty: a
+// notice never shows a sentence with its argument missing ("From ").
+template <typename Format> QString lineAbout(const QString& value, Format format) {
+    return value.trimmed().isEmpty() ? QString() : format(value);
+}
+
 } // namespace
 
 std::optional<NotificationCandidate> notificationCandidate(const QString& type, const Json& payload,
@@ -47,12 +53,13 @@ std::optional<NotificationCandidate> notificationCandidate(const QString& type, 
     }
     if (type == QLatin1String("voicemail_received")) {
         QString caller = textOf(payload, "caller_name");
-        if (caller.isEmpty()) {
+        if (caller.trimmed().isEmpty()) {
             caller = textOf(payload, "caller_number");
         }
         const QString conversation = textOf(payload, "conversation_id");
         const QString segment = encodedOrEmpty(conversation);
-        p = {l10n.notificationNewVoicemailTitle(), l10n.notificationFromCaller(caller),
+        p = {l10n.notificationNewVoicemailTitle(),
+             lineAbout(caller, [&l10n](const QString& who) { return l10n.notificationFromCaller(who); }),
              QStringLiteral("voicemail-") + conversation,
              segment.isEmpty() ? QStringLiteral("/actions") : QStringLiteral("/conversation/") + segment};
         return c;
@@ -102,14 +109,19 @@ std::optional<NotificationCandidate> notificationCandidate(const QString& type, 
 NotificationPresentation smsPresentation(const Json& answer, const QString& messageId,
                                          const AppLocalizations& l10n) {
     const Json preview = answer.is_object() ? answer.value("sms_preview", Json()) : Json();
-    const QString sender = textOf(preview, "sender_phone");
+    // A blank sender is no sender: no "From " line and no thread to open.
+    QString sender = textOf(preview, "sender_phone");
+    if (sender.trimmed().isEmpty()) {
+        sender.clear();
+    }
     const QString body = textOf(preview, "body");
     QStringList lines;
-    if (!sender.isEmpty()) {
-        lines << l10n.notificationFromCaller(sender);
-    }
-    if (!body.isEmpty()) {
-        lines << body;
+    for (const QString& line :
+         {lineAbout(sender, [&l10n](const QString& who) { return l10n.notificationFromCaller(who); }),
+          body}) {
+        if (!line.isEmpty()) {
+            lines << line;
+        }
     }
     const QString segment = encodedOrEmpty(sender);
     return {l10n.notificationNewMessageTitle(), lines.join(QLatin1Char('\n')),

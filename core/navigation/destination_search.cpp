@@ -50,6 +50,42 @@ private:
     char16_t glyph_;
 };
 
+// The box the query is typed in: a capsule in the sunken surface, outlined
+// in the tint while it has the keyboard.
+class QueryBox : public QWidget {
+public:
+    explicit QueryBox(QLineEdit* query) : query_(query) {
+        setObjectName(QStringLiteral("search.queryBox"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace12, 0);
+        row->addWidget(query);
+        query->installEventFilter(this);
+        setMinimumHeight(DesignTokens::kMinTapTarget);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppColors& c = AppColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool focused = query_ && query_->hasFocus();
+        const qreal stroke = focused ? 2 : 1;
+        const QRectF box = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+        p.setPen(QPen(focused ? c.tint : c.borderStrong, stroke));
+        p.setBrush(c.surfaceSunken);
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            update();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QLineEdit> query_;
+};
+
 } // namespace
 
 // ---- DestinationSearchPage ----------------------------------------------------------
@@ -81,7 +117,11 @@ DestinationSearchPage::DestinationSearchPage(std::vector<AppDestination> destina
     query_->setPlaceholderText(c.navigationSearchHint());
     query_->setAccessibleName(c.navigationSearchHint());
     query_->setFont(scaledFont(textThemeOf(parent).bodyLarge, textScaleOf(parent)));
-    barRow->addWidget(query_, 1);
+    // The field stands in its box, in the results' column.
+    QPalette clearBase = query_->palette();
+    clearBase.setColor(QPalette::Base, Qt::transparent);
+    query_->setPalette(clearBase);
+    barRow->addWidget(new QueryBox(query_), 1);
     auto* clear = new BarIconButton(icon_glyphs::close);
     clear->setObjectName(QStringLiteral("search.clear"));
     clear->setToolTip(c.commonDelete());
@@ -89,7 +129,7 @@ DestinationSearchPage::DestinationSearchPage(std::vector<AppDestination> destina
     clear->setOnTap([this] { query_->clear(); });
     clear_ = clear;
     barRow->addWidget(clear_);
-    column->addWidget(bar);
+    column->addWidget(new ConstrainedContent(bar, kMaxContentWidth));
 
     list_ = new QWidget;
     rows_ = new QVBoxLayout(list_);

@@ -143,6 +143,39 @@ TEST_F(ChromeRouteTest, TheKeyboardWalksTheResultsOpensOneAndEscapeLeaves) {
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/build"));
 }
 
+// At 1920 the query stands in its box above the results' column, and a
+// search opened again starts empty with the keyboard in its own field.
+TEST_F(ChromeRouteTest, TheQueryStandsInItsBoxWithItsResultsAndStartsEmptyEachTime) {
+    w.window.resize(1920, 1080);
+    router.go(QStringLiteral("/build"));
+    QApplication::processEvents();
+    DestinationSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    QApplication::processEvents();
+    QWidget* first = page->rowFor(page->shown()[0].path);
+    ASSERT_NE(first, nullptr);
+    const QRect results(first->mapTo(&w.window, QPoint(0, 0)), first->size());
+    const QRect query(page->queryField()->mapTo(&w.window, QPoint(0, 0)), page->queryField()->size());
+    EXPECT_LE(std::abs(query.center().x() - results.center().x()), 60) << "the field stands over its results";
+    EXPECT_GE(query.left(), results.left() - 60);
+    // The box is painted around the text: its fill left of the text, its
+    // outline at its edge, against the page.
+    const QImage shot = w.window.grab().toImage();
+    const QColor page_ = AppColors::of(page).background;
+    const QColor fill = shot.pixelColor(query.left() - 6, query.center().y());
+    EXPECT_LE(kit_testing::colorDistance(fill, AppColors::of(page).surfaceSunken), 12) << "inside its box";
+    EXPECT_GT(kit_testing::colorDistance(fill, page_), 0);
+
+    QTest::keyClicks(page->queryField(), QStringLiteral("Priva"));
+    QTest::keyClick(page->queryField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+    page = openSearch();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return w.window.focusWidget() == page->queryField(); }));
+    QTest::keyClicks(w.window.focusWidget(), QStringLiteral("consent"));
+    EXPECT_EQ(page->queryField()->text(), QStringLiteral("consent")) << "a new search starts empty";
+}
+
 TEST_F(ChromeRouteTest, BackPopsElseGoesToTheFixedParent) {
     router.go(QStringLiteral("/settings"));
     router.push(QStringLiteral("/settings/security"));

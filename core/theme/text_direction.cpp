@@ -1,5 +1,7 @@
 #include "core/theme/text_direction.h"
 
+#include "core/theme/directional_runs.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -60,6 +62,13 @@ Qt::LayoutDirection textDirectionIn(const QString& text, Qt::LayoutDirection lay
     return first.value_or(Qt::LeftToRight);
 }
 
+QString isolated(const QString& text) {
+    if (text.isEmpty()) {
+        return text;
+    }
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 Qt::Alignment alignmentIn(Qt::Alignment alignment, Qt::LayoutDirection layout) {
     return QStyle::visualAlignment(layout, alignment) | Qt::AlignAbsolute;
 }
@@ -77,7 +86,13 @@ void drawTextIn(QPainter* p, const QRectF& box, int flags, const QString& text, 
                 Qt::LayoutDirection textDirection) {
     const Qt::LayoutDirection kept = p->layoutDirection();
     p->setLayoutDirection(textDirection);
-    p->drawText(box, textFlagsIn(flags, layout), text);
+    // One line with an isolated number or a name of the other script: run by run.
+    if (!(flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)) && !text.contains(QChar::LineFeed) &&
+        needsDirectionalRuns(text, textDirection)) {
+        drawDirectionalText(p, box, textFlagsIn(flags, layout), text, textDirection);
+    } else {
+        p->drawText(box, textFlagsIn(flags, layout), text);
+    }
     p->setLayoutDirection(kept);
 }
 

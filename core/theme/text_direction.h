@@ -24,6 +24,11 @@ namespace velquin {
 // number or name leaves the text around it its own direction.
 Qt::LayoutDirection textDirectionIn(const QString& text, Qt::LayoutDirection layout);
 
+// The text between a first-strong isolate and its end mark (U+2068…U+2069):
+// a name of either script joined to other text keeps its own direction.
+// An empty text stays empty.
+QString isolated(const QString& text);
+
 // The alignment spelt out for a layout: leading and trailing (and a left or
 // right that is not absolute) become the sides they mean there, marked
 // absolute so that no painter mirrors them again.

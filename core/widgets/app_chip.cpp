@@ -1,5 +1,7 @@
 #include "core/widgets/app_chip.h"
 
+#include "core/theme/directional_runs.h"
+
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/design_tokens.h"
 #include "core/theme/text_direction.h"
@@ -353,7 +355,10 @@ void AppStatusBadge::paintEvent(QPaintEvent*) {
     const QFont f = font();
     p.setFont(f);
     p.setPen(c.foreground);
-    const QString shown = QFontMetricsF(f).elidedText(params_.label, Qt::ElideRight, textWidth);
+    const Qt::LayoutDirection labelDirection = textDirectionIn(params_.label, layoutDirection());
+    const QString shown = needsDirectionalRuns(params_.label, labelDirection)
+                              ? elideKeepingValues(params_.label, QFontMetricsF(f), textWidth, labelDirection)
+                              : QFontMetricsF(f).elidedText(params_.label, Qt::ElideRight, textWidth);
     drawTextIn(&p, textBox, Qt::AlignLeading | Qt::AlignVCenter, shown, layoutDirection(),
                textDirectionIn(params_.label, layoutDirection()));
 }

@@ -33,6 +33,12 @@ QString opensOutsideHint(const QWidget* context) {
 
 } // namespace
 
+AppListTileParams atSheetRowInset(AppListTileParams params) {
+    params.padding.setLeft(ModalTokens::kContentInset);
+    params.padding.setRight(ModalTokens::kContentInset);
+    return params;
+}
+
 AppListTile::AppListTile(AppListTileParams params, QWidget* parent)
     : InteractiveSurface(parent), params_(std::move(params)) {
     row_ = new QHBoxLayout(this);

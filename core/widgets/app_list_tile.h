@@ -48,6 +48,10 @@ struct AppListTileParams {
                      DesignTokens::kSpace12};
 };
 
+// A row of an edge-to-edge sheet or pane: its fill runs to the edges, its
+// content stands at the sheet's content inset, like the fields beside it.
+AppListTileParams atSheetRowInset(AppListTileParams params);
+
 class AppListTile : public InteractiveSurface {
     Q_OBJECT
 public:

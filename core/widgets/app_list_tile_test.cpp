@@ -297,6 +297,39 @@ TEST(AppListTileTest, GrowsWithTheTextScaleWithoutBeingRebuilt) {
     EXPECT_GT(tile->sizeHint().height(), before + 20);
 }
 
+// A row's switch set from state (the owner's value, or the row's own tap)
+// paints its thumb at the side of its value, both ways, in both directions.
+TEST(AppListTileTest, TheSwitchThumbIsPaintedAtTheSideOfItsValue) {
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const bool start : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (dir == Qt::RightToLeft ? "rtl " : "ltr ") << start);
+            KitWindow kit(Brightness::light, dir);
+            auto* column = new QVBoxLayout(&kit.window);
+            AppListTileParams p;
+            p.title = QStringLiteral("Create action item");
+            p.switchValue = start;
+            p.onSwitchChanged = [](bool) {};
+            auto* tile = new AppListTile(p);
+            column->addWidget(tile);
+            column->addStretch();
+            kit.show();
+            kit.changeMedia([](MediaData& m) { m.disableAnimations = true; });
+            const auto paintedAtEnd = [&](bool on) {
+                const QColor thumb = on ? kit.colors().onTint : kit.colors().textSecondary;
+                const bool right = switchKnobPaintedRight(kit.shot(tile->toggle()), thumb);
+                return dir == Qt::RightToLeft ? !right : right;
+            };
+            EXPECT_EQ(paintedAtEnd(start), start) << "as built";
+            tile->setSwitchValue(!start);
+            EXPECT_EQ(paintedAtEnd(!start), !start) << "set by its owner";
+            tile->setSwitchValue(start);
+            EXPECT_EQ(paintedAtEnd(start), start) << "and back";
+            QTest::mouseClick(tile, Qt::LeftButton, {}, tile->titleLabel()->geometry().center());
+            EXPECT_EQ(paintedAtEnd(!start), !start) << "flipped by a tap on the row";
+        }
+    }
+}
+
 // Rows built as a list screen builds them: parentless, grouped in a card,
 // then placed; the keyboard walks them from a field above.
 TEST(AppListTileTest, ASwitchIsItsOwnTabStopSpaceFlipsItAndEnterOpensTheRow) {

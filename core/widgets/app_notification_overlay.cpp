@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/role_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -248,7 +249,9 @@ private:
     void apply() {
         const QRect base = current_;
         const qreal slide = 1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress_);
-        const int dx = form_ == Form::toast ? static_cast<int>(slide * base.width()) : 0;
+        // In from the edge it stands at: the left one in a right-to-left window.
+        const int side = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft ? -1 : 1;
+        const int dx = form_ == Form::toast ? side * static_cast<int>(slide * base.width()) : 0;
         setGeometry(base.translated(dx, 0));
         opacity_->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(progress_));
     }
@@ -312,12 +315,34 @@ int titleBarBottom(const QWidget* host) {
     return 0;
 }
 
+// Where the page headers above the toasts' column end (0 without one): a
+// toast stands over the content, clear of a header's tools.
+int headersBottom(const QWidget* host, int left, int right) {
+    int bottom = 0;
+    for (QWidget* w : host->findChildren<QWidget*>()) {
+        const auto* page = dynamic_cast<const GlassHeaderPage*>(w);
+        QWidget* header = page ? page->header() : nullptr;
+        if (!header || !header->isVisible() || !page->isVisible()) {
+            continue;
+        }
+        const QRect r(header->mapTo(host, QPoint(0, 0)), header->size());
+        if (r.right() >= left && r.left() <= right) {
+            bottom = std::max(bottom, r.bottom() + 1);
+        }
+    }
+    return bottom;
+}
+
 QRect toastRect(NotificationCard* card, int position) {
     const QWidget* host = card->parentWidget();
-    // Right edge 16 from the physical right edge in both reading directions.
-    const int x = host->width() - ToastTokens::kMargin - ToastTokens::kWidth;
-    return {x, titleBarBottom(host) + position * ToastTokens::kStep + ToastTokens::kMargin,
-            ToastTokens::kWidth, card->restingHeight(ToastTokens::kWidth)};
+    // At the end of the reading direction, 16 from the edge: in a
+    // right-to-left window the rail and the profile stand at the right, so
+    // the toasts stand at the left, over the content.
+    const bool rtl = host->layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? ToastTokens::kMargin : host->width() - ToastTokens::kMargin - ToastTokens::kWidth;
+    const int top = std::max(titleBarBottom(host), headersBottom(host, x, x + ToastTokens::kWidth - 1));
+    return {x, top + position * ToastTokens::kStep + ToastTokens::kMargin, ToastTokens::kWidth,
+            card->restingHeight(ToastTokens::kWidth)};
 }
 
 void repositionAll() {

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/glass/glass_header_page.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
@@ -99,6 +100,41 @@ TEST_P(NotificationOverlay, ToastsStartBelowTheWindowsTitleBar) {
     clock_.advance(60000);
     QTest::qWait(kSettle);
     delete bar;
+}
+
+// Toasts stand over the content: below a page header's tools, and in a
+// right-to-left window at the left, clear of the rail at the right.
+TEST_P(NotificationOverlay, ToastsStandOverTheContentMirroredAndBelowThePageHeader) {
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(dir == Qt::RightToLeft ? "rtl" : "ltr");
+        window_.setLayoutDirection(dir);
+        auto* rail = new QWidget(&window_);
+        rail->setGeometry(dir == Qt::RightToLeft ? window_.width() - 260 : 0, 0, 260, window_.height());
+        rail->show();
+        auto* header = new QWidget;
+        header->setFixedHeight(120);
+        auto* tool = new QToolButton(header);
+        tool->setText(QStringLiteral("Filter"));
+        tool->setGeometry(dir == Qt::RightToLeft ? 8 : 740 - 8 - 48, 60, 48, 48);
+        auto* page = new GlassHeaderPage(header, new QWidget, QStringLiteral("test.page"), false, &window_);
+        page->setGeometry(dir == Qt::RightToLeft ? 0 : 260, 0, 740, window_.height());
+        page->show();
+        QApplication::processEvents();
+        AppNotificationOverlay::show(&window_, QStringLiteral("Database unavailable"), {.isError = true});
+        QTest::qWait(kSettle);
+        QWidget* toast = AppNotificationOverlay::toasts().at(0);
+        const QRect railAt = rail->geometry();
+        const QRect toolAt(tool->mapTo(&window_, QPoint(0, 0)), tool->size());
+        EXPECT_FALSE(toast->geometry().intersects(railAt)) << "not over the rail";
+        EXPECT_FALSE(toast->geometry().intersects(toolAt)) << "not over the header's tools";
+        EXPECT_EQ(dir == Qt::RightToLeft ? toast->x() : window_.width() - toast->geometry().right() - 1, 16);
+        // The tool is what shows, and takes the pointer, where it stands.
+        EXPECT_EQ(window_.childAt(toolAt.center()), tool);
+        clock_.advance(60000);
+        QTest::qWait(kSettle);
+        delete page;
+        delete rail;
+    }
 }
 
 TEST_P(NotificationOverlay, CloseSlidesOneToastOutAndTheOthersKeepTheirTime) {

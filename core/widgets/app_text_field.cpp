@@ -13,6 +13,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -208,6 +209,20 @@ void AppTextField::buildEditor() {
             }
         });
     }
+    if (options_.trailingAction && !options_.suffix) {
+        trailer_ = new QWidget(decorator_);
+        trailer_->setObjectName(QStringLiteral("appFieldTrailer"));
+        auto* row = new QHBoxLayout(trailer_);
+        row->setContentsMargins(0, 0, DesignTokens::kSpace4, 0);
+        row->setSpacing(0);
+        for (QWidget* own : {static_cast<QWidget*>(eye_), static_cast<QWidget*>(clear_)}) {
+            if (own) {
+                row->addWidget(own);
+            }
+        }
+        row->addWidget(options_.trailingAction);
+        trailer_->hide();
+    }
 }
 
 void AppTextField::fitPlainHeight() {
@@ -360,6 +375,22 @@ void AppTextField::refreshSuffix() {
         clear_->setToolTip(tip);
         clear_->setAccessibleName(tip);
         chosen = clear_;
+    }
+    if (trailer_) {
+        // The kit's button shows beside the trailing action when it would alone.
+        bool changed = false;
+        for (QToolButton* own : {eye_, clear_}) {
+            if (own && own->isVisibleTo(trailer_) != (chosen == own)) {
+                own->setVisible(chosen == own);
+                changed = true;
+            }
+        }
+        chosen = trailer_;
+        if (changed && decorator_->decoration().suffix == trailer_) {
+            // Same part, another width: placed again.
+            decorator_->setDecoration(decorator_->decoration());
+            return;
+        }
     }
     if (decorator_->decoration().suffix == chosen) {
         return;

@@ -68,6 +68,9 @@ struct AppTextFieldOptions {
     std::function<void(const QString&)> onSubmitted;
     // Replaces the kit's own suffix buttons.
     QAbstractButton* suffix = nullptr;
+    // Stands after the kit's own suffix button, inside the field's box (a
+    // "Done" that ends the entry); the field owns it.
+    QAbstractButton* trailingAction = nullptr;
     // Shown before the text (a search glyph); the field owns it.
     QWidget* prefix = nullptr;
     bool autocorrect = true;
@@ -128,6 +131,8 @@ private:
     AppInputDecorator* decorator_ = nullptr;
     QToolButton* eye_ = nullptr;
     QToolButton* clear_ = nullptr;
+    // The kit's suffix button and the trailing action side by side.
+    QWidget* trailer_ = nullptr;
     QMetaObject::Connection binding_;
     // A fit to the editor's new width is on its way.
     bool fitPending_ = false;

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/painted_ink.h"
 #include "tools/testing/test_support.h"
 
 #include <QAccessible>
@@ -166,6 +167,38 @@ TEST_P(AppTextFieldTest, ObscureFieldsHaveOneLineAndTheEyeUnlessASuffixIsGiven) 
     EXPECT_EQ(withSuffix->findChild<QToolButton*>(QStringLiteral("appFieldEye")), nullptr);
     EXPECT_TRUE(withSuffix->textHidden());
     EXPECT_EQ(withSuffix->lineEdit()->echoMode(), QLineEdit::Password);
+}
+
+// A trailing action ("Done") stands inside the box after the eye, in
+// either direction; the text runs clear of both.
+TEST_P(AppTextFieldTest, ATrailingActionIsPaintedInsideTheBoxBesideTheEye) {
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(dir == Qt::RightToLeft ? "rtl" : "ltr");
+        window.setLayoutDirection(dir);
+        auto* done = new QToolButton;
+        done->setText(QStringLiteral("Done"));
+        done->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        AppTextField* field =
+            add({.label = QStringLiteral("Password"), .obscure = true, .trailingAction = done});
+        auto* eye = field->findChild<QToolButton*>(QStringLiteral("appFieldEye"));
+        ASSERT_TRUE(eye && eye->isVisible());
+        ASSERT_TRUE(done->isVisible());
+        const QRect box(field->decorator()->mapTo(&window, field->decorator()->box().topLeft()),
+                        field->decorator()->box().size());
+        const QRect doneAt(done->mapTo(&window, QPoint(0, 0)), done->size());
+        const QRect eyeAt(eye->mapTo(&window, QPoint(0, 0)), eye->size());
+        EXPECT_TRUE(box.contains(doneAt)) << "Done is inside the field";
+        EXPECT_TRUE(box.contains(eyeAt));
+        EXPECT_FALSE(doneAt.intersects(eyeAt));
+        // Done is the outermost part at the end.
+        EXPECT_EQ(dir == Qt::RightToLeft, doneAt.center().x() < eyeAt.center().x());
+        const QRect editorAt(field->lineEdit()->mapTo(&window, QPoint(0, 0)), field->lineEdit()->size());
+        EXPECT_FALSE(editorAt.intersects(doneAt));
+        // Its label is painted there.
+        const QImage image = window.grab().toImage();
+        EXPECT_GT(testing::paintedInk(image, doneAt.adjusted(4, 4, -4, -4)).contrast, 3.0);
+        delete field;
+    }
 }
 
 TEST_P(AppTextFieldTest, OutlineFollowsStateAndTheErrorWrapsAfterThreeLines) {

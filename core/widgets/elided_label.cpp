@@ -1,5 +1,6 @@
 #include "core/widgets/elided_label.h"
 
+#include "core/theme/directional_runs.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/media_watch.h"
 
@@ -232,18 +233,24 @@ std::vector<ElidedLabel::Line> ElidedLabel::computeLines(int width) const {
     const QFont f = font();
     const QFontMetricsF fm(f);
     width = std::max(width, 1);
+    const Qt::LayoutDirection direction = textDirectionIn(text_, layoutDirection());
+    // A number, a time or a name in the other script keeps its own direction
+    // and stays whole while the words around it give way.
+    const auto elided = [&](const QString& line) {
+        return needsDirectionalRuns(line, direction) ? elideKeepingValues(line, fm, width, direction)
+                                                     : fm.elidedText(line, Qt::ElideRight, width);
+    };
     if (maxLines_ == 1) {
         const QString one = singleLine(text_);
-        const QString shown = fm.elidedText(one, Qt::ElideRight, width);
+        const QString shown = elided(one);
         lines.push_back({shown, shown != one});
         return lines;
     }
-    for (const WrappedTextLine& line :
-         wrapTextLines(text_, f, width, textDirectionIn(text_, layoutDirection()), maxLines_)) {
+    for (const WrappedTextLine& line : wrapTextLines(text_, f, width, direction, maxLines_)) {
         if (maxLines_ > 0 && static_cast<int>(lines.size()) == maxLines_ - 1) {
             // The last allowed line takes the rest of the text, shortened.
             const QString rest = singleLine(text_.mid(line.start));
-            const QString shown = fm.elidedText(rest, Qt::ElideRight, width);
+            const QString shown = elided(rest);
             lines.push_back({shown, shown != rest});
             break;
         }
@@ -296,11 +303,17 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     // Placed by the layout's direction, read in the text's own: every line of
     // a wrapped text in the direction of the whole.
     const Qt::Alignment align = alignmentIn(alignment_, layoutDirection()) | Qt::AlignVCenter;
-    p.setLayoutDirection(textDirectionIn(text_, layoutDirection()));
+    const Qt::LayoutDirection direction = textDirectionIn(text_, layoutDirection());
+    p.setLayoutDirection(direction);
     // A single line sits in the middle of a taller box.
     int y = maxLines_ == 1 ? (height() - lh) / 2 : 0;
     for (const Line& line : lines) {
-        p.drawText(QRect(0, y, width(), lh), static_cast<int>(align), line.text);
+        const QRect box(0, y, width(), lh);
+        if (needsDirectionalRuns(line.text, direction)) {
+            drawDirectionalText(&p, box, static_cast<int>(align), line.text, direction);
+        } else {
+            p.drawText(box, static_cast<int>(align), line.text);
+        }
         y += lh;
     }
 }

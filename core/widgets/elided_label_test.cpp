@@ -180,3 +180,75 @@ TEST(ElidedLabelTest, AnIsolatedNumberIsNeverBrokenAcrossLines) {
         }
     }
 }
+
+// What a row's text paints in an Arabic layout, read from its pixels: an
+// isolated number reads left to right where it stands, a Latin name keeps
+// its place beside an Arabic duration, and a row that is too narrow cuts the
+// name, never the time.
+TEST(ElidedLabelTest, NumbersTimesAndLatinNamesArePaintedInTheirOwnDirection) {
+    const QString lri(QChar(0x2066)), fsi(QChar(0x2068)), pdi(QChar(0x2069));
+    const QString number = QStringLiteral("+1 (415) 555-0100");
+    const QString clinic = lri + number + pdi + QStringLiteral(" · موظف الاستقبال");
+    const QString services = fsi + QStringLiteral("Vaccination") + pdi + QStringLiteral(" · 15 د");
+    const QString conversation = QStringLiteral("Charles Wheatstone · 6:36 م");
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        KitWindow kit(b, Qt::RightToLeft, 420);
+        const AppTextStyle& style = AppTheme::lightTheme().text.bodyMedium;
+        auto* column = new QVBoxLayout(&kit.window);
+        auto* clinicLabel = new ElidedLabel(clinic, style, &AppColors::textPrimary);
+        auto* servicesLabel = new ElidedLabel(services, style, &AppColors::textPrimary);
+        auto* wide = new ElidedLabel(conversation, style, &AppColors::textPrimary);
+        auto* narrow = new ElidedLabel(conversation, style, &AppColors::textPrimary);
+        for (ElidedLabel* l : {clinicLabel, servicesLabel, wide, narrow}) {
+            column->addWidget(l);
+        }
+        column->addStretch();
+        const QFont font = scaledFont(style, 1.0);
+        const QFontMetricsF fm(font);
+        narrow->setMaximumWidth(static_cast<int>(fm.horizontalAdvance(conversation) * 0.7));
+        kit.show();
+        const QColor ground = kit.window.palette().color(QPalette::Window);
+        const QColor pen = kit.colors().textPrimary;
+
+        // The number reads "+1 (415) 555-0100" at the row's start (its right).
+        const QImage clinicShot = kit.shot(clinicLabel);
+        const int numberAt = findPaintedText(clinicShot, number, font, Qt::LeftToRight, ground, pen);
+        ASSERT_GE(numberAt, 0) << "the isolated number is painted as it reads alone";
+        EXPECT_GE(numberAt + fm.horizontalAdvance(number) + 3, inkColumns(clinicShot, ground).second)
+            << "and stands first, at the right";
+
+        // "Vaccination" at the right, its duration to its left.
+        const QImage servicesShot = kit.shot(servicesLabel);
+        const int nameAt =
+            findPaintedText(servicesShot, QStringLiteral("Vaccination"), font, Qt::LeftToRight, ground, pen);
+        ASSERT_GE(nameAt, 0);
+        EXPECT_GE(nameAt + fm.horizontalAdvance(QStringLiteral("Vaccination")) + 3,
+                  inkColumns(servicesShot, ground).second)
+            << "nothing of the duration stands right of the name";
+
+        // Narrow: the name gives way, the time stays whole at the row's end
+        // (its left), painted as in the wide row.
+        ASSERT_TRUE(narrow->isElided());
+        const QImage wideShot = kit.shot(wide);
+        const QImage narrowShot = kit.shot(narrow);
+        const auto [wideLeft, wideRight] = inkColumns(wideShot, ground);
+        const auto [narrowLeft, narrowRight] = inkColumns(narrowShot, ground);
+        ASSERT_GE(wideLeft, 0);
+        ASSERT_GE(narrowLeft, 0);
+        EXPECT_LE(narrowRight, narrowShot.width() - 1);
+        // The time and its separator, as wide as they are painted in the wide row.
+        const int timeSpan = static_cast<int>(fm.horizontalAdvance(QStringLiteral(" · 6:36 م")));
+        int differing = 0;
+        for (int x = 0; x < timeSpan; ++x) {
+            for (int y = 0; y < std::min(wideShot.height(), narrowShot.height()); ++y) {
+                const bool a = colorDistance(wideShot.pixelColor(wideLeft + x, y), ground) > 200;
+                const bool c = colorDistance(narrowShot.pixelColor(narrowLeft + x, y), ground) > 200;
+                differing += a != c ? 1 : 0;
+            }
+        }
+        EXPECT_LE(differing, 3) << "the time is painted whole";
+        // The name is what was cut: the narrow row paints its start, "Charles".
+        EXPECT_GE(findPaintedText(narrowShot, QStringLiteral("Charles"), font, Qt::LeftToRight, ground, pen),
+                  0);
+    }
+}

@@ -5,6 +5,8 @@
 
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/theme/shaped_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -12,11 +14,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velquin::kit_testing {
 
@@ -112,6 +117,96 @@ inline QLineEdit* tabToControlOnPage(KitWindow& kit, QWidget* control) {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Tab);
     return field;
+}
+
+// Where a switch's thumb is painted: true when it stands at the track's
+// visual right end. Reads the two end spots of the track in a shot of the
+// switch and takes the one nearer the thumb's colour.
+inline bool switchKnobPaintedRight(const QImage& shot, const QColor& thumb) {
+    const int trackLeft = (shot.width() - DesignTokens::kSwitchTrackWidth) / 2;
+    const int radius = DesignTokens::kSwitchTrackHeight / 2;
+    const int y = shot.height() / 2;
+    const QColor left = shot.pixelColor(trackLeft + radius, y);
+    const QColor right = shot.pixelColor(trackLeft + DesignTokens::kSwitchTrackWidth - radius, y);
+    return colorDistance(right, thumb) < colorDistance(left, thumb);
+}
+
+// Where a text drawn alone appears in a shot: the text is shaped by
+// itself (font, direction, colour) and its ink looked for, pixel for pixel
+// within a small tolerance, among the shot's ink; the left edge of its ink
+// in the shot, or -1 when it is not painted there as it reads alone.
+inline int findPaintedText(const QImage& shot, const QString& text, const QFont& font,
+                           Qt::LayoutDirection direction, const QColor& ground, const QColor& pen) {
+    const ShapedLine line(text, font, direction);
+    const int w = static_cast<int>(std::ceil(line.advance())) + 2;
+    const int h = shot.height();
+    QImage alone(w, h, QImage::Format_ARGB32_Premultiplied);
+    alone.fill(ground);
+    {
+        QPainter p(&alone);
+        p.setPen(pen);
+        line.draw(&p, QRectF(0, 0, line.advance(), h), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+    const auto ink = [&ground](const QImage& img, int x, int y) {
+        return colorDistance(img.pixelColor(x, y), ground) > 200;
+    };
+    int left = w;
+    int right = -1;
+    int top = h;
+    int bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (ink(alone, x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        return -1;
+    }
+    const int rw = right - left + 1;
+    const int rh = bottom - top + 1;
+    int inkCount = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            inkCount += ink(alone, x, y) ? 1 : 0;
+        }
+    }
+    const int tolerance = std::max(2, inkCount / 25);
+    for (int oy = 0; oy + rh <= shot.height(); ++oy) {
+        for (int ox = 0; ox + rw <= shot.width(); ++ox) {
+            int wrong = 0;
+            for (int y = 0; y < rh && wrong <= tolerance; ++y) {
+                for (int x = 0; x < rw && wrong <= tolerance; ++x) {
+                    wrong += ink(alone, left + x, top + y) != ink(shot, ox + x, oy + y) ? 1 : 0;
+                }
+            }
+            if (wrong <= tolerance) {
+                return ox;
+            }
+        }
+    }
+    return -1;
+}
+
+// The columns of a shot that hold ink (far from the ground): first and last,
+// or -1, -1.
+inline std::pair<int, int> inkColumns(const QImage& shot, const QColor& ground) {
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            if (colorDistance(shot.pixelColor(x, y), ground) > 200) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
 }
 
 inline QAccessibleInterface* accessibleOf(QWidget* w) {

@@ -1,5 +1,8 @@
 #include "core/widgets/paged_list_delegate.h"
 
+#include "core/theme/directional_runs.h"
+#include <QFontMetricsF>
+
 #include "core/adaptive/media_data.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
@@ -54,9 +57,11 @@ QRect visual(const QStyleOptionViewItem& o, const QRect& logical) {
 // the whole text (a number or a Latin name keeps its order in Arabic).
 void drawLeading(QPainter* p, const QStyleOptionViewItem& o, const QRect& box, const QFontMetrics& metrics,
                  const QString& text) {
-    drawTextIn(p, box, Qt::AlignLeft | Qt::AlignVCenter,
-               metrics.elidedText(text, Qt::ElideRight, box.width()), o.direction,
-               textDirectionIn(text, o.direction));
+    const Qt::LayoutDirection direction = textDirectionIn(text, o.direction);
+    const QString shown = needsDirectionalRuns(text, direction)
+                              ? elideKeepingValues(text, QFontMetricsF(p->font()), box.width(), direction)
+                              : metrics.elidedText(text, Qt::ElideRight, box.width());
+    drawTextIn(p, box, Qt::AlignLeft | Qt::AlignVCenter, shown, o.direction, direction);
 }
 
 int lineOf(const AppTextStyle& s, qreal scale) {

@@ -30,7 +30,11 @@ PaintedSwitch::PaintedSwitch(QWidget* parent) : QAbstractButton(parent) {
         }
         update();
     });
-    connect(this, &QAbstractButton::toggled, this, [this](bool on) { slideTo(on); });
+}
+
+void PaintedSwitch::checkStateSet() {
+    QAbstractButton::checkStateSet();
+    slideTo(isChecked());
 }
 
 QSize PaintedSwitch::sizeHint() const {
@@ -42,6 +46,9 @@ QSize PaintedSwitch::sizeHint() const {
 
 void PaintedSwitch::slideTo(bool on) {
     const qreal target = on ? 1 : 0;
+    if (position_ == target && slide_->state() != QAbstractAnimation::Running) {
+        return;
+    }
     slide_->stop();
     const int duration = DesignTokens::motionDuration(this);
     if (duration <= 0 || !isVisible()) {

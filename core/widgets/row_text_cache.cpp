@@ -1,5 +1,6 @@
 #include "core/widgets/row_text_cache.h"
 
+#include "core/theme/directional_runs.h"
 #include "core/theme/shaped_text.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
@@ -12,6 +13,39 @@
 
 namespace velquin {
 
+// A row's line: shaped in one piece, or run by run when it holds a number,
+// a time or a name that reads in its own direction.
+struct RowPaintedLine {
+    RowPaintedLine(const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+        if (needsDirectionalRuns(text, direction)) {
+            runs = std::make_unique<DirectionalLine>(text, font, direction);
+        } else {
+            plain = std::make_unique<ShapedLine>(text, font, direction);
+        }
+    }
+    void draw(QPainter* p, const QRectF& box, Qt::Alignment alignment) const {
+        if (runs) {
+            runs->draw(p, box, alignment);
+        } else {
+            plain->draw(p, box, alignment);
+        }
+    }
+    std::unique_ptr<ShapedLine> plain;
+    std::unique_ptr<DirectionalLine> runs;
+};
+
+namespace {
+
+// Cut to width as the row's other texts are, keeping a value whole.
+QString elidedIn(const QString& text, const QFont& font, int width, Qt::LayoutDirection direction) {
+    if (needsDirectionalRuns(text, direction)) {
+        return elideKeepingValues(text, QFontMetricsF(font), width, direction);
+    }
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+}
+
+} // namespace
+
 QStringList wrapTextLines(const QString& text, const QFont& font, int width, int lines,
                           Qt::LayoutDirection direction) {
     QStringList out;
@@ -20,7 +54,7 @@ QStringList wrapTextLines(const QString& text, const QFont& font, int width, int
     }
     const QFontMetrics fm(font);
     if (lines <= 1 || fm.horizontalAdvance(text) <= width) {
-        out << fm.elidedText(text, Qt::ElideRight, width);
+        out << elidedIn(text, font, width, direction);
         return out;
     }
     int start = 0;
@@ -30,7 +64,7 @@ QStringList wrapTextLines(const QString& text, const QFont& font, int width, int
     }
     const QString rest = text.mid(start).trimmed();
     if (!rest.isEmpty()) {
-        out << fm.elidedText(rest, Qt::ElideRight, width);
+        out << elidedIn(rest, font, width, direction);
     }
     return out;
 }
@@ -62,12 +96,13 @@ const RowTextCache::Lines& RowTextCache::linesFor(Key key, const QFont& font) {
         return found->second;
     }
     const Qt::LayoutDirection direction = key.rtl ? Qt::RightToLeft : Qt::LeftToRight;
-    const QStringList texts = key.lines == 0 ? QStringList{fittedText(key.slot, font, key.text, key.width)}
-                                             : wrapTextLines(key.text, font, key.width, key.lines, direction);
+    const QStringList texts = key.lines == 0
+                                  ? QStringList{fittedText(key.slot, font, key.text, key.width, direction)}
+                                  : wrapTextLines(key.text, font, key.width, key.lines, direction);
     makeRoom();
     Lines lines;
     for (const QString& text : texts) {
-        lines.push_back(std::make_unique<ShapedLine>(text, font, direction));
+        lines.push_back(std::make_unique<RowPaintedLine>(text, font, direction));
     }
     return lines_.emplace(std::move(key), std::move(lines)).first->second;
 }
@@ -75,12 +110,13 @@ const RowTextCache::Lines& RowTextCache::linesFor(Key key, const QFont& font) {
 // What elidedText gives: a text whose advance, measured already for the
 // row's layout, is within the width is the text itself, without shaping it
 // again (Qt compares the same advance; a U+009C marks variants it picks from).
-QString RowTextCache::fittedText(int slot, const QFont& font, const QString& text, int width) const {
+QString RowTextCache::fittedText(int slot, const QFont& font, const QString& text, int width,
+                                 Qt::LayoutDirection direction) const {
     if (const auto found = advances_.find(Key{text, slot, 0, 0, false});
         found != advances_.end() && found->second <= width && !text.contains(QChar(0x9C))) {
         return text;
     }
-    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    return elidedIn(text, font, width, direction);
 }
 
 void RowTextCache::draw(QPainter* p, const QRect& box, Qt::Alignment alignment, int slot, const QFont& font,

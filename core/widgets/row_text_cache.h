@@ -28,6 +28,7 @@ class QPainter;
 namespace velquin {
 
 class ShapedLine;
+struct RowPaintedLine;
 
 // At most lines lines of text in width, wrapped at word boundaries (anywhere
 // in a word longer than the line); the last is cut with an ellipsis.
@@ -43,7 +44,8 @@ public:
 
     // As drawTextIn(p, box, alignment, QFontMetrics(font).elidedText(text,
     // Qt::ElideRight, width), direction): placed by the row's direction, read
-    // in the text's own. The pen is p's, the font is font whatever p's is.
+    // in the text's own; a text with runs of their own direction is cut by
+    // elideKeepingValues instead. The pen is p's, the font is font whatever p's is.
     void draw(QPainter* p, const QRect& box, Qt::Alignment alignment, int slot, const QFont& font,
               const QString& text, int width, Qt::LayoutDirection direction);
     // wrapTextLines(text, font, box.width(), lines, the text's direction),
@@ -69,10 +71,11 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& k) const noexcept;
     };
-    using Lines = std::vector<std::unique_ptr<ShapedLine>>;
+    using Lines = std::vector<std::unique_ptr<RowPaintedLine>>;
 
     const Lines& linesFor(Key key, const QFont& font);
-    QString fittedText(int slot, const QFont& font, const QString& text, int width) const;
+    QString fittedText(int slot, const QFont& font, const QString& text, int width,
+                       Qt::LayoutDirection direction) const;
     void makeRoom();
 
     std::size_t capacity_;

@@ -1,5 +1,6 @@
 #include "core/widgets/row_text_cache.h"
 
+#include "core/theme/directional_runs.h"
 #include "core/theme/text_direction.h"
 
 #include <QFontMetrics>
@@ -70,10 +71,14 @@ TEST(RowTextCacheTest, DrawsTheSamePixelsAsDrawText) {
                         for (const Qt::Alignment alignment : alignments) {
                             const QImage expected = painted(direction, [&](QPainter& p) {
                                 p.setFont(font);
-                                // In the direction of the whole text, however short the cut.
-                                drawTextIn(&p, box.rect, alignment,
-                                           QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width),
-                                           direction, textDirectionIn(text, direction));
+                                // In the direction of the whole text, however short the cut;
+                                // a text of several directions cut keeping its values whole.
+                                const Qt::LayoutDirection own = textDirectionIn(text, direction);
+                                const QString cut =
+                                    needsDirectionalRuns(text, own)
+                                        ? elideKeepingValues(text, QFontMetricsF(font), box.width, own)
+                                        : QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width);
+                                drawTextIn(&p, box.rect, alignment, cut, direction, own);
                             });
                             // Twice: once shaping, once from the cache.
                             for (int pass = 0; pass < 2; ++pass) {
@@ -189,4 +194,40 @@ TEST(RowTextCacheTest, KeepsEachTextApartAndStartsAgainWhenFull) {
                           cache.drawWrapped(&p, QRect(0, 0, 0, 20), 20, 1, small, kLatin, 2, Qt::LeftToRight);
                       }),
               blank);
+}
+
+// A row's "name · time" in an Arabic layout, cut to a narrow row: the name
+// gives way and the time is painted whole, as in a row wide enough for all.
+TEST(RowTextCacheTest, ANarrowRowCutsTheNameAndPaintsTheTimeWhole) {
+    QFont font;
+    font.setPixelSize(14);
+    const QString meta = QStringLiteral("Charles Wheatstone · 6:36 م");
+    RowTextCache cache;
+    const auto draw = [&](int width) {
+        return painted(Qt::RightToLeft, [&](QPainter& p) {
+            cache.draw(&p, QRect(10, 10, width, 24), Qt::AlignLeading | Qt::AlignVCenter, 1, font, meta,
+                       width, Qt::RightToLeft);
+        });
+    };
+    const auto leftInk = [](const QImage& image) {
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return x;
+        return -1;
+    };
+    const QImage wide = draw(340);
+    const QImage narrow = draw(static_cast<int>(QFontMetricsF(font).horizontalAdvance(meta) * 0.7));
+    const int wideLeft = leftInk(wide);
+    const int narrowLeft = leftInk(narrow);
+    ASSERT_GE(wideLeft, 0);
+    ASSERT_GE(narrowLeft, 0);
+    // The time ("6:36 م") and its separator stand at the row's end, its left.
+    const int span = static_cast<int>(QFontMetricsF(font).horizontalAdvance(QStringLiteral(" · 6:36 م")));
+    int differing = 0;
+    for (int x = 0; x < span; ++x)
+        for (int y = 0; y < wide.height(); ++y)
+            differing +=
+                (qGray(wide.pixel(wideLeft + x, y)) < 128) != (qGray(narrow.pixel(narrowLeft + x, y)) < 128);
+    EXPECT_LE(differing, 3) << "the time is painted whole";
 }

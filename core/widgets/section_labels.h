@@ -15,6 +15,12 @@ namespace velquin {
 
 class KitGlyph;
 
+// The padding of a section header or footer of an edge-to-edge sheet or
+// pane: at the sheet's content inset on both sides.
+inline QMargins sheetSectionPadding(int top, int bottom) {
+    return {ModalTokens::kContentInset, top, ModalTokens::kContentInset, bottom};
+}
+
 class AppSectionHeader : public QWidget {
     Q_OBJECT
 public:

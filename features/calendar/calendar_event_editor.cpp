@@ -20,6 +20,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/chrome/fab_clearance.h"
+#include "core/widgets/destructive_text_button.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/role_label.h"
 #include "core/widgets/section_labels.h"
@@ -162,6 +163,7 @@ void CalendarEventDetailSheetContent::build() {
                                                       : t.dashboardCalendarEventDetailSheetEditEvent()));
         row->addWidget(title, 1);
         auto* close = iconButton(icon_glyphs::close, t.commonClose());
+        close->setObjectName(QStringLiteral("calendar.event.close"));
         retexts_.push_back([this, title, close](const AppLocalizations& t) {
             title->setText(isNew() ? t.dashboardConversationdetailscreenNewEvent()
                                    : t.dashboardCalendarEventDetailSheetEditEvent());
@@ -252,7 +254,8 @@ void CalendarEventDetailSheetContent::build() {
     column->addWidget(calendar_);
     sync_ = new AppListTile({}, this);
     column->addWidget(sync_);
-    auto* syncNote = new AppSectionFooter(t.calendarEventSyncOffNotice());
+    auto* syncNote =
+        new AppSectionFooter(t.calendarEventSyncOffNotice(), sheetSectionPadding(DesignTokens::kSpace4, 0));
     syncNote_ = syncNote;
     retexts_.push_back([syncNote](const AppLocalizations& t) {
         syncNote->textLabel()->setText(t.calendarEventSyncOffNotice());
@@ -271,9 +274,10 @@ void CalendarEventDetailSheetContent::build() {
                             : !name.isEmpty()                   ? name
                             : !email.isEmpty()                  ? email
                                                : t.dashboardCalendarEventDetailSheetUnknownOrganizer();
-            organizer->setParams({.icon = icon_glyphs::account,
-                                  .title = t.dashboardCalendareventdetailsheetOrganizerLabel(),
-                                  .subtitle = value});
+            organizer->setParams(
+                atSheetRowInset({.icon = icon_glyphs::account,
+                                 .title = t.dashboardCalendareventdetailsheetOrganizerLabel(),
+                                 .subtitle = value}));
         };
         showOrganizer(t);
         retexts_.push_back(showOrganizer);
@@ -281,7 +285,8 @@ void CalendarEventDetailSheetContent::build() {
     }
 
     column->addWidget(groupBreak());
-    auto* attendeesHeader = new AppSectionHeader(t.dashboardCalendareventdetailsheetAttendeesLabel());
+    auto* attendeesHeader = new AppSectionHeader(t.dashboardCalendareventdetailsheetAttendeesLabel(), nullptr,
+                                                 sheetSectionPadding(0, DesignTokens::kSpace8));
     column->addWidget(attendeesHeader);
     retexts_.push_back([attendeesHeader](const AppLocalizations& t) {
         attendeesHeader->titleLabel()->setText(t.dashboardCalendareventdetailsheetAttendeesLabel());
@@ -318,7 +323,8 @@ void CalendarEventDetailSheetContent::build() {
 
     if (!isNew()) {
         column->addWidget(groupBreak());
-        auto* remindersHeader = new AppSectionHeader(t.settingsRemindersscreenEnableReminders());
+        auto* remindersHeader = new AppSectionHeader(t.settingsRemindersscreenEnableReminders(), nullptr,
+                                                     sheetSectionPadding(0, DesignTokens::kSpace8));
         column->addWidget(remindersHeader);
         retexts_.push_back([remindersHeader](const AppLocalizations& t) {
             remindersHeader->titleLabel()->setText(t.settingsRemindersscreenEnableReminders());
@@ -327,13 +333,14 @@ void CalendarEventDetailSheetContent::build() {
         new QVBoxLayout(remindersBox_);
         remindersBox_->layout()->setContentsMargins(0, 0, 0, 0);
         column->addWidget(remindersBox_);
-        delete_ = textButton(t.dashboardCalendareventdetailsheetDeleteEvent(), icon_glyphs::deleteBin,
-                             &AppColors::error);
+        // The kit's destructive text, icon and label alike, as every editor's delete.
+        delete_ = new DestructiveTextButton(t.dashboardCalendareventdetailsheetDeleteEvent(),
+                                            icon_glyphs::deleteBin);
         retexts_.push_back([this](const AppLocalizations& t) {
             delete_->setText(t.dashboardCalendareventdetailsheetDeleteEvent());
         });
         delete_->setObjectName(QStringLiteral("calendar.event.delete"));
-        connect(delete_, &QPushButton::clicked, this, [this] { deleteEvent(); });
+        delete_->setOnTap([this] { deleteEvent(); });
         column->addWidget(padded(delete_), 0, Qt::AlignLeading);
     }
 
@@ -401,17 +408,17 @@ void CalendarEventDetailSheetContent::build() {
 
 void CalendarEventDetailSheetContent::setupSwitches() {
     const AppLocalizations t = l10n();
-    allDay_->setParams(
+    allDay_->setParams(atSheetRowInset(
         {.title = t.dayViewTasksHeader(), .switchValue = form_.allDay, .onSwitchChanged = [this](bool on) {
              form_.allDay = on;
              markChanged();
-         }});
-    sync_->setParams({.title = t.calendarEventSyncToExternal(),
-                      .switchValue = form_.syncToExternal,
-                      .onSwitchChanged = [this](bool on) {
-                          form_.syncToExternal = on;
-                          markChanged();
-                      }});
+         }}));
+    sync_->setParams(atSheetRowInset({.title = t.calendarEventSyncToExternal(),
+                                      .switchValue = form_.syncToExternal,
+                                      .onSwitchChanged = [this](bool on) {
+                                          form_.syncToExternal = on;
+                                          markChanged();
+                                      }}));
     // Long translations wrap beside the switch instead of losing their end.
     allDay_->titleLabel()->setMaxLines(0);
     sync_->titleLabel()->setMaxLines(0);
@@ -468,28 +475,28 @@ void CalendarEventDetailSheetContent::refresh() {
                          ? std::optional<QString>(t.calendarEventTitleRequired())
                          : std::nullopt);
     allDay_->setSwitchValue(form_.allDay);
-    date_->setParams(
+    date_->setParams(atSheetRowInset(
         {.icon = icon_glyphs::calendarBlank,
          .title = t.dashboardCalendareventdetailsheetDateLabel(),
          .subtitle = formatLongDate(form_.date.startOfDay(), tag),
-         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(0); }); }});
-    time_->setParams(
+         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(0); }); }}));
+    time_->setParams(atSheetRowInset(
         {.icon = icon_glyphs::clock,
          .title = t.dashboardCalendareventdetailsheetTimeLabel(),
          .subtitle = formatClockTime(this, combined),
-         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(1); }); }});
+         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(1); }); }}));
     time_->setVisible(!form_.allDay);
-    duration_->setParams(
+    duration_->setParams(atSheetRowInset(
         {.icon = icon_glyphs::clock,
          .title = t.dashboardCalendareventdetailsheetDurationLabel(),
          .subtitle = formatDuration(form_.durationMinutes),
-         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(2); }); }});
+         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(2); }); }}));
     duration_->setVisible(!form_.allDay);
-    repeat_->setParams(
+    repeat_->setParams(atSheetRowInset(
         {.icon = icon_glyphs::history,
          .title = t.dashboardCalendareventdetailsheetRepeatTitle(),
          .subtitle = recurrence_.toDisplayString(t, tag),
-         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(3); }); }});
+         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(3); }); }}));
     repeat_->setVisible(isNew());
     const bool recurring = !isNew() && args_.event->isRecurring;
     if (recurring) {
@@ -499,9 +506,9 @@ void CalendarEventDetailSheetContent::refresh() {
         if (args_.event->isRecurringException()) {
             summary = t.phoneRecentsTypeAndDuration(summary, t.calendarEventEditedOccurrence());
         }
-        repeats_->setParams({.icon = icon_glyphs::history,
-                             .title = t.dashboardCalendareventdetailsheetRepeatsLabel(),
-                             .subtitle = summary});
+        repeats_->setParams(atSheetRowInset({.icon = icon_glyphs::history,
+                                             .title = t.dashboardCalendareventdetailsheetRepeatsLabel(),
+                                             .subtitle = summary}));
     }
     repeats_->setVisible(recurring);
     const bool instance = !isNew() && args_.event->isRecurringInstance() &&
@@ -514,21 +521,21 @@ void CalendarEventDetailSheetContent::refresh() {
     const QString categoryLabel = form_.category && !form_.category->isEmpty()
                                       ? categoryDisplayName(form_.category, t)
                                       : t.dashboardCalendarEventDetailSheetCalendarEventsFallback();
-    calendar_->setParams(
+    calendar_->setParams(atSheetRowInset(
         {.leading = calendarDot(calendarColorFor(container(), form_.category)),
          .title = t.dashboardCalendareventdetailsheetCategoryLabel(),
          .subtitle = categoryLabel,
-         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(4); }); }});
+         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(4); }); }}));
     sync_->setSwitchValue(form_.syncToExternal);
     syncNote_->setVisible(!isNew() && args_.event->syncToExternal.value_or(true) && !form_.syncToExternal);
     const QString owner = PhoneNumberService::ltrIsolateIfNumber(
         eventOwnerLabel(form_.actor, t.dashboardCalendareventdetailsheetActorPersonal(), contactLookup())
             .title);
-    owner_->setParams(
+    owner_->setParams(atSheetRowInset(
         {.icon = icon_glyphs::account,
          .title = t.dashboardDashboardscreenByActor(),
          .subtitle = owner,
-         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(5); }); }});
+         .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(5); }); }}));
 
     attendeeEmail_->setError(attendeeError_);
     addAttendee_->setEnabled(!attendeeEmail_->text().trimmed().isEmpty());

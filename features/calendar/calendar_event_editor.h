@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace velquin {
 
 class AppListTile;
+class DestructiveTextButton;
 class AppTextField;
 
 struct CalendarEventEditorArgs {
@@ -58,7 +59,7 @@ public:
     AppTextField* titleField() const { return title_; }
     AppTextField* attendeeField() const { return attendeeEmail_; }
     QPushButton* submitButton() const { return submit_; }
-    QPushButton* deleteButton() const { return delete_; }
+    DestructiveTextButton* deleteButton() const { return delete_; }
     QPushButton* viewSeriesButton() const { return viewSeries_; }
     AppListTile* syncTile() const { return sync_; }
     AppListTile* allDayTile() const { return allDay_; }
@@ -149,7 +150,7 @@ private:
     AppTextField* attendeeEmail_ = nullptr;
     QAbstractButton* addAttendee_ = nullptr;
     QWidget* remindersBox_ = nullptr;
-    QPushButton* delete_ = nullptr;
+    DestructiveTextButton* delete_ = nullptr;
     QPushButton* submit_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };

@@ -52,10 +52,10 @@ void CalendarEventDetailSheetContent::rebuildAttendees() {
                 markChanged();
             }
         });
-        lay->addWidget(new AppListTile({.icon = icon_glyphs::account,
-                                        .title = title,
-                                        .subtitle = named ? a.email : std::nullopt,
-                                        .trailing = remove},
+        lay->addWidget(new AppListTile(atSheetRowInset({.icon = icon_glyphs::account,
+                                                        .title = title,
+                                                        .subtitle = named ? a.email : std::nullopt,
+                                                        .trailing = remove}),
                                        attendeesBox_));
     }
 }

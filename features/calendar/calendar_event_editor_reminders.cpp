@@ -96,14 +96,15 @@ void CalendarEventDetailSheetContent::rebuildReminders() {
             auto* remove = iconButton(icon_glyphs::deleteBin, t.remindersScreenDeleteReminderConfirm(),
                                       &AppColors::error);
             connect(remove, &QToolButton::clicked, this, [this, id, label] { deleteReminder(id, label); });
-            lay->addWidget(new AppListTile({.icon = icon_glyphs::clock, .title = label, .trailing = remove},
-                                           remindersBox_));
+            lay->addWidget(new AppListTile(
+                atSheetRowInset({.icon = icon_glyphs::clock, .title = label, .trailing = remove}),
+                remindersBox_));
         }
     }
-    lay->addWidget(new AppListTile({.icon = icon_glyphs::plus,
-                                    .iconColor = [](const AppColors& c) { return c.tint; },
-                                    .title = t.settingsAddreminderdialogAddReminder(),
-                                    .onTap = [this] { addReminder(); }},
+    lay->addWidget(new AppListTile(atSheetRowInset({.icon = icon_glyphs::plus,
+                                                    .iconColor = [](const AppColors& c) { return c.tint; },
+                                                    .title = t.settingsAddreminderdialogAddReminder(),
+                                                    .onTap = [this] { addReminder(); }}),
                                    remindersBox_));
 }
 

@@ -5,14 +5,18 @@
 #include "core/services/phone_number_service.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/destructive_text_button.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/kit_glyph.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/role_label.h"
 #include "features/calendar/add_reminder_dialog.h"
 #include "features/calendar/calendar_state.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/dashboard/editor_picker_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/painted_ink.h"
 #include "tools/testing/time_zone_override.h"
 
 #include <QLabel>
@@ -25,6 +29,10 @@ namespace {
 
 using fake::ScriptedResponse;
 using testing::waitUntil;
+
+int colorDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
 
 const char* kEvents = "/api/v1/me/events";
 const char* kReminders = "/api/v1/me/reminders";
@@ -221,6 +229,82 @@ TEST_F(CalendarEventEditorTest, AChangeOfLanguageRetranslatesTheOpenEditor) {
     }
     EXPECT_EQ(editor->attendeeField()->text(), QStringLiteral("ann@"));
     EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Standup"));
+}
+
+// The editor runs its rows to the edges: every heading, switch title and
+// note stands at the sheet's inset like the fields, in both directions, and
+// its delete is painted in the destructive colour, icon and text alike.
+TEST_F(CalendarEventEditorTest, HeadingsAndRowsKeepTheInsetAndDeleteIsPaintedRed) {
+    service.on("GET", kReminders, ScriptedResponse::json(200, {{"reminders", Json::array()}}));
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(dir == Qt::RightToLeft ? "rtl" : "ltr");
+        window.setLayoutDirection(dir);
+        window.resize(600, 1400);
+        window.show();
+        open(event("e1"));
+        const QImage image = window.grab().toImage();
+        const QRect box(editor->mapTo(&window, QPoint(0, 0)), editor->size());
+        const AppLocalizations en = t();
+        // The ink of a text's label, as columns of the window.
+        const auto inkSpan = [&](QWidget* label) {
+            const QRect r(label->mapTo(&window, QPoint(0, 0)), label->size());
+            const testing::PaintedInk ink = testing::paintedInk(image, r);
+            int first = -1;
+            int last = -1;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    if (colorDistance(image.pixelColor(x, y), ink.ground) > 120) {
+                        first = first < 0 ? x : first;
+                        last = x;
+                        break;
+                    }
+                }
+            }
+            return std::pair{first, last};
+        };
+        const QStringList texts = {en.dashboardCalendareventdetailsheetAttendeesLabel(),
+                                   en.settingsRemindersscreenEnableReminders(), en.dayViewTasksHeader(),
+                                   en.calendarEventSyncToExternal()};
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            ElidedLabel* label = nullptr;
+            for (ElidedLabel* l : editor->findChildren<ElidedLabel*>())
+                if (l->text() == text && l->isVisible())
+                    label = l;
+            ASSERT_NE(label, nullptr);
+            const auto [first, last] = inkSpan(label);
+            ASSERT_GE(first, 0) << "painted";
+            if (dir == Qt::LeftToRight) {
+                EXPECT_GE(first - box.left(), 24) << "starts at the inset";
+            } else {
+                EXPECT_GE(box.right() - last, 24) << "starts at the inset";
+            }
+        }
+        // The title field, for comparison: at the same inset.
+        const QRect title(editor->titleField()->mapTo(&window, QPoint(0, 0)), editor->titleField()->size());
+        EXPECT_EQ(dir == Qt::LeftToRight ? title.left() - box.left() : box.right() - title.right(), 24);
+
+        DestructiveTextButton* del = editor->deleteButton();
+        ASSERT_NE(del, nullptr);
+        const QRect delAt(del->mapTo(&window, QPoint(0, 0)), del->size());
+        const QColor red = AppColors::of(editor).errorForeground;
+        int redText = 0;
+        int redIcon = 0;
+        const QRect textAt(del->label()->mapTo(&window, QPoint(0, 0)), del->label()->size());
+        const QRect iconAt(del->icon()->mapTo(&window, QPoint(0, 0)), del->icon()->size());
+        for (int x = delAt.left(); x <= delAt.right(); ++x) {
+            for (int y = delAt.top(); y <= delAt.bottom(); ++y) {
+                if (colorDistance(image.pixelColor(x, y), red) < 40) {
+                    redText += textAt.contains(x, y) ? 1 : 0;
+                    redIcon += iconAt.contains(x, y) ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(redText, 20) << "its text is red";
+        EXPECT_GT(redIcon, 10) << "and its icon";
+        delete editor;
+        settle();
+    }
 }
 
 TEST_F(CalendarEventEditorTest, APendingAttendeeStopsTheSave) {

@@ -188,13 +188,8 @@ void CalendarScreen::build() {
     headerColumn->setContentsMargins(0, 0, 0, 0);
 
     view_ = new CalendarView;
-    MasterDetailLayout::Options options;
-    QPointer<CalendarScreen> self(this);
-    options.onCloseDetail = [self] {
-        if (self)
-            self->clearSelection();
-    };
-    masterDetail_ = new MasterDetailLayout(view_, options);
+    // The layout's close action is given with each selection (showDetail).
+    masterDetail_ = new MasterDetailLayout(view_, {});
     column->addWidget(
         new GlassHeaderPage(headerBlock, masterDetail_, QStringLiteral("activity.calendar"), true));
     header_ = new ActivityHeader({});
@@ -382,10 +377,11 @@ void CalendarScreen::showDetail(const std::optional<ActionResponse>& selected) {
     hooks.onSaved = onSaved;
     hooks.onDeleted = onDeleted;
     hooks.onClose = onClose;
+    // The event editor has its own close (which asks before dropping
+    // changes); the layout's is for actions. Given before the detail, which
+    // looks for the layout's close when it shows.
+    masterDetail_->setOnCloseDetail(event ? std::function<void()>() : onClose);
     masterDetail_->setDetail(itemDetailPane(*selected, key, std::move(hooks), this));
-    // The event editor has its own close; the layout's is for actions.
-    if (QWidget* close = masterDetail_->closeButton())
-        close->setVisible(!event);
 }
 
 void CalendarScreen::keyPressEvent(QKeyEvent* event) {

@@ -22,10 +22,12 @@
 #include "features/dashboard/actions_screen.h"
 #include "features/dashboard/selected_action_provider.h"
 #include "l10n/app_localizations.h"
+#include "tools/testing/painted_ink.h"
 #include "tools/testing/screen_rules.h"
 #include "tools/testing/time_zone_override.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
@@ -279,9 +281,35 @@ TEST_P(CalendarScreenTest, ItemOpensInThePaneWhenWideAndInASheetWhenCompact) {
         EXPECT_EQ(selected->id, QStringLiteral("e1"));
         ASSERT_NE(screen->masterDetail()->detail(), nullptr);
         EXPECT_EQ(screen->masterDetail()->detail()->objectName(), QStringLiteral("event-detail-e1"));
-        ASSERT_NE(screen->masterDetail()->closeButton(), nullptr);
-        EXPECT_FALSE(screen->masterDetail()->closeButton()->isVisibleTo(screen->masterDetail()));
+        // The event editor shows its own close, painted in the pane; the
+        // layout offers none.
+        QWidget* layoutClose = screen->masterDetail()->closeButton();
+        EXPECT_TRUE(!layoutClose || !layoutClose->isVisible());
+        auto* editorClose = screen->masterDetail()->detail()->findChild<QAbstractButton*>(
+            QStringLiteral("calendar.event.close"));
+        ASSERT_NE(editorClose, nullptr);
+        ASSERT_TRUE(editorClose->isVisible()) << "the pane has a visible way to close it";
+        EXPECT_GT(testing::paintedInk(editorClose).contrast, 3.0);
+        // The band at the pane's bottom, where the floating button stands,
+        // holds no field or control: nothing is painted there.
+        auto* pane = qobject_cast<QAbstractScrollArea*>(screen->masterDetail()->detail());
+        ASSERT_NE(pane, nullptr);
+        const int clearance = static_cast<int>(MasterDetailLayout::paneBottomClearance(pane));
+        ASSERT_GT(clearance, 0);
+        const QImage band =
+            pane->grab(QRect(0, pane->height() - clearance, pane->width(), clearance)).toImage();
+        const QColor ground = band.pixelColor(0, 0);
+        int inked = 0;
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                inked += std::abs(band.pixelColor(x, y).lightness() - ground.lightness()) > 24 ? 1 : 0;
+        EXPECT_EQ(inked, 0) << "no field under the floating button";
+        editorClose->click();
+        settle();
+        EXPECT_FALSE(container->read(selectedActionProvider)) << "its close clears the selection";
+        EXPECT_EQ(screen->masterDetail()->detail(), nullptr);
         // An action gets the layout's close.
+        agenda->setFocus(Qt::TabFocusReason);
         agenda->setFocusedHit(2);
         QTest::keyClick(agenda, Qt::Key_Return);
         settle();

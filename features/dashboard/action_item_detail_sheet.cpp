@@ -24,6 +24,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/chrome/fab_clearance.h"
 #include "core/widgets/contact_avatar.h"
+#include "core/widgets/destructive_text_button.h"
 #include "core/widgets/glass_picker_sheets.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/role_label.h"
@@ -68,30 +69,6 @@ ContactAvatar* actorAvatar(const QString& actor, const QString& name, bool perso
     }
     return avatar;
 }
-
-// A text control in the destructive colour (the editor's delete).
-class DestructiveTextButton final : public InteractiveSurface {
-public:
-    DestructiveTextButton(const QString& text, QWidget* parent) : InteractiveSurface(parent) {
-        setObjectName(QStringLiteral("actionItem.delete"));
-        setShapeRadius(DesignTokens::kInkRadius);
-        setMinimumHeight(DesignTokens::kMinTapTarget);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(DesignTokens::kSpace12, 0, DesignTokens::kSpace12, 0);
-        // The destructive role is a fill; text in that colour takes its foreground.
-        label_ = new RoleLabel(text, &AppTextTheme::labelLarge, &AppColors::errorForeground, this);
-        row->addWidget(label_);
-        setAccessibleName(text);
-    }
-    void setText(const QString& text) {
-        label_->setText(text);
-        setAccessibleName(text);
-    }
-
-private:
-    RoleLabel* label_;
-};
 
 } // namespace
 
@@ -156,7 +133,8 @@ void ActionItemDetailSheetContent::build() {
     column->addWidget(AppCard::group({categoryRow_, dueRow_, actorRow_}, DesignTokens::kSpace16, this));
 
     if (state_.isEditing()) {
-        delete_ = new DestructiveTextButton(t.actionItemDeleteConfirmAction(), this);
+        delete_ = new DestructiveTextButton(t.actionItemDeleteConfirmAction(), std::nullopt, this);
+        delete_->setObjectName(QStringLiteral("actionItem.delete"));
         delete_->setOnTap([this] { deleteAction(); });
         column->addWidget(delete_, 0, Qt::AlignLeading);
     }

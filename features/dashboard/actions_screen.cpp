@@ -663,11 +663,16 @@ void ActionsScreen::reloadLists() {
 std::optional<ActionResponse> ActionsScreen::defaultItem() const {
     if (viewMode_ == ActionsViewMode::jobs || detailDismissed_)
         return std::nullopt;
-    const ActionList& items =
-        viewMode_ == ActionsViewMode::categorized ? categorized_->state().allItems : feed_->state().items;
-    if (items.isEmpty())
-        return std::nullopt;
-    return items.first();
+    // The first item the list shows: the feed's first may stand in a closed
+    // section ("Completed", "Past events") or under another heading.
+    if (model_) {
+        for (int i = 0; i < model_->rowCount(); ++i) {
+            const ActionsRow* row = model_->itemAt(i);
+            if (row && row->kind == ActionsRow::Kind::item && row->item)
+                return *row->item;
+        }
+    }
+    return std::nullopt;
 }
 
 void ActionsScreen::selectDefaultItem() {

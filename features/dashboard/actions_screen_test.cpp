@@ -594,6 +594,25 @@ TEST_P(ActionsScreenTest, TheEditorInThePaneHasItsInsetAndOneCloseControl) {
     }
 }
 
+// The pane a wide window fills by itself shows the first item the list
+// shows, not an item of a closed section, at first and after a save.
+TEST_P(ActionsScreenTest, ThePaneTakesTheFirstItemTheListShows) {
+    script(Json::array(
+        {actionJson("c0", "CA0", "Work", "completed"), actionJson("a1", "CA1"), actionJson("a2", "CA1")}));
+    ActionsScreen* s = open(1280);
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    const auto selectedId = [&] {
+        const std::optional<ActionResponse> selected = container->read(selectedActionProvider);
+        return selected ? selected->id : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !selectedId().isEmpty(); }));
+    EXPECT_FALSE(listed(QStringLiteral("open/c0"))) << "the completed item stands in the closed section";
+    EXPECT_EQ(selectedId(), QStringLiteral("a1"));
+    EXPECT_TRUE(listed(QStringLiteral("open/") + selectedId()));
+    ASSERT_NE(s->masterDetail()->detail(), nullptr);
+    EXPECT_EQ(s->masterDetail()->detail()->objectName(), QStringLiteral("action-detail-a1"));
+}
+
 TEST_P(ActionsScreenTest, AnItemAddedAboveKeepsTheVisibleRowsInPlace) {
     ActionsScreen* s = openLongFeed();
     ASSERT_NE(s, nullptr);

@@ -12,6 +12,18 @@
 
 namespace velquin {
 
+namespace {
+
+// The pane's scroll view ends above the band where the floating button
+// stands, so no field or control of the editor ever scrolls under it; the
+// band is the pane's bottom clearance.
+class PaneScroll final : public QScrollArea {
+public:
+    void keepBottomBand(int height) { setViewportMargins(0, 0, 0, height); }
+};
+
+} // namespace
+
 QWidget* itemDetailPane(const ActionResponse& item, const QString& key, ItemDetailPaneHooks hooks,
                         ScreenBase* owner) {
     if (!hooks.onViewSeries) {
@@ -23,7 +35,7 @@ QWidget* itemDetailPane(const ActionResponse& item, const QString& key, ItemDeta
     }
     QWidget* content = nullptr;
     // The event editor pads its own rows; the action item editor takes the pane's inner space.
-    QMargins margins(0, 0, 0, static_cast<int>(MasterDetailLayout::paneBottomClearance(owner)));
+    QMargins margins;
     if (item.isEvent()) {
         CalendarEventEditorArgs args;
         args.event = item;
@@ -40,8 +52,10 @@ QWidget* itemDetailPane(const ActionResponse& item, const QString& key, ItemDeta
         params.onClose = std::move(hooks.onClose);
         content = new ActionItemDetailSheetContent(params);
         margins = MasterDetailLayout::detailContentMargins(owner);
+        margins.setBottom(0);
     }
-    auto* pane = new QScrollArea;
+    auto* pane = new PaneScroll;
+    pane->keepBottomBand(static_cast<int>(MasterDetailLayout::paneBottomClearance(owner)));
     pane->setObjectName(key);
     pane->setFrameShape(QFrame::NoFrame);
     pane->setWidgetResizable(true);

@@ -230,10 +230,6 @@ QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecis
     // A long name goes on to a second line beside the price, never shortened.
     name->setMaxLines(0);
     nameColumn->layout()->addWidget(name);
-    if (button.scheduled) {
-        nameColumn->layout()->addWidget(
-            new AppStatusBadge({.label = t.billingScheduledChange(), .neutral = true}));
-    }
     hh->addWidget(nameColumn, 1, Qt::AlignTop);
     if (plan.monthlyPrice != 0) {
         QWidget* priceColumn = column(DesignTokens::kSpace2);
@@ -262,6 +258,12 @@ QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecis
         header = introductoryPlanHeader(plan_tab::localizedBundleName(plan, t), *intro, tag, t, this);
     }
     v->addWidget(header);
+    // Under the name, across the card's width: beside a wide price in a card
+    // of a four-card row the name's column is too narrow for it.
+    if (button.scheduled) {
+        v->addWidget(new AppStatusBadge({.label = t.billingScheduledChange(), .neutral = true}), 0,
+                     Qt::AlignLeading);
+    }
     v->addSpacing(DesignTokens::kSpace12);
     v->addWidget(new AppCardDivider(0));
     v->addSpacing(DesignTokens::kSpace12);

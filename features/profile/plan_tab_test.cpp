@@ -572,6 +572,58 @@ TEST_F(PlanTabTest, EveryLineOfAPlanCardReadsWhole) {
     }
 }
 
+// The card of a scheduled change carries its badge whole in every row width
+// and language, the German "Geplante Änderung" in a row of four cards too.
+TEST_F(PlanTabTest, TheScheduledChangeBadgeReadsWholeInARowOfFourCards) {
+    serveProfile({{"user_id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+    testing::serveBilling(service, withBundle(testing::billingSubscriptions("pro", "monthly"),
+                                              {{"pending_plan_id", "starter"}}));
+    const int four = 4 * 240 + 3 * 12;
+    for (const auto& [width, locale] :
+         {std::pair{four, l10n::CatalogueLocale::De}, std::pair{1920 - 32 - 88, l10n::CatalogueLocale::De},
+          std::pair{four, l10n::CatalogueLocale::En}, std::pair{four, l10n::CatalogueLocale::Ar}}) {
+        SCOPED_TRACE(width);
+        const bool rtl = locale == l10n::CatalogueLocale::Ar;
+        kit_testing::KitWindow ui{Brightness::light, rtl ? Qt::RightToLeft : Qt::LeftToRight, width + 32,
+                                  locale};
+        ui.window.resize(width + 32, 2400);
+        auto* plan = new PlanTab(false);
+        plan->setContainer(container.get());
+        auto* layout = new QVBoxLayout(&ui.window);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->addWidget(plan, 0, Qt::AlignTop);
+        ui.show();
+        AppStatusBadge* badge = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            badge = plan->findChild<AppStatusBadge*>();
+            return badge && badge->isVisible();
+        }));
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+        }
+        // The tab may have drawn its cards again as the later reads came in.
+        badge = plan->findChild<AppStatusBadge*>();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_GE(badge->width(), badge->sizeHint().width()) << "the badge keeps its whole label";
+        // Its label is painted across the capsule.
+        EXPECT_GT(kit_testing::labelInkSpan(ui.shot(badge)), badge->sizeHint().width() / 2);
+        QWidget* card = badge->parentWidget();
+        while (card && !card->inherits("velquin::AppCard")) {
+            card = card->parentWidget();
+        }
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->rect().contains(QRect(badge->mapTo(card, QPoint()), badge->size())));
+        for (ElidedLabel* label : card->findChildren<ElidedLabel*>()) {
+            if (label->isVisibleTo(card) && !label->text().isEmpty()) {
+                EXPECT_FALSE(QRect(label->mapTo(card, QPoint()), label->size())
+                                 .intersects(QRect(badge->mapTo(card, QPoint()), badge->size())))
+                    << label->text().toStdString();
+            }
+        }
+        delete plan;
+    }
+}
+
 TEST_F(PlanTabTest, TheProfileScreenShowsThePlanTabAndOpensOneCreditSheet) {
     PlanTab::install();
     testing::serveBilling(service);

@@ -426,6 +426,8 @@ void SetPasswordSheet::build() {
     o.autocorrect = false;
     o.enableSuggestions = false;
     o.validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,16}")), this);
+    // "Done" stands in the field's box, after the show-password button.
+    o.trailingAction = done;
     o.onChanged = [this](const QString& text) {
         field_->setError(std::nullopt);
         field_->setSupportingText(QStringLiteral("%1/16").arg(text.size()));
@@ -439,11 +441,7 @@ void SetPasswordSheet::build() {
         if (QWidget* editor = field_->editor())
             editor->clearFocus();
     });
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->addWidget(field_, 1);
-    fieldRow->addWidget(done, 0, Qt::AlignTop);
-    column->addLayout(fieldRow);
+    column->addWidget(field_);
     column->addSpacing(DesignTokens::kSpace16);
     column->addWidget(new AppSectionHeader(t.profileSetpasswordsheetExpiresAfter()));
     choices_ = new QButtonGroup(this);

@@ -1,5 +1,7 @@
 #include "features/inbound_agents/sections/receptionist_section_rules.h"
 
+#include "core/theme/text_direction.h"
+
 #include "core/i18n/formats.h"
 #include "l10n/app_localizations.h"
 
@@ -197,8 +199,11 @@ QString setupSectionSummary(SetupSection section, const InboundAgent& a, const A
             if (s.name.trimmed().isEmpty()) {
                 continue;
             }
-            parts << (s.durationMinutes >= 1 ? s.name + dot + t.commonDurationMinutes(s.durationMinutes)
-                                             : s.name);
+            // The name isolated: a Latin name beside an Arabic duration keeps
+            // both in their places ("Vaccination · 15 د").
+            parts << (s.durationMinutes >= 1
+                          ? isolated(s.name) + dot + t.commonDurationMinutes(s.durationMinutes)
+                          : s.name);
         }
         return parts.isEmpty() ? t.inboundAgentServicesAdd() : parts.join(QStringLiteral("   /   "));
     }

@@ -95,8 +95,9 @@ TEST(ReceptionistSetupRulesTest, RowSummaries) {
     ServiceItem colour;
     colour.name = QStringLiteral("Colour");
     a.serviceCatalog = {cut, blank, colour};
-    EXPECT_EQ(setupSectionSummary(S::services, a, t, std::nullopt),
-              QStringLiteral("Cut · ") + t.commonDurationMinutes(30) + QStringLiteral("   /   Colour"));
+    EXPECT_EQ(setupSectionSummary(S::services, a, t, std::nullopt), QStringLiteral("\u2068Cut\u2069 · ") +
+                                                                        t.commonDurationMinutes(30) +
+                                                                        QStringLiteral("   /   Colour"));
 
     a.outcomeWiring = OutcomeWiring{};
     a.outcomeWiring->notifyOwnerSms = true;

@@ -1,0 +1,76 @@
+#pragma once
+
+// A line of text as runs of one direction each, painted one by one: an
+// isolated number or name (U+2066…U+2069), and a name in the other script
+// (a Latin name in an Arabic row), reads in its own direction wherever it
+// stands in the line. Qt's own bidi does not keep an isolate that has text
+// after it ("⁦+1 415-555-0100⁩ · …" came out "0100-555-415 1+"), so the kit
+// does not leave isolates to it: every kit text goes through here.
+//
+// Shortening keeps what the reader needs whole: a run that holds a digit (a
+// number, a time, a duration) is never cut while a run of words can give
+// way ("Charles Wh… · 6:36 م", not "Charles Wheatstone · 6:3…").
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QFontMetricsF;
+class QPainter;
+
+namespace velquin {
+
+class ShapedLine;
+
+struct DirectionalRun {
+    QString text; // without the isolate marks around it
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    bool isolated = false;   // marked, or a name of the other script
+    bool holdsValue = false; // holds a digit
+};
+
+// The runs of text in reading order, in a paragraph of that direction
+// (textDirectionIn of the whole text).
+std::vector<DirectionalRun> directionalRuns(const QString& text, Qt::LayoutDirection paragraph);
+// Whether text needs painting run by run (it has more than one run, or one
+// of another direction than the paragraph).
+bool needsDirectionalRuns(const QString& text, Qt::LayoutDirection paragraph);
+
+// The text cut to width with an ellipsis, the runs that hold a value kept
+// whole while a run of words can give way; the text itself when it fits. A
+// run that was cut comes back isolated, so its ellipsis stays at its end.
+// Texts of one run are cut as QFontMetricsF::elidedText cuts them.
+QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qreal width,
+                           Qt::LayoutDirection paragraph);
+
+// One line painted run by run, shaped once.
+class DirectionalLine {
+public:
+    DirectionalLine(const QString& text, const QFont& font, Qt::LayoutDirection paragraph);
+    ~DirectionalLine();
+    DirectionalLine(const DirectionalLine&) = delete;
+    DirectionalLine& operator=(const DirectionalLine&) = delete;
+
+    // As ShapedLine::draw: alignment absolute, the line's runs placed from
+    // the paragraph's start side.
+    void draw(QPainter* p, const QRectF& box, Qt::Alignment alignment) const;
+    qreal advance() const { return advance_; }
+
+private:
+    struct Placed {
+        std::unique_ptr<ShapedLine> line;
+        qreal x = 0; // from the line's left
+    };
+    std::vector<Placed> runs_;
+    qreal advance_ = 0;
+};
+
+// p->drawText(box, flags, text) with the text painted run by run (one line,
+// no wrapping), placed by absolute alignment flags; the painter's font.
+void drawDirectionalText(QPainter* p, const QRectF& box, int flags, const QString& text,
+                         Qt::LayoutDirection paragraph);
+
+} // namespace velquin
