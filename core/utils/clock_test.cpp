@@ -94,13 +94,15 @@ TEST(SystemClock, FiresInDueOrderNeverAtOnceAndNotOnceCancelled) {
 TEST(SystemClock, AnEarlierTimerScheduledAfterALaterOneFiresOnItsOwnTime) {
     SystemClock clock;
     std::vector<int> fired;
-    clock.schedule(2000, [&] { fired.push_back(2000); });
+    const Clock::TimerId later = clock.schedule(2000, [&] { fired.push_back(2000); });
     clock.schedule(10, [&] { fired.push_back(10); });
     QElapsedTimer since;
     since.start();
     ASSERT_TRUE(waitUntil([&] { return !fired.empty(); }, 5000));
     EXPECT_EQ(fired, std::vector<int>{10});
     EXPECT_LT(since.elapsed(), 1000) << "fired with the later timer, not on its own time";
+    // The thread's wheel outlives this clock: the later timer must not fire after the test.
+    clock.cancel(later);
 }
 
 TEST(SystemClock, ACallbackMayScheduleCancelOrSpinANestedLoop) {
