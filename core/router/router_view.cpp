@@ -1,6 +1,7 @@
 #include "core/router/router_view.h"
 
 #include "core/adaptive/window_size_class.h"
+#include "core/navigation/external_links.h"
 #include "core/router/focus_rules.h"
 #include "core/router/modal_focus_trap.h"
 #include "core/theme/app_colors.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -45,15 +47,20 @@ protected:
         if (!w || !page_)
             return false;
         if (event->type() == QEvent::FocusIn) {
-            if (w->window() == page_->window())
+            // The user took the keyboard elsewhere (Tab, a click, a modal's
+            // start); a surface closing or the view holding it is no choice.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool chosen = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+            if (chosen && w->window() == page_->window())
                 finish(false);
             return false;
         }
         if (page_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
-            // A control of the page that went (the page this one covers)
-            // may keep the keyboard while hidden: that is nowhere too.
+            // The keyboard outside the page (on the window's chrome, on a
+            // page that went) was not put there by the user: it comes in.
             const QWidget* focused = page_->window()->focusWidget();
-            finish(!focused || !focused->isVisible());
+            finish(!focused || !focused->isVisible() || !page_->isAncestorOf(focused));
         }
         return false;
     }
@@ -83,6 +90,17 @@ AppLocalizations catalogueFor(const QWidget* w) {
         return AppLocalizations::of(w);
     } catch (const std::logic_error&) {
         return lookupAppLocalizations(AppLocale{});
+    }
+}
+
+// Scrolls the scroll areas around a control that took the keyboard without
+// Tab so it shows.
+void ensureShown(QWidget* control) {
+    for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up);
+            scroll && scroll->widget() && scroll->widget()->isAncestorOf(control)) {
+            scroll->ensureWidgetVisible(control);
+        }
     }
 }
 
@@ -246,16 +264,29 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
     // answer came in) gives the keyboard to its first control again, not to
     // nowhere nor to what joined the window last (a notice).
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // Marked while whole: a control deleted with the keyboard reports
+        // itself from its base class's destructor.
+        const FocusMark mark = focusedMark_.widget == old && old ? focusedMark_ : markOf(old);
+        focusedMark_ = markOf(now);
         QWidget* page = currentPage();
-        if (!old || !page || !page->isAncestorOf(old) || (now && page->isAncestorOf(now)))
+        if (!old || !page || !page->isAncestorOf(old) || anyModalOnScreen())
+            return;
+        // A control disabled while it held the keyboard (its request under
+        // way): Qt passed the keyboard on to the next stop, which may lie
+        // outside the page. The view holds it until the control is back.
+        if (!old->isEnabled() && old->isVisible()) {
+            returnWhenReady(mark, shownTop_);
+            return;
+        }
+        if (now && page->isAncestorOf(now))
             return;
         QPointer<QWidget> left(old);
         QPointer<QWidget> took(now);
         const quint64 entryId = shownTop_;
         QMetaObject::invokeMethod(
             this,
-            [this, left, took, entryId] {
-                if (shownTop_ != entryId || !modals_.empty())
+            [this, left, took, mark, entryId] {
+                if (shownTop_ != entryId || anyModalOnScreen())
                     return;
                 // The user moved it, or the screen let it go on purpose.
                 if (left && left->isVisible())
@@ -263,16 +294,21 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
                 QWidget* focused = window()->focusWidget();
                 if (focused != took.data())
                     return; // it moved on since
-                focusFirstControl(entryId);
+                // Rebuilt in place: the same control of the new build,
+                // once it is enabled (a request under way disabled it).
+                returnWhenReady(mark, entryId);
             },
             Qt::QueuedConnection);
     });
+    // Escape that nothing in the window took, wherever the keyboard is.
+    qApp->installEventFilter(this);
     sync();
 }
 
 RouterView::~RouterView() {
     // The focus moves while the widgets go: no page is read by then.
     disconnect(focusWatch_);
+    qApp->removeEventFilter(this);
     unregisterHost();
     if (router_) {
         router_->clearWindowWidthSource(this);
@@ -361,6 +397,7 @@ void RouterView::sync() {
         return;
     }
     const auto& stack = router_->stack();
+    rememberLeftControl();
     std::map<quint64, QPointer<QWidget>> next;
     for (const RouteEntry& e : stack) {
         auto it = pages_.find(e.id);
@@ -373,6 +410,8 @@ void RouterView::sync() {
         }
         next[e.id] = page;
     }
+    for (auto it = openers_.begin(); it != openers_.end();)
+        it = next.count(it->first) ? std::next(it) : openers_.erase(it);
     // Pages that left the stack go, except the scaffold while a destination is shown.
     for (auto& [id, page] : pages_) {
         if (!next.count(id) && page && page != scaffold_) {
@@ -416,6 +455,7 @@ void RouterView::sync() {
             }
         }
         shownTop_ = top->id;
+        shownLocations_[top->id] = top->location;
         focusFirstControl(top->id);
     }
     overlay_->raise();
@@ -452,13 +492,152 @@ bool RouterView::anyModalOnScreen() const {
     return std::any_of(modals_.begin(), modals_.end(), [](const auto& m) { return m->onScreen; });
 }
 
+void RouterView::rememberLeftControl() {
+    const RouteEntry* top = router_ ? router_->top() : nullptr;
+    if (!top || top->id == shownTop_)
+        return;
+    QWidget* focused = window()->focusWidget();
+    QWidget* nextPage = pageFor(top->id);
+    if (!nextPage && !top->isError && top->match &&
+        routeTable()[static_cast<size_t>(top->match->leaf())].shell == RouteShell::scaffold)
+        nextPage = scaffold_;
+    if (nextPage && focused && (nextPage == focused || nextPage->isAncestorOf(focused)))
+        return; // the page coming up already has it (a destination of the one scaffold)
+    const auto& stack = router_->stack();
+    const bool stays =
+        std::any_of(stack.begin(), stack.end(), [this](const RouteEntry& e) { return e.id == shownTop_; });
+    QWidget* leaving = pageFor(shownTop_);
+    const bool fromPage = leaving && focused && (leaving == focused || leaving->isAncestorOf(focused));
+    if (fromPage) {
+        // Back to it when the page comes up again: the same control when
+        // the page was kept, the one of the same name when it is built anew.
+        if (stays)
+            openers_[shownTop_] = focused;
+        if (const auto at = shownLocations_.find(shownTop_); at != shownLocations_.end()) {
+            leftControls_.push_front({at->second, markOf(focused)});
+            if (leftControls_.size() > kLeftControlsKept)
+                leftControls_.pop_back();
+        }
+    }
+    shownLocations_.erase(shownTop_);
+    // The page that comes up takes the keyboard; meanwhile the view holds
+    // it, so hiding the page below moves it to no control of the window's
+    // chrome (the title bar, the rail) and Escape still reaches the view.
+    if (!anyModalOnScreen())
+        holdKeyboard();
+}
+
+void RouterView::holdKeyboard() {
+    if (window()->isActiveWindow() || window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool RouterView::holdsKeyboard() const {
+    const QWidget* focused = window()->focusWidget();
+    return !focused || focused == this || !focused->isVisible();
+}
+
+void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId) {
+    if (shownTop_ != entryId || anyModalOnScreen())
+        return;
+    QWidget* page = pageFor(entryId);
+    QWidget* control = findMarked(page, mark, true);
+    if (!control) {
+        focusFirstControl(entryId);
+        return;
+    }
+    if (control->isEnabled()) {
+        control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Disabled while its request is under way (or rebuilt so): the view
+    // holds the keyboard, so Enter presses nothing meanwhile, and gives it
+    // back once the control is enabled again, or to the one that replaces it.
+    holdKeyboard();
+    struct EnabledAgain final : QObject {
+        EnabledAgain(QWidget* control, RouterView* view, FocusMark mark, quint64 entryId)
+            : QObject(control), control_(control), view_(view), mark_(std::move(mark)), entryId_(entryId) {
+            control->installEventFilter(this);
+        }
+        ~EnabledAgain() override {
+            // The control went while the view held the keyboard.
+            if (view_)
+                again();
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (!view_)
+                return false;
+            if (event->type() == QEvent::EnabledChange && control_ && control_->isEnabled()) {
+                if (waiting())
+                    control_->setFocus(Qt::OtherFocusReason);
+                view_.clear();
+                deleteLater();
+            } else if (event->type() == QEvent::Hide) {
+                again();
+                view_.clear();
+                deleteLater();
+            }
+            return false;
+        }
+        bool waiting() const {
+            return view_ && view_->shownTop_ == entryId_ && view_->holdsKeyboard() &&
+                   !view_->anyModalOnScreen();
+        }
+        // After the rebuild that took the control away has ended.
+        void again() {
+            if (!waiting())
+                return;
+            QPointer<RouterView> view = view_;
+            QMetaObject::invokeMethod(
+                view.data(),
+                [view, mark = mark_, entryId = entryId_] {
+                    if (view && view->holdsKeyboard())
+                        view->returnWhenReady(mark, entryId);
+                },
+                Qt::QueuedConnection);
+        }
+        QPointer<QWidget> control_;
+        QPointer<RouterView> view_;
+        FocusMark mark_;
+        quint64 entryId_;
+    };
+    new EnabledAgain(control, this, mark, entryId);
+}
+
+bool RouterView::leaveByEscape() {
+    if (!router_ || currentModal())
+        return false;
+    const RouteEntry* top = router_->top();
+    if (!top)
+        return false;
+    const PageKind kind = top->isError || !top->match || top->match->chain.empty()
+                              ? PageKind::standard
+                              : routeTable()[static_cast<size_t>(top->match->chain.back())].page;
+    if (kind == PageKind::destination)
+        return false;
+    if (top->pushed && router_->canPop()) {
+        router_->tryPop();
+        return true;
+    }
+    // Reached by a go (a link, a notification, the go-to search): Escape
+    // leaves it where the title bar's back does.
+    if (kind != PageKind::standard)
+        return false;
+    const QString path = router_->currentPath();
+    const QString back = defaultBackFallbackForPath(path);
+    if (path == QLatin1String("/splash") || back == path)
+        return false;
+    router_->go(back);
+    return true;
+}
+
 void RouterView::focusFirstControl(quint64 entryId) {
     // After the page has built and laid itself out.
     QPointer<RouterView> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, entryId] {
-            if (!self || self->shownTop_ != entryId || !self->modals_.empty() || !self->isVisible()) {
+            if (!self || self->shownTop_ != entryId || self->anyModalOnScreen() || !self->isVisible()) {
                 return;
             }
             QWidget* page = self->pageFor(entryId);
@@ -470,6 +649,12 @@ void RouterView::focusFirstControl(quint64 entryId) {
                 return; // the screen chose for itself
             }
             orderTabStopsByReading(page);
+            // Come back to: the control it was left from.
+            if (QWidget* back = self->returnControl(entryId, page)) {
+                back->setFocus(Qt::OtherFocusReason);
+                ensureShown(back);
+                return;
+            }
             if (QWidget* first = firstFocusableControl(page)) {
                 first->setFocus(Qt::OtherFocusReason);
                 return;
@@ -477,11 +662,59 @@ void RouterView::focusFirstControl(quint64 entryId) {
             // A page still reading shows no control yet: its first one takes
             // the keyboard when it comes, unless the keyboard went elsewhere.
             new FirstControlWatch(page, [self, entryId] {
-                if (self && self->shownTop_ == entryId && self->modals_.empty())
+                if (self && self->shownTop_ == entryId && !self->anyModalOnScreen())
                     self->focusFirstControl(entryId);
             });
         },
         Qt::QueuedConnection);
+}
+
+ModalFocusTrap* RouterView::topTrap() const {
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) {
+        if ((*it)->onScreen && !(*it)->done)
+            return (*it)->trap;
+    }
+    return nullptr;
+}
+
+void RouterView::returnToPage(const FocusMark& mark) {
+    holdKeyboard();
+    QPointer<RouterView> self(this);
+    const quint64 entryId = shownTop_;
+    QMetaObject::invokeMethod(
+        this,
+        [self, mark, entryId] {
+            if (!self || self->shownTop_ != entryId || self->anyModalOnScreen() || !self->holdsKeyboard())
+                return;
+            if (QWidget* again = findMarked(self->pageFor(entryId), mark)) {
+                again->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            self->focusFirstControl(entryId);
+        },
+        Qt::QueuedConnection);
+}
+
+QWidget* RouterView::returnControl(quint64 entryId, QWidget* page) {
+    if (const auto it = openers_.find(entryId); it != openers_.end()) {
+        const QPointer<QWidget> opener = it->second;
+        openers_.erase(it);
+        if (QWidget* w = findMarked(page, markOf(opener)))
+            return w;
+    }
+    // Built anew (its entry left the stack by a go): the control of the
+    // same name that the user left it from.
+    const auto at = shownLocations_.find(entryId);
+    if (at == shownLocations_.end())
+        return nullptr;
+    for (auto it = leftControls_.begin(); it != leftControls_.end(); ++it) {
+        if (it->location != at->second)
+            continue;
+        const FocusMark mark = it->mark;
+        leftControls_.erase(it);
+        return findMarked(page, mark);
+    }
+    return nullptr;
 }
 
 void RouterView::closeModalsOfLeftPages() {
@@ -601,6 +834,19 @@ void RouterView::resizeEvent(QResizeEvent* e) {
 }
 
 bool RouterView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // Escape that no control took on its way up from outside the pages
+        // (the title bar, a window with the keyboard nowhere) reaches the
+        // window's widgets above this view: it leaves the page all the same.
+        auto* w = static_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && w != this &&
+            w->window() == window() && w->isAncestorOf(this) && leaveByEscape()) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
     if (event->type() == QEvent::LayoutRequest) {
         for (const auto& m : modals_) {
             if (m->content == watched) {
@@ -643,17 +889,9 @@ void RouterView::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    const RouteEntry* top = router_ ? router_->top() : nullptr;
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && top && top->pushed &&
-        router_->canPop() && !currentModal()) {
-        const bool destination =
-            top->match && !top->match->chain.empty() &&
-            routeTable()[static_cast<size_t>(top->match->chain.back())].page == PageKind::destination;
-        if (!destination) {
-            router_->tryPop();
-            event->accept();
-            return;
-        }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && leaveByEscape()) {
+        event->accept();
+        return;
     }
     QWidget::keyPressEvent(event);
 }
@@ -841,8 +1079,16 @@ void RouterView::retireModal(const std::shared_ptr<Modal>& modal, std::optional<
     m->result = std::move(result);
     // Focus goes back before the content hides, so it never lands on a
     // stray widget of the page in between.
-    if (m->trap)
+    if (m->trap) {
+        const bool wasTop = m->trap == topTrap();
         m->trap->release();
+        // Its opener went meanwhile (the page rebuilt, the menu it came
+        // from closed): the view holds the keyboard, then gives it to the
+        // opener's successor or the page's first control.
+        const QWidget* focused = window()->focusWidget();
+        if (wasTop && m->content && focused && (m->content == focused || m->content->isAncestorOf(focused)))
+            returnToPage(m->trap->openerMark());
+    }
     if (m->barrier)
         m->barrier->deleteLater();
     if (m->content) {

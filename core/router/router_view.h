@@ -17,6 +17,8 @@
 
 namespace velquin {
 
+class ModalFocusTrap;
+
 // The sign-in shell: in expanded windows the hero panel beside the sign-in
 // screen (5 to 4) over the page background; narrower windows show the
 // screen alone.
@@ -89,6 +91,11 @@ public:
     QWidget* currentModal() const;
     // Modals waiting for the shown ones to close.
     int queuedModals() const { return static_cast<int>(queued_.size()); }
+    // Escape's meaning for the whole window: leaves the top page for its
+    // back target (a pushed page by a pop through its guard, a page reached
+    // by a go where the title bar's back leads); false where there is none
+    // (a destination, a modal on screen).
+    bool leaveByEscape();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -121,6 +128,18 @@ private:
     void syncModalVisibility();
     bool anyModalOnScreen() const;
     quint64 entryHolding(const QWidget* w) const;
+    // Where the keyboard was when the top page changes, for the way back;
+    // the view holds it until the page that comes up takes it.
+    void rememberLeftControl();
+    void holdKeyboard();
+    // Nothing of the window's shown controls has the keyboard (the view holds it).
+    bool holdsKeyboard() const;
+    // The keyboard to the marked control of the entry's page, or its
+    // successor; held by the view while that one is disabled.
+    void returnWhenReady(const FocusMark& mark, quint64 entryId);
+    QWidget* returnControl(quint64 entryId, QWidget* page);
+    void returnToPage(const FocusMark& mark);
+    ModalFocusTrap* topTrap() const;
 
     QPointer<AppRouter> router_;
     std::map<quint64, QPointer<QWidget>> pages_;
@@ -130,7 +149,18 @@ private:
     std::vector<std::shared_ptr<Modal>> modals_;
     std::deque<std::shared_ptr<Modal>> queued_;
     quint64 shownTop_ = 0;
+    // Shown pages' locations, the controls covered pages were left from,
+    // and those of pages that left the stack (by location, newest first).
+    std::map<quint64, QString> shownLocations_;
+    std::map<quint64, QPointer<QWidget>> openers_;
+    struct LeftControl {
+        QString location;
+        FocusMark mark;
+    };
+    std::deque<LeftControl> leftControls_;
+    static constexpr size_t kLeftControlsKept = 16;
     QMetaObject::Connection focusWatch_;
+    FocusMark focusedMark_;
     int lastTransitionMs_ = 0;
     QPointer<QWidget> pageFade_;
 };
