@@ -13,8 +13,12 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/chrome/actions_fab.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/chrome/quick_actions_route.h"
+#include "features/calendar/calendar_event_editor.h"
+#include "features/dashboard/action_item_detail_sheet.h"
 #include "features/profile/edit_profile_sheet.h"
 #include "main/app_root.h"
 #include "main/screen_check_test_support.h"
@@ -24,6 +28,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -227,6 +232,83 @@ TEST_F(KeyboardAssemblyTest, APageReachedByALinkTakesTheKeyboardAndEscapeLeavesI
             waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/security"); }, 5000))
             << router.currentLocation().toStdString();
     }
+}
+
+// The quick action's entries pressed by the pointer: the sheet each opens
+// gives the keyboard back, on Escape, to the button the menu came from,
+// never to the title bar.
+TEST_F(KeyboardAssemblyTest, ASheetAQuickActionEntryOpensGivesTheKeyboardToTheButton) {
+    DesktopTitleBar* bar = addTitleBar();
+    router.go(QStringLiteral("/actions"));
+    const auto fab = [&]() -> ActionsFab* { return qobject_cast<ActionsFab*>(scaffold()->fab()); };
+    ASSERT_TRUE(waitUntil([&] { return fab() && fab()->isVisible(); }, 20000));
+    waitUntil([] { return false; }, 300);
+    for (const char* label : {"New action item", "New event"}) {
+        SCOPED_TRACE(label);
+        fab()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(fab(), Qt::Key_Return);
+        QWidget* entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* w : root->findChildren<QWidget*>(QStringLiteral("quickAction"))) {
+                if (w->isVisible() && w->accessibleName() == QString::fromLatin1(label))
+                    entry = w;
+            }
+            return entry != nullptr;
+        }));
+        waitUntil([] { return false; }, 400);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QPointer<QWidget> editor;
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* shown = modal();
+            editor = shown && (shown->findChild<ActionItemDetailSheetContent*>() ||
+                               shown->findChild<CalendarEventDetailSheetContent*>())
+                         ? shown
+                         : nullptr;
+            return editor != nullptr;
+        })) << focusName();
+        waitUntil([] { return false; }, 300);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !editor || !editor->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == fab(); }, 3000)) << focusName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+    }
+}
+
+// A sheet whose opener went while it was up (the row of a deleted event)
+// gives the keyboard to the shown destination's first control, not to the
+// rail before it, so the next Enter does not leave the page.
+TEST_F(KeyboardAssemblyTest, ASheetWhoseOpenerWentGivesTheKeyboardToTheDestination) {
+    router.go(QStringLiteral("/actions"));
+    ASSERT_TRUE(waitUntil([&] { return scaffold()->displayedIndex() == 1; }, 20000));
+    QWidget* screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        screen = scaffold()->destination(1);
+        return screen && screen->isVisible();
+    }));
+    waitUntil([] { return false; }, 300);
+    auto* opener = new QPushButton(QStringLiteral("Event"), screen);
+    opener->setObjectName(QStringLiteral("test.eventRow"));
+    opener->show();
+    opener->setFocus(Qt::TabFocusReason);
+    auto* content = new QWidget;
+    auto* del = new QPushButton(QStringLiteral("Delete event"), content);
+    content->resize(300, 100);
+    std::optional<std::optional<QVariant>> result;
+    [](RouterView* v, QWidget* c, std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+        *out = co_await v->showModal(c, RouterView::ModalKind::sheet, true);
+    }(root->routerView(), content, &result);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == del; })) << focusName();
+    delete opener; // the list dropped the deleted event's row
+    root->routerView()->closeModalOf(del, true);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && screen->isAncestorOf(f);
+        },
+        3000))
+        << focusName();
+    EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget())) << focusName();
 }
 
 } // namespace

@@ -22,17 +22,21 @@ bool plainKey(const QKeyEvent* k) {
 }
 } // namespace
 
-ModalFocusTrap::ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss)
+ModalFocusTrap::ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss,
+                               QWidget* heldBefore)
     : QObject(content), content_(content), window_(content ? content->window() : nullptr),
       dismissible_(dismissible), dismiss_(std::move(dismiss)) {
     if (window_) {
         // The control it was opened from, also one pressed by the pointer
         // that took no focus from the click.
         QWidget* opener = modalOpener(window_);
+        if (inside(opener))
+            opener = heldBefore; // the content took the keyboard as it showed
         returnPath_.push_back(markOf(opener));
         // Pressed in a surface that has closed since (a menu's entry): the
         // keyboard is with what that surface gave it back to.
-        if (QWidget* focused = window_->focusWidget(); focused && focused != opener)
+        QWidget* focused = heldBefore ? heldBefore : window_->focusWidget();
+        if (focused && focused != opener && !inside(focused))
             returnPath_.push_back(markOf(focused));
         // Opened from inside another surface: where that one goes back to
         // stands in when the opener goes with it.

@@ -18,7 +18,10 @@ namespace velquin {
 // to the control it was opened from when the trap goes.
 class ModalFocusTrap : public QObject {
 public:
-    ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss);
+    // heldBefore: the widget that had the keyboard before the content was
+    // shown (which may take it as it shows).
+    ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss,
+                   QWidget* heldBefore = nullptr);
     ~ModalFocusTrap() override;
 
     // Stops trapping and gives focus back; also done when the trap goes.

@@ -104,6 +104,17 @@ void ensureShown(QWidget* control) {
     }
 }
 
+// The part of a page where its keyboard starts: a page that holds more than
+// its content (the signed-in frame with its rail) names it.
+QWidget* keyboardScope(QWidget* page) {
+    if (page->metaObject()->indexOfMethod("focusScope()") < 0)
+        return page;
+    QWidget* scope = nullptr;
+    QMetaObject::invokeMethod(page, "focusScope", Qt::DirectConnection, Q_RETURN_ARG(QWidget*, scope));
+    return scope && scope->isVisible() && page->isAncestorOf(scope) && firstFocusableControl(scope) ? scope
+                                                                                                    : page;
+}
+
 constexpr int kSignInTransitionMs = 220;
 constexpr int kDefaultTransitionMs = 300;
 // A sign-in page fades in from a frame that already shows it: the start's
@@ -278,7 +289,10 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
             returnWhenReady(mark, shownTop_);
             return;
         }
-        if (now && page->isAncestorOf(now))
+        // Hidden with the keyboard: Qt passed it on to the next stop of the
+        // window, which may be the rail before the page's content.
+        const bool passedOn = !old->isVisible();
+        if (now && page->isAncestorOf(now) && !passedOn)
             return;
         QPointer<QWidget> left(old);
         QPointer<QWidget> took(now);
@@ -296,7 +310,7 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
                     return; // it moved on since
                 // Rebuilt in place: the same control of the new build,
                 // once it is enabled (a request under way disabled it).
-                returnWhenReady(mark, entryId);
+                returnWhenReady(mark, entryId, took);
             },
             Qt::QueuedConnection);
     });
@@ -537,13 +551,17 @@ bool RouterView::holdsKeyboard() const {
     return !focused || focused == this || !focused->isVisible();
 }
 
-void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId) {
+void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId, QPointer<QWidget> passedTo) {
     if (shownTop_ != entryId || anyModalOnScreen())
         return;
     QWidget* page = pageFor(entryId);
     QWidget* control = findMarked(page, mark, true);
     if (!control) {
-        focusFirstControl(entryId);
+        // Gone for good: the next control where it stood keeps the
+        // keyboard; one outside the page's content does not.
+        if (passedTo && page && passedTo->hasFocus() && keyboardScope(page)->isAncestorOf(passedTo))
+            return;
+        focusFirstControl(entryId, passedTo);
         return;
     }
     if (control->isEnabled()) {
@@ -631,12 +649,12 @@ bool RouterView::leaveByEscape() {
     return true;
 }
 
-void RouterView::focusFirstControl(quint64 entryId) {
+void RouterView::focusFirstControl(quint64 entryId, QPointer<QWidget> passedTo) {
     // After the page has built and laid itself out.
     QPointer<RouterView> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self, entryId] {
+        [self, entryId, passedTo] {
             if (!self || self->shownTop_ != entryId || self->anyModalOnScreen() || !self->isVisible()) {
                 return;
             }
@@ -645,7 +663,7 @@ void RouterView::focusFirstControl(quint64 entryId) {
                 return;
             }
             QWidget* focused = page->window()->focusWidget();
-            if (focused && page->isAncestorOf(focused) && focused->hasFocus()) {
+            if (focused && page->isAncestorOf(focused) && focused->hasFocus() && focused != passedTo.data()) {
                 return; // the screen chose for itself
             }
             orderTabStopsByReading(page);
@@ -655,7 +673,7 @@ void RouterView::focusFirstControl(quint64 entryId) {
                 ensureShown(back);
                 return;
             }
-            if (QWidget* first = firstFocusableControl(page)) {
+            if (QWidget* first = firstFocusableControl(keyboardScope(page))) {
                 first->setFocus(Qt::OtherFocusReason);
                 return;
             }
@@ -670,8 +688,9 @@ void RouterView::focusFirstControl(quint64 entryId) {
 }
 
 ModalFocusTrap* RouterView::topTrap() const {
+    // The one being retired counts: it is asked about while it goes.
     for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) {
-        if ((*it)->onScreen && !(*it)->done)
+        if ((*it)->onScreen)
             return (*it)->trap;
     }
     return nullptr;
@@ -998,6 +1017,7 @@ void RouterView::present(const std::shared_ptr<Modal>& modal) {
         if (auto m = weak.lock(); m && self && modalMayDismiss(m->content))
             self->finishModal(m, std::nullopt);
     };
+    QPointer<QWidget> heldBefore = window()->focusWidget();
     modal->barrier = new Barrier(this, modal->dismissible, dismiss);
     modals_.push_back(modal);
     layoutModals();
@@ -1009,7 +1029,7 @@ void RouterView::present(const std::shared_ptr<Modal>& modal) {
         // Placed again once polished, and whenever its content asks for a new size.
         layoutModals();
         modal->content->installEventFilter(this);
-        modal->trap = new ModalFocusTrap(modal->content, modal->dismissible, dismiss);
+        modal->trap = new ModalFocusTrap(modal->content, modal->dismissible, dismiss, heldBefore.data());
     }
     // Waiting for its turn while its page was covered: it stays out of sight.
     modal->onScreen = true;

@@ -115,7 +115,9 @@ private:
     void endPageFade();
     // The page that came to the top (shown or returned to) puts the keyboard
     // focus on its first control, unless it placed the focus itself.
-    void focusFirstControl(quint64 entryId);
+    // passedTo: where Qt put the keyboard when its control went, which is
+    // no choice of the screen's.
+    void focusFirstControl(quint64 entryId, QPointer<QWidget> passedTo = {});
     void layoutModals();
     struct Modal;
     void present(const std::shared_ptr<Modal>& modal);
@@ -136,7 +138,7 @@ private:
     bool holdsKeyboard() const;
     // The keyboard to the marked control of the entry's page, or its
     // successor; held by the view while that one is disabled.
-    void returnWhenReady(const FocusMark& mark, quint64 entryId);
+    void returnWhenReady(const FocusMark& mark, quint64 entryId, QPointer<QWidget> passedTo = {});
     QWidget* returnControl(quint64 entryId, QWidget* page);
     void returnToPage(const FocusMark& mark);
     ModalFocusTrap* topTrap() const;
