@@ -470,6 +470,8 @@ void RouterView::sync() {
         }
         shownTop_ = top->id;
         shownLocations_[top->id] = top->location;
+        // Built anew for a way back: the control it was left from is looked for.
+        returningTo_ = !backTo_.isEmpty() && top->location == backTo_ ? top->id : 0;
         focusFirstControl(top->id);
     }
     overlay_->raise();
@@ -645,8 +647,16 @@ bool RouterView::leaveByEscape() {
     const QString back = defaultBackFallbackForPath(path);
     if (path == QLatin1String("/splash") || back == path)
         return false;
-    router_->go(back);
+    goBack(back);
     return true;
+}
+
+void RouterView::goBack(const QString& location) {
+    if (!router_)
+        return;
+    backTo_ = location;
+    router_->go(location);
+    backTo_.clear();
 }
 
 void RouterView::focusFirstControl(quint64 entryId, QPointer<QWidget> passedTo) {
@@ -721,11 +731,12 @@ QWidget* RouterView::returnControl(quint64 entryId, QWidget* page) {
         if (QWidget* w = findMarked(page, markOf(opener)))
             return w;
     }
-    // Built anew (its entry left the stack by a go): the control of the
-    // same name that the user left it from.
+    // Built anew (its entry left the stack by a go) and come back to by
+    // Escape or back: the control of the same name the user left it from.
     const auto at = shownLocations_.find(entryId);
-    if (at == shownLocations_.end())
+    if (at == shownLocations_.end() || returningTo_ != entryId)
         return nullptr;
+    returningTo_ = 0;
     for (auto it = leftControls_.begin(); it != leftControls_.end(); ++it) {
         if (it->location != at->second)
             continue;

@@ -96,6 +96,10 @@ public:
     // by a go where the title bar's back leads); false where there is none
     // (a destination, a modal on screen).
     bool leaveByEscape();
+    // Goes back to a location where no page below leads (the title bar's
+    // back, Escape): the page built there gets the keyboard on the control
+    // it was left from, when it has it.
+    void goBack(const QString& location);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -160,6 +164,8 @@ private:
         FocusMark mark;
     };
     std::deque<LeftControl> leftControls_;
+    QString backTo_;
+    quint64 returningTo_ = 0;
     static constexpr size_t kLeftControlsKept = 16;
     QMetaObject::Connection focusWatch_;
     FocusMark focusedMark_;
