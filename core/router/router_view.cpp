@@ -284,8 +284,9 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
             return;
         // A control disabled while it held the keyboard (its request under
         // way): Qt passed the keyboard on to the next stop, which may lie
-        // outside the page. The view holds it until the control is back.
-        if (!old->isEnabled() && old->isVisible()) {
+        // outside the page's content (the rail, the title bar). The view
+        // holds it until the control is back.
+        if (!old->isEnabled() && old->isVisible() && !(now && keyboardScope(page)->isAncestorOf(now))) {
             returnWhenReady(mark, shownTop_);
             return;
         }
@@ -571,9 +572,13 @@ void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId, QPointe
         return;
     }
     // Disabled while its request is under way (or rebuilt so): the view
-    // holds the keyboard, so Enter presses nothing meanwhile, and gives it
-    // back once the control is enabled again, or to the one that replaces it.
-    holdKeyboard();
+    // takes the keyboard from the rail or the title bar, so Enter presses
+    // nothing meanwhile, and gives it back once the control is enabled
+    // again, or to the one that replaces it. Parked in the content by the
+    // screen, or on nothing, it stays.
+    if (QWidget* focused = window()->focusWidget();
+        focused && focused != this && !keyboardScope(page)->isAncestorOf(focused))
+        holdKeyboard();
     struct EnabledAgain final : QObject {
         EnabledAgain(QWidget* control, RouterView* view, FocusMark mark, quint64 entryId)
             : QObject(control), control_(control), view_(view), mark_(std::move(mark)), entryId_(entryId) {

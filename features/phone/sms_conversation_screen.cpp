@@ -619,8 +619,9 @@ QCoro::Task<void> SmsConversationScreen::runSend(QString text) {
         setFlags(false, false);
         // The next text is typed where this one was: the confirmation and
         // the disabled Send button left the keyboard on no control.
-        if (QWidget* focused = window()->focusWidget();
-            !focused || focused == send_ || !isAncestorOf(focused) || !focused->isVisible())
+        if (QWidget* focused = window()->focusWidget(); !focused || focused == send_ ||
+                                                        !isAncestorOf(focused) || !focused->isVisible() ||
+                                                        !(focused->focusPolicy() & Qt::TabFocus))
             composer_->setFocus(Qt::OtherFocusReason);
         if (outcome == SMSSendOutcome::unknown) {
             AppNotificationOverlay::show(this, l10n().prepaidSMSUnknown());
