@@ -423,8 +423,10 @@ TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {
     EXPECT_TRUE(screen->composer()->toPlainText().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == screen->composer(); }))
         << "the next text is typed in the composer: "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string());
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+        << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string());
     const SMSMessage sent = messages().messages.back();
     EXPECT_EQ(sent.status, QStringLiteral("sent"));
     EXPECT_EQ(sms.keys()[0], sent.requestId->toStdString());
