@@ -545,8 +545,10 @@ void RouterView::rememberLeftControl() {
 }
 
 void RouterView::holdKeyboard() {
-    if (window()->isActiveWindow() || window()->focusWidget())
-        setFocus(Qt::OtherFocusReason);
+    // On no widget: hiding a page or a surface then passes it to nothing,
+    // and keys go to the window, where Escape still reaches this view.
+    if (QWidget* focused = window()->focusWidget())
+        focused->clearFocus();
 }
 
 bool RouterView::holdsKeyboard() const {
