@@ -146,6 +146,9 @@ private:
     QWidget* returnControl(quint64 entryId, QWidget* page);
     void returnToPage(const FocusMark& mark);
     ModalFocusTrap* topTrap() const;
+    // The part of a page where its keyboard starts: the page, or what it
+    // names (the signed-in frame's shown destination, not its rail).
+    static QWidget* keyboardScope(QWidget* page);
 
     QPointer<AppRouter> router_;
     std::map<quint64, QPointer<QWidget>> pages_;
