@@ -189,6 +189,8 @@ TEST_F(CallWindowTest, TheRingScreenTakesTheKeyboardAndTabReachesAccept) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitUntil([&] { return view->acceptButton() && view->acceptButton()->isVisible(); }, 2000));
     QApplication::processEvents();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == view->acceptButton(); }, 2000))
+        << "Accept has the keyboard as the ring screen rises";
     QStringList walked;
     bool reached = false;
     for (int i = 0; i < 6 && !reached; ++i) {

@@ -3,12 +3,22 @@
 // field and gives the keyboard back to its opener; a destination opened from
 // the rail takes the keyboard into its page, where F5 reads it again; a
 // notice that rises while a page loads takes no keyboard, and Escape leaves
-// the page.
+// the page. With the title bar in its slot as the program's entry puts it:
+// a page opened from a row takes the keyboard and gives it back to the row,
+// and a page reached by a link takes it and leaves by Escape, also from the
+// title bar.
 #include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/desktop_title_bar_binding.h"
 #include "core/router/router_view.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/chrome/actions_fab.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/chrome/quick_actions_route.h"
+#include "features/calendar/calendar_event_editor.h"
+#include "features/dashboard/action_item_detail_sheet.h"
 #include "features/profile/edit_profile_sheet.h"
 #include "main/app_root.h"
 #include "main/screen_check_test_support.h"
@@ -17,7 +27,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +57,19 @@ protected:
     QWidget* page() const {
         RouterView* view = root->routerView();
         return view ? view->currentPage() : nullptr;
+    }
+    // The title bar in its slot, as the program's entry adds it.
+    DesktopTitleBar* addTitleBar() {
+        auto* slot = new QVBoxLayout(root->titleBarSlot());
+        slot->setContentsMargins(0, 0, 0, 0);
+        DesktopTitleBar* bar = createDesktopTitleBar(*container, router, root->routerView());
+        slot->addWidget(bar);
+        settle();
+        return bar;
+    }
+    bool keyboardInPage() const {
+        QWidget* f = QApplication::focusWidget();
+        return f && page() && page()->isAncestorOf(f);
     }
     RailEntry* railEntry(const char* id) const {
         auto* rail = root->findChild<GlassNavigationRail*>();
@@ -150,6 +176,139 @@ TEST_F(KeyboardAssemblyTest, ANoticeRisingWhileThePageLoadsTakesNoKeyboard) {
     QTest::keyClick(focused, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/dashboard"); }))
         << router.currentLocation().toStdString();
+}
+
+// A settings row pressed by the keyboard opens its page with the keyboard in
+// it, not on the title bar; Escape comes back with the keyboard on that row,
+// and the next Tab goes on to the row after it.
+TEST_F(KeyboardAssemblyTest, ASettingsRowGivesItsPageTheKeyboardAndGetsItBack) {
+    DesktopTitleBar* bar = addTitleBar();
+    router.go(QStringLiteral("/settings"));
+    // The page rebuilds as its reads come in: the row as it stands now.
+    QPointer<AppListTile> row;
+    const auto findRow = [&] {
+        row = page() ? page()->findChild<AppListTile*>(QStringLiteral("settings.language")) : nullptr;
+        return row && row->isVisible() && row->isEnabled();
+    };
+    ASSERT_TRUE(waitUntil(findRow, 20000));
+    waitUntil([] { return false; }, 500);
+    ASSERT_TRUE(waitUntil(findRow));
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/language"); }));
+    EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+    EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
+    // The same row, or the one of the same name where the page rebuilt it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f->objectName() == QStringLiteral("settings.language") && keyboardInPage();
+        },
+        5000))
+        << focusName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget()->objectName(), QStringLiteral("settings.language"));
+    EXPECT_TRUE(keyboardInPage()) << focusName();
+}
+
+// A page a link opens (a start link, a notification) while the keyboard is
+// on the title bar takes the keyboard once it has read; Escape leaves it for
+// the page the title bar's back leads to, from the page and from the bar.
+TEST_F(KeyboardAssemblyTest, APageReachedByALinkTakesTheKeyboardAndEscapeLeavesIt) {
+    DesktopTitleBar* bar = addTitleBar();
+    for (const bool fromBar : {false, true}) {
+        SCOPED_TRACE(fromBar ? "Escape on the title bar" : "Escape in the page");
+        bar->sidebarButton()->setFocus(Qt::TabFocusReason);
+        router.go(QStringLiteral("/settings/devices"));
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/devices"); }));
+        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 20000)) << focusName();
+        if (fromBar)
+            bar->backButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(
+            waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/security"); }, 5000))
+            << router.currentLocation().toStdString();
+    }
+}
+
+// The quick action's entries pressed by the pointer: the sheet each opens
+// gives the keyboard back, on Escape, to the button the menu came from,
+// never to the title bar.
+TEST_F(KeyboardAssemblyTest, ASheetAQuickActionEntryOpensGivesTheKeyboardToTheButton) {
+    DesktopTitleBar* bar = addTitleBar();
+    router.go(QStringLiteral("/actions"));
+    const auto fab = [&]() -> ActionsFab* { return qobject_cast<ActionsFab*>(scaffold()->fab()); };
+    ASSERT_TRUE(waitUntil([&] { return fab() && fab()->isVisible(); }, 20000));
+    waitUntil([] { return false; }, 300);
+    for (const char* label : {"New action item", "New event"}) {
+        SCOPED_TRACE(label);
+        fab()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(fab(), Qt::Key_Return);
+        QWidget* entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* w : root->findChildren<QWidget*>(QStringLiteral("quickAction"))) {
+                if (w->isVisible() && w->accessibleName() == QString::fromLatin1(label))
+                    entry = w;
+            }
+            return entry != nullptr;
+        }));
+        waitUntil([] { return false; }, 400);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QPointer<QWidget> editor;
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* shown = modal();
+            editor = shown && (shown->findChild<ActionItemDetailSheetContent*>() ||
+                               shown->findChild<CalendarEventDetailSheetContent*>())
+                         ? shown
+                         : nullptr;
+            return editor != nullptr;
+        })) << focusName();
+        waitUntil([] { return false; }, 300);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !editor || !editor->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == fab(); }, 3000)) << focusName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+    }
+}
+
+// A sheet whose opener went while it was up (the row of a deleted event)
+// gives the keyboard to the shown destination's first control, not to the
+// rail before it, so the next Enter does not leave the page.
+TEST_F(KeyboardAssemblyTest, ASheetWhoseOpenerWentGivesTheKeyboardToTheDestination) {
+    router.go(QStringLiteral("/actions"));
+    ASSERT_TRUE(waitUntil([&] { return scaffold()->displayedIndex() == 1; }, 20000));
+    QWidget* screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        screen = scaffold()->destination(1);
+        return screen && screen->isVisible();
+    }));
+    waitUntil([] { return false; }, 300);
+    auto* opener = new QPushButton(QStringLiteral("Event"), screen);
+    opener->setObjectName(QStringLiteral("test.eventRow"));
+    opener->show();
+    opener->setFocus(Qt::TabFocusReason);
+    auto* content = new QWidget;
+    auto* del = new QPushButton(QStringLiteral("Delete event"), content);
+    content->resize(300, 100);
+    std::optional<std::optional<QVariant>> result;
+    [](RouterView* v, QWidget* c, std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+        *out = co_await v->showModal(c, RouterView::ModalKind::sheet, true);
+    }(root->routerView(), content, &result);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == del; })) << focusName();
+    delete opener; // the list dropped the deleted event's row
+    root->routerView()->closeModalOf(del, true);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && screen->isAncestorOf(f);
+        },
+        3000))
+        << focusName();
+    EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget())) << focusName();
 }
 
 } // namespace

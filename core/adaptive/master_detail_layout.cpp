@@ -9,6 +9,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -141,6 +142,18 @@ void MasterDetailLayout::setDetail(QWidget* detail) {
     if (detail == detail_) {
         return;
     }
+    // The pane opened from a row gives the keyboard back to it when it
+    // closes holding it (its close button, saved, deleted).
+    QWidget* focused = window()->focusWidget();
+    const bool heldByPane = focused && detailPane_->isAncestorOf(focused);
+    if (detail && focused && master_ && master_->isAncestorOf(focused)) {
+        detailOpener_ = markOf(focused);
+    }
+    if (heldByPane && !detail) {
+        // Hidden with the keyboard, the pane would pass it on to whatever
+        // follows in the window (the floating button).
+        setFocus(Qt::OtherFocusReason);
+    }
     if (detail_) {
         detail_->hide();
         detail_->deleteLater();
@@ -150,6 +163,17 @@ void MasterDetailLayout::setDetail(QWidget* detail) {
         detail->setParent(detailPane_);
     }
     relayout();
+    if (heldByPane && !detail) {
+        QWidget* back = findMarked(master_, detailOpener_);
+        // The row went meanwhile (deleted): the list's first stop.
+        for (QWidget* w = master_ ? master_->nextInFocusChain() : nullptr; !back && w && w != master_;
+             w = w->nextInFocusChain()) {
+            if (master_->isAncestorOf(w) && takesKeyboard(w))
+                back = w;
+        }
+        if (back)
+            back->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MasterDetailLayout::setMasterOnly(bool masterOnly) {

@@ -2,6 +2,8 @@
 
 #include "core/theme/ambient.h"
 
+#include "core/widgets/focus_mark.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -83,6 +85,8 @@ private:
 
     QPointer<QWidget> master_;
     QPointer<QWidget> detail_;
+    // The control that held the keyboard when the shown detail was set.
+    FocusMark detailOpener_;
     Options options_;
     QWidget* detailPane_;
     QWidget* closeRow_ = nullptr;

@@ -52,6 +52,9 @@ public:
     int displayedIndex() const { return state_.displayedIndex(); }
     // The screen of a destination once it was visited, else null.
     QWidget* destination(int index) const;
+    // Where the keyboard starts in the frame: the shown destination's
+    // screen, not the rail before it.
+    Q_INVOKABLE QWidget* focusScope() const { return destination(displayedIndex()); }
     // The column that holds the screens; the same widget in every arrangement.
     QWidget* content() const { return content_; }
     QWidget* rail() const;

@@ -16,7 +16,12 @@ void goBackFromTitleBar(AppRouter& router, RouterView* view) {
         return;
     }
     if (router.tryPop() == AppRouter::PopOutcome::nothingToPop) {
-        router.go(defaultBackFallbackForPath(router.currentPath()));
+        const QString back = defaultBackFallbackForPath(router.currentPath());
+        if (view) {
+            view->goBack(back);
+        } else {
+            router.go(back);
+        }
     }
 }
 

@@ -267,7 +267,7 @@ void DestinationSearchPage::paintEvent(QPaintEvent*) {
 
 // ---- opening ------------------------------------------------------------------------
 
-QCoro::Task<void> openDestinationSearch(QWidget* context, AppRouter& router) {
+QCoro::Task<void> openDestinationSearch(QWidget* context, AppRouter& router, QString typed) {
     ModalHost* host = ModalHost::of(context);
     if (!host) {
         co_return;
@@ -291,6 +291,8 @@ QCoro::Task<void> openDestinationSearch(QWidget* context, AppRouter& router) {
     // The whole window, over the current route.
     request.placement = [](const QRect& area) { return area; };
     auto shown = host->showModal(page, request);
+    if (!typed.isEmpty() && page->queryField())
+        page->queryField()->insert(typed);
     const std::optional<QVariant> result = co_await std::move(shown);
     if (!guard || !routerGuard || !result) {
         co_return;
@@ -330,13 +332,31 @@ AppDestinationSearch::AppDestinationSearch(AppRouter& router, QWidget* parent)
         new AppIconLabel(icon_glyphs::magnify, &AppColors::textSecondary, DesignTokens::kIconMedium));
     hint_ = new ElidedLabel(QString(), AppTheme::lightTheme().text.bodyLarge, &AppColors::textSecondary);
     row->addWidget(hint_, 1);
+    // The field is the opener: the keyboard comes back to it.
     field_->setOnTap([this] {
         if (router_) {
-            openDestinationSearch(this, *router_);
+            openDestinationSearch(field_, *router_);
         }
     });
+    // It looks like a text field: typing on it opens the search with what
+    // was typed, not only Enter.
+    field_->installEventFilter(this);
     glass->setChild(field_);
     outer->addWidget(new ConstrainedContent(glass, DestinationSearchPage::kMaxContentWidth));
+}
+
+bool AppDestinationSearch::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::KeyPress && router_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool typing = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typing) {
+            openDestinationSearch(field_, *router_, text);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool AppDestinationSearch::event(QEvent* event) {

@@ -71,8 +71,8 @@ private:
 
 // Opens the search page over the route and acts on the choice: the
 // scaffold's destinations replace the location, other screens are pushed.
-// Leaving without a choice changes nothing.
-QCoro::Task<void> openDestinationSearch(QWidget* context, AppRouter& router);
+// Leaving without a choice changes nothing. Typed text starts the query.
+QCoro::Task<void> openDestinationSearch(QWidget* context, AppRouter& router, QString typed = {});
 
 // The search field of the Build home page ("build.search").
 class AppDestinationSearch : public QWidget {
@@ -83,6 +83,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<AppRouter> router_;

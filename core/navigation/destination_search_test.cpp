@@ -61,6 +61,32 @@ protected:
     DesktopTitleBar* bar = nullptr;
 };
 
+// The Build page's search field takes typed keys as a text field does: the
+// first key opens the search with it, the next ones follow, and leaving the
+// search gives the keyboard back to the field.
+TEST_F(ChromeRouteTest, TypingOnTheSearchFieldOpensTheSearchWithTheText) {
+    router.go(QStringLiteral("/settings"));
+    QApplication::processEvents();
+    auto* search = new AppDestinationSearch(router, view->currentPage());
+    search->setGeometry(0, 0, 600, 56);
+    search->show();
+    QApplication::setActiveWindow(&w.window);
+    QApplication::processEvents();
+    search->field()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(search->field(), Qt::Key_P);
+    QApplication::processEvents();
+    auto* page = dynamic_cast<DestinationSearchPage*>(view->currentModal());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), page->queryField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("lan"));
+    EXPECT_EQ(page->queryField()->text(), QStringLiteral("plan"));
+    EXPECT_EQ(page->shown().size(), 1u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(view->currentModal(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), search->field());
+}
+
 TEST_F(ChromeRouteTest, TheSearchPageListsMatchesAndGoesToTheChoice) {
     router.go(QStringLiteral("/build"));
     QApplication::processEvents();

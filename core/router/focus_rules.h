@@ -3,6 +3,8 @@
 // Where the keyboard goes when the screen changes under it, so a page, a
 // sheet or a rebuilt view never drops it on the window's first control.
 
+#include "core/widgets/focus_mark.h"
+
 #include <QWidget>
 
 namespace velquin {

@@ -22,13 +22,31 @@ bool plainKey(const QKeyEvent* k) {
 }
 } // namespace
 
-ModalFocusTrap::ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss)
+ModalFocusTrap::ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss,
+                               QWidget* heldBefore)
     : QObject(content), content_(content), window_(content ? content->window() : nullptr),
       dismissible_(dismissible), dismiss_(std::move(dismiss)) {
     if (window_) {
         // The control it was opened from, also one pressed by the pointer
         // that took no focus from the click.
-        returnFocus_ = modalOpener(window_);
+        QWidget* opener = modalOpener(window_);
+        if (inside(opener))
+            opener = heldBefore; // the content took the keyboard as it showed
+        returnPath_.push_back(markOf(opener));
+        // Pressed in a surface that has closed since (a menu's entry): the
+        // keyboard is with what that surface gave it back to.
+        QWidget* focused = heldBefore ? heldBefore : window_->focusWidget();
+        if (focused && focused != opener && !inside(focused))
+            returnPath_.push_back(markOf(focused));
+        // Opened from inside another surface: where that one goes back to
+        // stands in when the opener goes with it.
+        for (auto it = openTraps().rbegin(); opener && it != openTraps().rend(); ++it) {
+            if ((*it)->inside(opener)) {
+                returnPath_.insert(returnPath_.end(), (*it)->returnPath_.begin(), (*it)->returnPath_.end());
+                break;
+            }
+        }
+        returnFocus_ = opener;
     }
     openTraps().push_back(this);
     qApp->installEventFilter(this);
@@ -48,9 +66,19 @@ void ModalFocusTrap::release() {
     const bool wasTop = isTop();
     std::erase(openTraps(), this);
     // Back to where the user was, unless a newer modal holds the keyboard.
-    if (wasTop && returnFocus_ && returnFocus_->isVisible() && returnFocus_->isEnabled()) {
-        returnFocus_->setFocus(Qt::OtherFocusReason);
+    if (wasTop) {
+        if (QWidget* back = returnTarget())
+            back->setFocus(Qt::OtherFocusReason);
     }
+}
+
+QWidget* ModalFocusTrap::returnTarget() const {
+    for (const FocusMark& mark : returnPath_) {
+        QWidget* w = mark.widget.data();
+        if (w && w->isVisible() && w->isEnabled() && !inside(w))
+            return w;
+    }
+    return nullptr;
 }
 
 void ModalFocusTrap::setSuspended(bool suspended) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/router/focus_rules.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace velquin {
 
@@ -15,7 +18,10 @@ namespace velquin {
 // to the control it was opened from when the trap goes.
 class ModalFocusTrap : public QObject {
 public:
-    ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss);
+    // heldBefore: the widget that had the keyboard before the content was
+    // shown (which may take it as it shows).
+    ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss,
+                   QWidget* heldBefore = nullptr);
     ~ModalFocusTrap() override;
 
     // Stops trapping and gives focus back; also done when the trap goes.
@@ -29,6 +35,12 @@ public:
     QWidget* content() const { return content_; }
     // Where focus goes back to when the trap goes.
     QWidget* returnFocus() const { return returnFocus_; }
+    // The first of the controls it may go back to that can take it now:
+    // the opener, else what held the keyboard when it opened, else where
+    // the surface it was opened from goes back to. Null when all are gone.
+    QWidget* returnTarget() const;
+    // The opener as it was marked, to be found again once rebuilt.
+    FocusMark openerMark() const { return returnPath_.empty() ? FocusMark{} : returnPath_.front(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +56,7 @@ private:
     QPointer<QWidget> content_;
     QPointer<QWidget> window_;
     QPointer<QWidget> returnFocus_;
+    std::vector<FocusMark> returnPath_;
     bool released_ = false;
     bool suspended_ = false;
     bool dismissible_;

@@ -28,47 +28,6 @@ namespace velquin {
 
 namespace {
 
-// Waits for a control to appear in a page that opened without one, while
-// the keyboard is nowhere; goes with the page, or once it has called.
-class FirstControlWatch final : public QObject {
-public:
-    FirstControlWatch(QWidget* page, std::function<void()> retry)
-        : QObject(page), page_(page), retry_(std::move(retry)) {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show && event->type() != QEvent::FocusIn)
-            return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || !page_)
-            return false;
-        if (event->type() == QEvent::FocusIn) {
-            if (w->window() == page_->window())
-                finish(false);
-            return false;
-        }
-        if (page_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
-            // A control of the page that went (the page this one covers)
-            // may keep the keyboard while hidden: that is nowhere too.
-            const QWidget* focused = page_->window()->focusWidget();
-            finish(!focused || !focused->isVisible());
-        }
-        return false;
-    }
-
-private:
-    void finish(bool retry) {
-        qApp->removeEventFilter(this);
-        // The control is shown once its Show event has been handled.
-        if (retry)
-            QMetaObject::invokeMethod(qApp, retry_, Qt::QueuedConnection);
-        deleteLater();
-    }
-    QPointer<QWidget> page_;
-    std::function<void()> retry_;
-};
 std::function<QWidget*()>& heroBuilder() {
     static std::function<QWidget*()> builder;
     return builder;
@@ -246,16 +205,33 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
     // answer came in) gives the keyboard to its first control again, not to
     // nowhere nor to what joined the window last (a notice).
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // Marked while whole: a control deleted with the keyboard reports
+        // itself from its base class's destructor.
+        const FocusMark mark = focusedMark_.widget == old && old ? focusedMark_ : markOf(old);
+        focusedMark_ = markOf(now);
         QWidget* page = currentPage();
-        if (!old || !page || !page->isAncestorOf(old) || (now && page->isAncestorOf(now)))
+        if (!old || !page || !page->isAncestorOf(old) || anyModalOnScreen())
+            return;
+        // A control disabled while it held the keyboard (its request under
+        // way): Qt passed the keyboard on to the next stop, which may lie
+        // outside the page's content (the rail, the title bar). The view
+        // holds it until the control is back.
+        if (!old->isEnabled() && old->isVisible() && !(now && keyboardScope(page)->isAncestorOf(now))) {
+            returnWhenReady(mark, shownTop_);
+            return;
+        }
+        // Hidden with the keyboard: Qt passed it on to the next stop of the
+        // window, which may be the rail before the page's content.
+        const bool passedOn = !old->isVisible();
+        if (now && page->isAncestorOf(now) && !passedOn)
             return;
         QPointer<QWidget> left(old);
         QPointer<QWidget> took(now);
         const quint64 entryId = shownTop_;
         QMetaObject::invokeMethod(
             this,
-            [this, left, took, entryId] {
-                if (shownTop_ != entryId || !modals_.empty())
+            [this, left, took, mark, entryId] {
+                if (shownTop_ != entryId || anyModalOnScreen())
                     return;
                 // The user moved it, or the screen let it go on purpose.
                 if (left && left->isVisible())
@@ -263,16 +239,21 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
                 QWidget* focused = window()->focusWidget();
                 if (focused != took.data())
                     return; // it moved on since
-                focusFirstControl(entryId);
+                // Rebuilt in place: the same control of the new build,
+                // once it is enabled (a request under way disabled it).
+                returnWhenReady(mark, entryId, took);
             },
             Qt::QueuedConnection);
     });
+    // Escape that nothing in the window took, wherever the keyboard is.
+    qApp->installEventFilter(this);
     sync();
 }
 
 RouterView::~RouterView() {
     // The focus moves while the widgets go: no page is read by then.
     disconnect(focusWatch_);
+    qApp->removeEventFilter(this);
     unregisterHost();
     if (router_) {
         router_->clearWindowWidthSource(this);
@@ -361,6 +342,7 @@ void RouterView::sync() {
         return;
     }
     const auto& stack = router_->stack();
+    rememberLeftControl();
     std::map<quint64, QPointer<QWidget>> next;
     for (const RouteEntry& e : stack) {
         auto it = pages_.find(e.id);
@@ -373,6 +355,8 @@ void RouterView::sync() {
         }
         next[e.id] = page;
     }
+    for (auto it = openers_.begin(); it != openers_.end();)
+        it = next.count(it->first) ? std::next(it) : openers_.erase(it);
     // Pages that left the stack go, except the scaffold while a destination is shown.
     for (auto& [id, page] : pages_) {
         if (!next.count(id) && page && page != scaffold_) {
@@ -416,6 +400,9 @@ void RouterView::sync() {
             }
         }
         shownTop_ = top->id;
+        shownLocations_[top->id] = top->location;
+        // Built anew for a way back: the control it was left from is looked for.
+        returningTo_ = !backTo_.isEmpty() && top->location == backTo_ ? top->id : 0;
         focusFirstControl(top->id);
     }
     overlay_->raise();
@@ -452,36 +439,13 @@ bool RouterView::anyModalOnScreen() const {
     return std::any_of(modals_.begin(), modals_.end(), [](const auto& m) { return m->onScreen; });
 }
 
-void RouterView::focusFirstControl(quint64 entryId) {
-    // After the page has built and laid itself out.
-    QPointer<RouterView> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, entryId] {
-            if (!self || self->shownTop_ != entryId || !self->modals_.empty() || !self->isVisible()) {
-                return;
-            }
-            QWidget* page = self->pageFor(entryId);
-            if (!page || !page->isVisible()) {
-                return;
-            }
-            QWidget* focused = page->window()->focusWidget();
-            if (focused && page->isAncestorOf(focused) && focused->hasFocus()) {
-                return; // the screen chose for itself
-            }
-            orderTabStopsByReading(page);
-            if (QWidget* first = firstFocusableControl(page)) {
-                first->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-            // A page still reading shows no control yet: its first one takes
-            // the keyboard when it comes, unless the keyboard went elsewhere.
-            new FirstControlWatch(page, [self, entryId] {
-                if (self && self->shownTop_ == entryId && self->modals_.empty())
-                    self->focusFirstControl(entryId);
-            });
-        },
-        Qt::QueuedConnection);
+ModalFocusTrap* RouterView::topTrap() const {
+    // The one being retired counts: it is asked about while it goes.
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) {
+        if ((*it)->onScreen)
+            return (*it)->trap;
+    }
+    return nullptr;
 }
 
 void RouterView::closeModalsOfLeftPages() {
@@ -601,6 +565,19 @@ void RouterView::resizeEvent(QResizeEvent* e) {
 }
 
 bool RouterView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // Escape that no control took on its way up from outside the pages
+        // (the title bar, a window with the keyboard nowhere) reaches the
+        // window's widgets above this view: it leaves the page all the same.
+        auto* w = static_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && w != this &&
+            w->window() == window() && w->isAncestorOf(this) && leaveByEscape()) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
     if (event->type() == QEvent::LayoutRequest) {
         for (const auto& m : modals_) {
             if (m->content == watched) {
@@ -643,17 +620,9 @@ void RouterView::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    const RouteEntry* top = router_ ? router_->top() : nullptr;
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && top && top->pushed &&
-        router_->canPop() && !currentModal()) {
-        const bool destination =
-            top->match && !top->match->chain.empty() &&
-            routeTable()[static_cast<size_t>(top->match->chain.back())].page == PageKind::destination;
-        if (!destination) {
-            router_->tryPop();
-            event->accept();
-            return;
-        }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && leaveByEscape()) {
+        event->accept();
+        return;
     }
     QWidget::keyPressEvent(event);
 }
@@ -760,6 +729,7 @@ void RouterView::present(const std::shared_ptr<Modal>& modal) {
         if (auto m = weak.lock(); m && self && modalMayDismiss(m->content))
             self->finishModal(m, std::nullopt);
     };
+    QPointer<QWidget> heldBefore = window()->focusWidget();
     modal->barrier = new Barrier(this, modal->dismissible, dismiss);
     modals_.push_back(modal);
     layoutModals();
@@ -771,7 +741,7 @@ void RouterView::present(const std::shared_ptr<Modal>& modal) {
         // Placed again once polished, and whenever its content asks for a new size.
         layoutModals();
         modal->content->installEventFilter(this);
-        modal->trap = new ModalFocusTrap(modal->content, modal->dismissible, dismiss);
+        modal->trap = new ModalFocusTrap(modal->content, modal->dismissible, dismiss, heldBefore.data());
     }
     // Waiting for its turn while its page was covered: it stays out of sight.
     modal->onScreen = true;
@@ -841,8 +811,16 @@ void RouterView::retireModal(const std::shared_ptr<Modal>& modal, std::optional<
     m->result = std::move(result);
     // Focus goes back before the content hides, so it never lands on a
     // stray widget of the page in between.
-    if (m->trap)
+    if (m->trap) {
+        const bool wasTop = m->trap == topTrap();
         m->trap->release();
+        // Its opener went meanwhile (the page rebuilt, the menu it came
+        // from closed): the view holds the keyboard, then gives it to the
+        // opener's successor or the page's first control.
+        const QWidget* focused = window()->focusWidget();
+        if (wasTop && m->content && focused && (m->content == focused || m->content->isAncestorOf(focused)))
+            returnToPage(m->trap->openerMark());
+    }
     if (m->barrier)
         m->barrier->deleteLater();
     if (m->content) {

@@ -17,6 +17,8 @@
 
 namespace velquin {
 
+class ModalFocusTrap;
+
 // The sign-in shell: in expanded windows the hero panel beside the sign-in
 // screen (5 to 4) over the page background; narrower windows show the
 // screen alone.
@@ -89,6 +91,15 @@ public:
     QWidget* currentModal() const;
     // Modals waiting for the shown ones to close.
     int queuedModals() const { return static_cast<int>(queued_.size()); }
+    // Escape's meaning for the whole window: leaves the top page for its
+    // back target (a pushed page by a pop through its guard, a page reached
+    // by a go where the title bar's back leads); false where there is none
+    // (a destination, a modal on screen).
+    bool leaveByEscape();
+    // Goes back to a location where no page below leads (the title bar's
+    // back, Escape): the page built there gets the keyboard on the control
+    // it was left from, when it has it.
+    void goBack(const QString& location);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -108,7 +119,9 @@ private:
     void endPageFade();
     // The page that came to the top (shown or returned to) puts the keyboard
     // focus on its first control, unless it placed the focus itself.
-    void focusFirstControl(quint64 entryId);
+    // passedTo: where Qt put the keyboard when its control went, which is
+    // no choice of the screen's.
+    void focusFirstControl(quint64 entryId, QPointer<QWidget> passedTo = {});
     void layoutModals();
     struct Modal;
     void present(const std::shared_ptr<Modal>& modal);
@@ -121,6 +134,21 @@ private:
     void syncModalVisibility();
     bool anyModalOnScreen() const;
     quint64 entryHolding(const QWidget* w) const;
+    // Where the keyboard was when the top page changes, for the way back;
+    // the view holds it until the page that comes up takes it.
+    void rememberLeftControl();
+    void holdKeyboard();
+    // Nothing of the window's shown controls has the keyboard (the view holds it).
+    bool holdsKeyboard() const;
+    // The keyboard to the marked control of the entry's page, or its
+    // successor; held by the view while that one is disabled.
+    void returnWhenReady(const FocusMark& mark, quint64 entryId, QPointer<QWidget> passedTo = {});
+    QWidget* returnControl(quint64 entryId, QWidget* page);
+    void returnToPage(const FocusMark& mark);
+    ModalFocusTrap* topTrap() const;
+    // The part of a page where its keyboard starts: the page, or what it
+    // names (the signed-in frame's shown destination, not its rail).
+    static QWidget* keyboardScope(QWidget* page);
 
     QPointer<AppRouter> router_;
     std::map<quint64, QPointer<QWidget>> pages_;
@@ -130,7 +158,20 @@ private:
     std::vector<std::shared_ptr<Modal>> modals_;
     std::deque<std::shared_ptr<Modal>> queued_;
     quint64 shownTop_ = 0;
+    // Shown pages' locations, the controls covered pages were left from,
+    // and those of pages that left the stack (by location, newest first).
+    std::map<quint64, QString> shownLocations_;
+    std::map<quint64, QPointer<QWidget>> openers_;
+    struct LeftControl {
+        QString location;
+        FocusMark mark;
+    };
+    std::deque<LeftControl> leftControls_;
+    QString backTo_;
+    quint64 returningTo_ = 0;
+    static constexpr size_t kLeftControlsKept = 16;
     QMetaObject::Connection focusWatch_;
+    FocusMark focusedMark_;
     int lastTransitionMs_ = 0;
     QPointer<QWidget> pageFade_;
 };

@@ -110,7 +110,9 @@ public:
     void focusFirst() {
         for (InteractiveSurface* entry : entries_) {
             if (entry->isTappable()) {
-                entry->setFocus(Qt::PopupFocusReason);
+                // Shown at once, as a modal's first control: where Enter and
+                // the arrows go is visible before the first Down.
+                entry->setFocus(Qt::ShortcutFocusReason);
                 return;
             }
         }

@@ -149,6 +149,29 @@ TEST(AppPageHeaderTest, OverflowMenuEntriesColoursAndChoices) {
     }
 }
 
+// Opened by Enter, the menu shows at once which entry has the keyboard.
+TEST(AppPageHeaderTest, AMenuOpenedByEnterShowsItsCurrentEntry) {
+    KitWindow kit(Brightness::light);
+    AppPageHeaderParams p;
+    p.titleText = QStringLiteral("Job");
+    p.overflowActions = {{QStringLiteral("Share"), u'\xF3F2', [] {}, false},
+                         {QStringLiteral("Delete"), u'\xF3F2', [] {}, true}};
+    auto* header = new AppPageHeader(p, &kit.window);
+    header->setGeometry(0, 0, 390, 56);
+    kit.show();
+    QApplication::setActiveWindow(&kit.window);
+    header->overflowButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header->overflowButton(), Qt::Key_Return);
+    QWidget* menu = header->overflowMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<InteractiveSurface*> entries =
+        menu->findChildren<InteractiveSurface*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[0]->hasFocus());
+    EXPECT_TRUE(entries[0]->isFocusVisible()) << "before the first Down";
+    QTest::keyClick(entries[0], Qt::Key_Escape);
+}
+
 TEST(AppBackButtonTest, PressGoesBackThroughTheHandlerUnlessReplacedOrDisabled) {
     struct Seen {
         int calls = 0;

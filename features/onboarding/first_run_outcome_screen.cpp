@@ -33,6 +33,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,6 +160,27 @@ void FirstRunOutcomeScreen::submit() {
         }
         primaryStep_ = true;
         render();
+        // The pressed Continue is disabled in the new step, so the keyboard
+        // was parked on the screen: it goes to the first choice, shown.
+        if (QWidget* focused = window()->focusWidget();
+            focused == this || (focused && (isAncestorOf(focused) || focused->isAncestorOf(this)) &&
+                                !(focused->focusPolicy() & Qt::TabFocus))) {
+            // Once the new step is on screen.
+            QPointer<FirstRunOutcomeScreen> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    for (AppListTile* row :
+                         self ? self->findChildren<AppListTile*>() : QList<AppListTile*>()) {
+                        if (row->objectName().startsWith(QLatin1String("onboarding.primary.")) &&
+                            row->isVisible() && row->isEnabled() && (row->focusPolicy() & Qt::TabFocus)) {
+                            row->setFocus(Qt::OtherFocusReason);
+                            break;
+                        }
+                    }
+                },
+                Qt::QueuedConnection);
+        }
         if (!edit_) {
             const AppLocalizations t = l10n();
             if (auto* intro = findChild<OnboardingIntro*>()) {

@@ -16,6 +16,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -108,6 +109,31 @@ TEST_P(FirstRunScreensTest, OneChoiceSavesItAsPrimaryAndOpensItsStart) {
                                      "first_run.start_viewed"}));
     EXPECT_TRUE(lineOf(QStringLiteral("first_run.outcomes_submitted"))
                     .contains(QStringLiteral("primary_capability_id=sms")));
+}
+
+// Continue pressed by the keyboard: the primary step starts with the
+// keyboard on its first choice, its ring shown, not parked on the screen.
+TEST_P(FirstRunScreensTest, ThePrimaryStepStartsWithTheKeyboardOnItsFirstChoice) {
+    auto* screen = place(new FirstRunOutcomeScreen(false));
+    QApplication::setActiveWindow(screen->window());
+    tapRow(screen, QStringLiteral("onboarding.outcomes.calling"));
+    tapRow(screen, QStringLiteral("onboarding.outcomes.ai_receptionist"));
+    AuthActionButton* next = button(screen, "onboarding.outcomes.continue");
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key_Space);
+    ASSERT_TRUE(screen->inPrimaryStep());
+    // The step may build its rows again: the choice by its name.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f->objectName() == QStringLiteral("onboarding.primary.ai_receptionist");
+        },
+        2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
+    auto* first = qobject_cast<AppListTile*>(QApplication::focusWidget());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isFocusVisible());
 }
 
 TEST_P(FirstRunScreensTest, TwoChoicesAskForThePrimaryAndBackKeepsTheSelection) {

@@ -675,6 +675,22 @@ void ActiveCallView::refreshPinned() {
     decline_->setVisible(incomingRinging);
     accept_->setVisible(incomingRinging);
     end_->setVisible(!incomingRinging);
+    if (incomingRinging && !ringShown_) {
+        // The ring screen rises with the keyboard on Accept, once it is on
+        // screen, unless the user has already moved it within the screen.
+        QPointer<ActiveCallView> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (!self || !self->accept_ || !self->accept_->isVisible())
+                    return;
+                const QWidget* focused = self->window()->focusWidget();
+                if (!focused || focused == self || !self->isAncestorOf(focused))
+                    self->accept_->setFocus(Qt::ShortcutFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
+    ringShown_ = incomingRinging;
     auto d = decline_->params();
     d.label = t.phoneActivecallviewDecline();
     decline_->setParams(d);

@@ -171,6 +171,8 @@ private:
     QWidget* divider_ = nullptr;
     QPointer<CollapsedChatRail> rail_;
     QPointer<QWidget> sidePanel_;
+    // Whether the last refresh showed the ring controls.
+    bool ringShown_ = false;
 };
 
 } // namespace velquin

@@ -617,6 +617,12 @@ QCoro::Task<void> SmsConversationScreen::runSend(QString text) {
         }
         composer_->clear();
         setFlags(false, false);
+        // The next text is typed where this one was: the confirmation and
+        // the disabled Send button left the keyboard on no control.
+        if (QWidget* focused = window()->focusWidget(); !focused || focused == send_ ||
+                                                        !isAncestorOf(focused) || !focused->isVisible() ||
+                                                        !(focused->focusPolicy() & Qt::TabFocus))
+            composer_->setFocus(Qt::OtherFocusReason);
         if (outcome == SMSSendOutcome::unknown) {
             AppNotificationOverlay::show(this, l10n().prepaidSMSUnknown());
         } else if (outcome == SMSSendOutcome::failed) {

@@ -421,6 +421,12 @@ TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {
     QTest::mouseClick(confirm, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !screen->isSending() && sms.keys().size() == 1; }));
     EXPECT_TRUE(screen->composer()->toPlainText().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == screen->composer(); }))
+        << "the next text is typed in the composer: "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+        << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string());
     const SMSMessage sent = messages().messages.back();
     EXPECT_EQ(sent.status, QStringLiteral("sent"));
     EXPECT_EQ(sms.keys()[0], sent.requestId->toStdString());

@@ -192,7 +192,9 @@ TEST_F(AccountScreensTest, ARefusedCodeLeavesTheKeyboardInTheCodeField) {
     QApplication::processEvents();
     EXPECT_FALSE(confirm->codeField()->isEnabled()) << "checked meanwhile";
     QWidget* waiting = QApplication::focusWidget();
-    EXPECT_TRUE(waiting == nullptr || confirm->isAncestorOf(waiting)) << "still on the page";
+    EXPECT_TRUE(waiting == nullptr || confirm->isAncestorOf(waiting))
+        << "still on the page: " << (waiting ? waiting->metaObject()->className() : "") << " "
+        << (waiting ? waiting->objectName().toStdString() : std::string());
     service.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return confirm->codeField()->isEnabled(); }));
     QApplication::processEvents();

@@ -13,6 +13,9 @@
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -20,6 +23,46 @@ namespace velquin {
 namespace {
 
 const QString kTag = QStringLiteral("LanguageSettings");
+
+// Up and Down move between the choices, as in any list of options, instead
+// of scrolling the page under them; the list does not go round.
+class ArrowKeysAmongRows final : public QObject {
+public:
+    ArrowKeysAmongRows(QList<QWidget*> rows, QObject* owner)
+        : QObject(owner), rows_(rows.begin(), rows.end()) {
+        for (QWidget* row : rows)
+            row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) || key->modifiers() != Qt::NoModifier)
+            return false;
+        const int step = key->key() == Qt::Key_Down ? 1 : -1;
+        int at = -1;
+        for (int i = 0; i < rows_.size(); ++i)
+            at = rows_[i] == watched ? i : at;
+        for (int i = at + step; at >= 0 && i >= 0 && i < rows_.size(); i += step) {
+            QWidget* next = rows_[i];
+            if (next && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+                next->setFocus(Qt::TabFocusReason);
+                for (QWidget* up = next->parentWidget(); up; up = up->parentWidget()) {
+                    if (auto* scroll = qobject_cast<QScrollArea*>(up);
+                        scroll && scroll->widget() && scroll->widget()->isAncestorOf(next))
+                        scroll->ensureWidgetVisible(next);
+                }
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    QList<QPointer<QWidget>> rows_;
+};
 
 } // namespace
 
@@ -96,7 +139,9 @@ void LanguageSettingsScreen::render() {
         row->setObjectName(QStringLiteral("language.") + tag);
         rows << row;
     }
-    column->addWidget(AppCard::group(rows, DesignTokens::kSpace16));
+    QWidget* group = AppCard::group(rows, DesignTokens::kSpace16);
+    new ArrowKeysAmongRows(rows, group);
+    column->addWidget(group);
     page_->setBody(body);
 }
 

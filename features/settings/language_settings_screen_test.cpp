@@ -83,6 +83,31 @@ TEST_F(LanguageSettingsTest, SystemDefaultFirstThenEachLanguageNamedInItself) {
     }
 }
 
+// Up and Down move the keyboard between the choices and keep the one it is
+// on in view; at either end they stay, and the page does not scroll away.
+TEST_F(LanguageSettingsTest, UpAndDownMoveBetweenTheChoices) {
+    LanguageSettingsScreen* page = openPage();
+    ASSERT_NE(page, nullptr);
+    const QList<AppListTile*> rows = page->rows();
+    ASSERT_EQ(rows.size(), 15);
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    rows[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows[0], Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), rows[0]) << "the first stays";
+    for (int i = 1; i < rows.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        ASSERT_EQ(QApplication::focusWidget(), rows[i]) << i;
+        QApplication::processEvents();
+        const QRect shown(rows[i]->mapTo(&window, QPoint()), rows[i]->size());
+        EXPECT_TRUE(window.rect().contains(shown)) << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rows.back()) << "the last stays";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), rows[rows.size() - 2]);
+}
+
 TEST_F(LanguageSettingsTest, EachChoiceAppliesHereAndSendsItsTag) {
     // A view of the account's profile, as the settings home is.
     ProviderSubscription following = container->watch(profileProvider, nullptr, [](const auto&) {});

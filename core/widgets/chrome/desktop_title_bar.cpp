@@ -165,6 +165,18 @@ CaptionButton::CaptionButton(char16_t glyph, bool destructive, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+void CaptionButton::setOnTap(std::function<void()> onTap) {
+    InteractiveSurface::setOnTap(std::move(onTap));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void CaptionButton::changeEvent(QEvent* event) {
+    InteractiveSurface::changeEvent(event);
+    // As the system's own caption buttons: pressed, never a Tab stop.
+    if (event->type() == QEvent::EnabledChange)
+        setFocusPolicy(Qt::NoFocus);
+}
+
 void CaptionButton::setGlyph(char16_t glyph) {
     glyph_ = glyph;
     update();
@@ -185,12 +197,6 @@ void CaptionButton::paintEvent(QPaintEvent*) {
         } else {
             p.fillRect(rect(), InteractiveSurface::stateFill(colors, isHovered(), isPressed()));
         }
-    }
-    if (isFocusVisible()) {
-        // Tab reaches it: the ring inside its box, over any state fill.
-        QPainterPath ring;
-        ring.addRect(QRectF(rect()).adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset));
-        paintFocusRing(&p, ring, colors, highContrast());
     }
     const QRectF icon((width() - kCaptionIcon) / 2.0, (height() - kCaptionIcon) / 2.0, kCaptionIcon,
                       kCaptionIcon);

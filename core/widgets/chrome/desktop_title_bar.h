@@ -67,18 +67,21 @@ private:
     QVariantAnimation* animation_;
 };
 
-// A caption button: full bar height, 46 wide, drawn for the theme's brightness.
+// A caption button: full bar height, 46 wide, drawn for the theme's
+// brightness. Like the system's caption buttons it takes presses (and the
+// screen reader's action) but no keyboard focus.
 class CaptionButton : public InteractiveSurface {
     Q_OBJECT
 public:
     static constexpr int kWidth = 46;
-    static constexpr int kFocusInset = 2;
     CaptionButton(char16_t glyph, bool destructive, QWidget* parent = nullptr);
+    void setOnTap(std::function<void()> onTap);
     void setGlyph(char16_t glyph);
     char16_t glyph() const { return glyph_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     char16_t glyph_;

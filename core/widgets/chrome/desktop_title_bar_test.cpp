@@ -134,21 +134,27 @@ TEST_F(TitleBarTest, BackPointsToTheReadingStartInEitherDirection) {
     EXPECT_EQ(bar->sidebarButton()->shownGlyph(), icon_glyphs::sidebar);
 }
 
-// The window buttons take Tab stops; reached by Tab, each shows where the
-// keyboard is, and a click alone shows nothing.
-TEST_F(TitleBarTest, AWindowButtonReachedByTabShowsItsRing) {
+// The window buttons are pressed, never Tab stops, as the system's own
+// are: Tab from the back button goes round the bar's two buttons only, a
+// click takes no keyboard, and a button disabled and enabled again stays so.
+TEST_F(TitleBarTest, TheWindowButtonsAreNoTabStops) {
     QApplication::setActiveWindow(&w.window);
-    const QColor ink = w.colors().textPrimary;
     for (CaptionButton* b : {bar->minimizeButton(), bar->maximizeButton(), bar->closeButton()}) {
         SCOPED_TRACE(b->objectName().toStdString());
-        ASSERT_TRUE(b->focusPolicy() & Qt::TabFocus);
-        const QPoint edge(CaptionButton::kFocusInset + 1, b->height() / 2);
-        b->setFocus(Qt::MouseFocusReason);
-        EXPECT_GT(colorDistance(w.shot(b).pixelColor(edge), ink), 150) << "no ring for the pointer";
-        b->clearFocus();
-        b->setFocus(Qt::TabFocusReason);
-        EXPECT_LE(colorDistance(w.shot(b).pixelColor(edge), ink), 60) << "the ring for the keyboard";
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+        b->setEnabled(false);
+        b->setEnabled(true);
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
     }
+    bar->backButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* at = qobject_cast<CaptionButton*>(QApplication::focusWidget());
+        EXPECT_EQ(at, nullptr) << at->objectName().toStdString();
+    }
+    QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(log.back(), QStringLiteral("close"));
+    EXPECT_FALSE(bar->closeButton()->hasFocus());
 }
 
 TEST(WindowEdgeResizerTest, EdgesWithinTheGrip) {

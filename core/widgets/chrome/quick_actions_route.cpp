@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/utils/clock.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_panel.h"
@@ -40,6 +41,7 @@ public:
         setShapeRadius(kTileRadius);
         setMinimumHeight(kTile + 12);
         SurfaceSemantics s;
+        s.role = QAccessible::MenuItem;
         s.reportEnabled = true;
         setSemantics(s);
         setEnabled(row.enabled);
@@ -160,6 +162,8 @@ QuickActionsSheet::QuickActionsSheet(QList<QuickAction> initial,
     : QWidget(parent), initial_(std::move(initial)), liveItems_(std::move(liveItems)) {
     setObjectName(QStringLiteral("quick-actions-sheet"));
     setAccessibleName(localizationsOrEnglish(parent ? parent : this).uiActionsMenu());
+    // Read as the menu it is, not as a plain area.
+    setAccessibleRole(this, QAccessible::PopupMenu);
     body_ = new QWidget(this);
     panel_ = new GlassPanel(body_, kRadius, kRadius);
     column_ = new QVBoxLayout(body_);

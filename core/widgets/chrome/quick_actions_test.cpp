@@ -149,6 +149,23 @@ TEST(QuickActionsTest, AnEntryThatGoesAwayStaysInPlaceGreyedOut) {
     EXPECT_EQ(quickActionRows(live, initial).size(), live.size()) << "a new entry waits for the next opening";
 }
 
+// A screen reader meets a menu of menu items, named as the menu.
+TEST(QuickActionsTest, TheSheetReadsAsAMenuOfItems) {
+    kit_testing::KitWindow kit;
+    const QList<QuickAction> items =
+        quickActionItems(kit.catalogue, &kit.window, servicesOn(kAll), false, noHandlers());
+    auto* sheet = new QuickActionsSheet(items, {}, &kit.window);
+    kit.show();
+    QAccessibleInterface* menu = kit_testing::accessibleOf(sheet);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(menu->text(QAccessible::Name), kit.catalogue.uiActionsMenu());
+    const QList<QWidget*> entries = sheet->findChildren<QWidget*>(QStringLiteral("quickAction"));
+    ASSERT_EQ(entries.size(), items.size());
+    for (QWidget* entry : entries)
+        EXPECT_EQ(kit_testing::accessibleOf(entry)->role(), QAccessible::MenuItem);
+}
+
 TEST(QuickActionsTest, RecordingTwiceStartsOnceAndSavedItemsRefreshOutsideAConversation) {
     kit_testing::KitWindow kit;
     int starts = 0;

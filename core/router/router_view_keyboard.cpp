@@ -1,0 +1,330 @@
+#include "core/router/router_view.h"
+
+#include "core/navigation/external_links.h"
+#include "core/router/focus_rules.h"
+#include "core/router/modal_focus_trap.h"
+#include "core/widgets/tab_order.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <functional>
+
+// Where the router view puts the keyboard as pages come and go: into the
+// page that comes up, back to the control a page was left from, held on no
+// widget meanwhile; and where Escape leads.
+
+namespace velquin {
+
+namespace {
+
+// Waits for a control to appear in a page that opened without one, while
+// the keyboard is nowhere; goes with the page, or once it has called.
+class FirstControlWatch final : public QObject {
+public:
+    FirstControlWatch(QWidget* page, std::function<void()> retry)
+        : QObject(page), page_(page), retry_(std::move(retry)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show && event->type() != QEvent::FocusIn)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !page_)
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            // The user took the keyboard elsewhere (Tab, a click, a modal's
+            // start); a surface closing or the view holding it is no choice.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool chosen = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+            if (chosen && w->window() == page_->window())
+                finish(false);
+            return false;
+        }
+        if (page_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
+            // The keyboard outside the page (on the window's chrome, on a
+            // page that went) was not put there by the user: it comes in.
+            const QWidget* focused = page_->window()->focusWidget();
+            finish(!focused || !focused->isVisible() || !page_->isAncestorOf(focused));
+        }
+        return false;
+    }
+
+private:
+    void finish(bool retry) {
+        qApp->removeEventFilter(this);
+        // The control is shown once its Show event has been handled.
+        if (retry)
+            QMetaObject::invokeMethod(qApp, retry_, Qt::QueuedConnection);
+        deleteLater();
+    }
+    QPointer<QWidget> page_;
+    std::function<void()> retry_;
+};
+
+// Scrolls the scroll areas around a control that took the keyboard without
+// Tab so it shows.
+void ensureShown(QWidget* control) {
+    for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up);
+            scroll && scroll->widget() && scroll->widget()->isAncestorOf(control)) {
+            scroll->ensureWidgetVisible(control);
+        }
+    }
+}
+
+} // namespace
+
+// The part of a page where its keyboard starts: a page that holds more than
+// its content (the signed-in frame with its rail) names it.
+QWidget* RouterView::keyboardScope(QWidget* page) {
+    if (page->metaObject()->indexOfMethod("focusScope()") < 0)
+        return page;
+    QWidget* scope = nullptr;
+    QMetaObject::invokeMethod(page, "focusScope", Qt::DirectConnection, Q_RETURN_ARG(QWidget*, scope));
+    return scope && scope->isVisible() && page->isAncestorOf(scope) && firstFocusableControl(scope) ? scope
+                                                                                                    : page;
+}
+
+void RouterView::rememberLeftControl() {
+    const RouteEntry* top = router_ ? router_->top() : nullptr;
+    if (!top || top->id == shownTop_)
+        return;
+    QWidget* focused = window()->focusWidget();
+    QWidget* nextPage = pageFor(top->id);
+    if (!nextPage && !top->isError && top->match &&
+        routeTable()[static_cast<size_t>(top->match->leaf())].shell == RouteShell::scaffold)
+        nextPage = scaffold_;
+    if (nextPage && focused && (nextPage == focused || nextPage->isAncestorOf(focused)))
+        return; // the page coming up already has it (a destination of the one scaffold)
+    const auto& stack = router_->stack();
+    const bool stays =
+        std::any_of(stack.begin(), stack.end(), [this](const RouteEntry& e) { return e.id == shownTop_; });
+    QWidget* leaving = pageFor(shownTop_);
+    const bool fromPage = leaving && focused && (leaving == focused || leaving->isAncestorOf(focused));
+    if (fromPage) {
+        // Back to it when the page comes up again: the same control when
+        // the page was kept, the one of the same name when it is built anew.
+        if (stays)
+            openers_[shownTop_] = focused;
+        if (const auto at = shownLocations_.find(shownTop_); at != shownLocations_.end()) {
+            leftControls_.push_front({at->second, markOf(focused)});
+            if (leftControls_.size() > kLeftControlsKept)
+                leftControls_.pop_back();
+        }
+    }
+    shownLocations_.erase(shownTop_);
+    // The page that comes up takes the keyboard; meanwhile the view holds
+    // it, so hiding the page below moves it to no control of the window's
+    // chrome (the title bar, the rail) and Escape still reaches the view.
+    if (!anyModalOnScreen())
+        holdKeyboard();
+}
+
+void RouterView::holdKeyboard() {
+    // On no widget: hiding a page or a surface then passes it to nothing,
+    // and keys go to the window, where Escape still reaches this view.
+    if (QWidget* focused = window()->focusWidget())
+        focused->clearFocus();
+}
+
+bool RouterView::holdsKeyboard() const {
+    const QWidget* focused = window()->focusWidget();
+    return !focused || focused == this || !focused->isVisible();
+}
+
+void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId, QPointer<QWidget> passedTo) {
+    if (shownTop_ != entryId || anyModalOnScreen())
+        return;
+    QWidget* page = pageFor(entryId);
+    QWidget* control = findMarked(page, mark, true);
+    if (!control) {
+        // Gone for good: the next control where it stood keeps the
+        // keyboard; one outside the page's content does not.
+        if (passedTo && page && passedTo->hasFocus() && keyboardScope(page)->isAncestorOf(passedTo))
+            return;
+        focusFirstControl(entryId, passedTo);
+        return;
+    }
+    if (control->isEnabled()) {
+        control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Disabled while its request is under way (or rebuilt so): the view
+    // takes the keyboard from the rail or the title bar, so Enter presses
+    // nothing meanwhile, and gives it back once the control is enabled
+    // again, or to the one that replaces it. Parked in the content by the
+    // screen, or on nothing, it stays.
+    if (QWidget* focused = window()->focusWidget();
+        focused && focused != this && !keyboardScope(page)->isAncestorOf(focused))
+        holdKeyboard();
+    struct EnabledAgain final : QObject {
+        EnabledAgain(QWidget* control, RouterView* view, FocusMark mark, quint64 entryId)
+            : QObject(control), control_(control), view_(view), mark_(std::move(mark)), entryId_(entryId) {
+            control->installEventFilter(this);
+        }
+        ~EnabledAgain() override {
+            // The control went while the view held the keyboard.
+            if (view_)
+                again();
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (!view_)
+                return false;
+            if (event->type() == QEvent::EnabledChange && control_ && control_->isEnabled()) {
+                if (waiting())
+                    control_->setFocus(Qt::OtherFocusReason);
+                view_.clear();
+                deleteLater();
+            } else if (event->type() == QEvent::Hide) {
+                again();
+                view_.clear();
+                deleteLater();
+            }
+            return false;
+        }
+        bool waiting() const {
+            return view_ && view_->shownTop_ == entryId_ && view_->holdsKeyboard() &&
+                   !view_->anyModalOnScreen();
+        }
+        // After the rebuild that took the control away has ended.
+        void again() {
+            if (!waiting())
+                return;
+            QPointer<RouterView> view = view_;
+            QMetaObject::invokeMethod(
+                view.data(),
+                [view, mark = mark_, entryId = entryId_] {
+                    if (view && view->holdsKeyboard())
+                        view->returnWhenReady(mark, entryId);
+                },
+                Qt::QueuedConnection);
+        }
+        QPointer<QWidget> control_;
+        QPointer<RouterView> view_;
+        FocusMark mark_;
+        quint64 entryId_;
+    };
+    new EnabledAgain(control, this, mark, entryId);
+}
+
+bool RouterView::leaveByEscape() {
+    if (!router_ || currentModal())
+        return false;
+    const RouteEntry* top = router_->top();
+    if (!top)
+        return false;
+    const PageKind kind = top->isError || !top->match || top->match->chain.empty()
+                              ? PageKind::standard
+                              : routeTable()[static_cast<size_t>(top->match->chain.back())].page;
+    if (kind == PageKind::destination)
+        return false;
+    if (top->pushed && router_->canPop()) {
+        router_->tryPop();
+        return true;
+    }
+    // Reached by a go (a link, a notification, the go-to search): Escape
+    // leaves it where the title bar's back does.
+    if (kind != PageKind::standard)
+        return false;
+    const QString path = router_->currentPath();
+    const QString back = defaultBackFallbackForPath(path);
+    if (path == QLatin1String("/splash") || back == path)
+        return false;
+    goBack(back);
+    return true;
+}
+
+void RouterView::goBack(const QString& location) {
+    if (!router_)
+        return;
+    backTo_ = location;
+    router_->go(location);
+    backTo_.clear();
+}
+
+void RouterView::focusFirstControl(quint64 entryId, QPointer<QWidget> passedTo) {
+    // After the page has built and laid itself out.
+    QPointer<RouterView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, entryId, passedTo] {
+            if (!self || self->shownTop_ != entryId || self->anyModalOnScreen() || !self->isVisible()) {
+                return;
+            }
+            QWidget* page = self->pageFor(entryId);
+            if (!page || !page->isVisible()) {
+                return;
+            }
+            QWidget* focused = page->window()->focusWidget();
+            if (focused && page->isAncestorOf(focused) && focused->hasFocus() && focused != passedTo.data()) {
+                return; // the screen chose for itself
+            }
+            orderTabStopsByReading(page);
+            // Come back to: the control it was left from.
+            if (QWidget* back = self->returnControl(entryId, page)) {
+                back->setFocus(Qt::OtherFocusReason);
+                ensureShown(back);
+                return;
+            }
+            if (QWidget* first = firstFocusableControl(keyboardScope(page))) {
+                first->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            // A page still reading shows no control yet: its first one takes
+            // the keyboard when it comes, unless the keyboard went elsewhere.
+            new FirstControlWatch(page, [self, entryId] {
+                if (self && self->shownTop_ == entryId && !self->anyModalOnScreen())
+                    self->focusFirstControl(entryId);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void RouterView::returnToPage(const FocusMark& mark) {
+    holdKeyboard();
+    QPointer<RouterView> self(this);
+    const quint64 entryId = shownTop_;
+    QMetaObject::invokeMethod(
+        this,
+        [self, mark, entryId] {
+            if (!self || self->shownTop_ != entryId || self->anyModalOnScreen() || !self->holdsKeyboard())
+                return;
+            if (QWidget* again = findMarked(self->pageFor(entryId), mark)) {
+                again->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            self->focusFirstControl(entryId);
+        },
+        Qt::QueuedConnection);
+}
+
+QWidget* RouterView::returnControl(quint64 entryId, QWidget* page) {
+    if (const auto it = openers_.find(entryId); it != openers_.end()) {
+        const QPointer<QWidget> opener = it->second;
+        openers_.erase(it);
+        if (QWidget* w = findMarked(page, markOf(opener)))
+            return w;
+    }
+    // Built anew (its entry left the stack by a go) and come back to by
+    // Escape or back: the control of the same name the user left it from.
+    const auto at = shownLocations_.find(entryId);
+    if (at == shownLocations_.end() || returningTo_ != entryId)
+        return nullptr;
+    returningTo_ = 0;
+    for (auto it = leftControls_.begin(); it != leftControls_.end(); ++it) {
+        if (it->location != at->second)
+            continue;
+        const FocusMark mark = it->mark;
+        leftControls_.erase(it);
+        return findMarked(page, mark);
+    }
+    return nullptr;
+}
+
+} // namespace velquin
