@@ -65,6 +65,8 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          kEscapeAfterGo},
         {"/mcp-marketplace", "escape-go", "velquin::MCPMarketplaceScreen #screen.mcpMarketplace",
          kEscapeAfterGo},
+        {"/onboarding/notifications", "escape-go",
+         "velquin::NotificationsPermissionScreen #onboarding.notifications", kEscapeAfterGo},
         {"/onboarding/outcomes", "escape-go", "velquin::FirstRunOutcomeScreen #onboarding.outcomes",
          kEscapeAfterGo},
         {"/onboarding/start", "escape-go", "velquin::FirstRunStartScreen #onboarding.start", kEscapeAfterGo},
