@@ -1552,8 +1552,28 @@ std::vector<Finding> paintedRunDirection(const std::vector<ShownText>& texts) {
         }
         if (hasStrongRtl(whole))
             continue;
+        // The row's text the runs show (its title, its subtitle): one with
+        // right-to-left words in it reads right to left, though the part
+        // left after a cut may have none.
+        const ShownText* longest =
+            *std::max_element(group.begin(), group.end(), [](const ShownText* a, const ShownText* b) {
+                return lettersOf(a->text).size() < lettersOf(b->text).size();
+            });
+        const QString marker = lettersOf(longest->text);
+        const QStringList pieces = group.front()->rowText.split(QStringLiteral(", "));
+        if (std::any_of(pieces.begin(), pieces.end(),
+                        [&](const QString& p) { return lettersOf(p).contains(marker) && hasStrongRtl(p); }))
+            continue;
         const QString row = lettersOf(group.front()->rowText);
-        if (forward != backward && !row.contains(forward) && row.contains(backward))
+        // Or its closing mark (a full stop, the ellipsis of a cut text),
+        // laid right to left, stands before its first letter.
+        const QString& first = group.front()->text;
+        const bool markFirst =
+            group.front()->paintedRightToLeft &&
+            std::any_of(first.begin(), first.end(),
+                        [](QChar c) { return !c.isSpace() && c.category() != QChar::Other_Format; }) &&
+            std::none_of(first.begin(), first.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (markFirst || (forward != backward && !row.contains(forward) && row.contains(backward)))
             out.push_back({QStringLiteral("direction"), group.back()->element,
                            QStringLiteral("reads right to left although it is Latin text or a number: %1")
                                .arg(quoted(whole))});
