@@ -305,7 +305,15 @@ protected:
     }
     // Opens the page as a user does, from the page that leads to it.
     bool openThroughOpener(const CheckRoute& r) {
-        router.push(r.from);
+        // A destination is gone to; a page below another is pushed.
+        const auto& table = routeTable();
+        const bool destination = std::any_of(table.begin(), table.end(), [&](const RouteDefinition& row) {
+            return row.pattern == r.from && row.page == PageKind::destination;
+        });
+        if (destination)
+            router.go(r.from);
+        else
+            router.push(r.from);
         if (!waitUntil([&] { return router.currentLocation() == r.from && isBuiltScreen(page()); }, 5000))
             return false;
         waitUntil([&] { return !requestsUnderWay(); }, 4000);
@@ -321,13 +329,22 @@ protected:
                          {{QStringLiteral("opener"), step,
                            QStringLiteral("not found on ") + r.from + QStringLiteral(" to open ") +
                                r.location}});
-                break;
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+                settle();
+                return false;
             }
             if (row.isEmpty()) {
                 scrollTo(control);
                 row = control->rect();
             }
-            QTest::mouseClick(control, Qt::LeftButton, {}, row.center());
+            // Where a user clicks: the widget under the pointer there.
+            QWidget* window = control->window();
+            const QPoint at = control->mapTo(window, row.center());
+            QWidget* under = window->childAt(at);
+            if (!under || !(under == control || control->isAncestorOf(under)))
+                under = control;
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
             calm(150);
         }
         const bool there = waitUntil(
@@ -336,10 +353,18 @@ protected:
             },
             5000);
         if (!there) {
+            if (param().state == ScreenState::loaded)
+                note(QStringLiteral("page"), picturePath(),
+                     {{QStringLiteral("opener"), r.opener.join(QStringLiteral(" > ")),
+                       QStringLiteral("pressed on ") + r.from + QStringLiteral(", does not open ") +
+                           r.location}});
             if (QWidget* popup = QApplication::activePopupWidget())
                 popup->close();
             settle();
         }
+        if (tracing())
+            qInfo().noquote() << "opener" << r.opener.join(QStringLiteral(" > ")) << "on" << r.from << "->"
+                              << router.currentLocation();
         return there;
     }
 

@@ -222,6 +222,13 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/job/create"), QStringLiteral("/job/create"), Open::push},
         reachedFrom({QStringLiteral("/job/:id"), QStringLiteral("/job/job-multi"), Open::push, {}, true},
                     QStringLiteral("/jobs"), {QStringLiteral("Book a follow-up visit with each client")}),
+        // The same page as Outcomes opens it.
+        reachedFrom({QStringLiteral("/job/:id"),
+                     QStringLiteral("/job/job-multi?from=outcomes"),
+                     Open::push,
+                     {},
+                     true},
+                    QStringLiteral("/actions"), {QStringLiteral("Book a follow-up visit with each client")}),
         {QStringLiteral("/job-templates"), QStringLiteral("/job-templates"), Open::push},
         {QStringLiteral("/job-templates/new"), QStringLiteral("/job-templates/new"), Open::push},
         {QStringLiteral("/job-templates/edit/:id"), QStringLiteral("/job-templates/edit/tpl-mine"),
