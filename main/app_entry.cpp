@@ -8,7 +8,6 @@
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
 #include "core/logging/telemetry_auth.h"
-#include "core/navigation/desktop_title_bar_binding.h"
 #include "core/navigation/external_links.h"
 #include "core/navigation/shell_state.h"
 #include "core/providers/app_providers.h"
@@ -28,7 +27,6 @@
 #include "main/app_assembly.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
-#include "main/call_window.h"
 #include "main/client_version_start.h"
 #include "main/desktop_integration.h"
 #include "main/desktop_integration_real.h"
@@ -213,12 +211,7 @@ void buildRoot() {
     m.root = root;
     new PlatformEvents(root);
     watchRoutesForTests(router);
-    auto* view = new AppRoot(container, router, root, m.shell);
-    auto* titleBar = new QVBoxLayout(view->titleBarSlot());
-    titleBar->setContentsMargins(0, 0, 0, 0);
-    titleBar->addWidget(createDesktopTitleBar(container, router, view->routerView()));
-    // The call layer covers the routed pages only: the title bar stays usable during a call.
-    new CallWindow(container, router, view->routerView(), view);
+    AppRoot* view = assembleAppWindow(container, router, root, m.shell);
     if (m.shell) {
         delete m.launchView;
         m.shell->layout()->addWidget(view);

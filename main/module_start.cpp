@@ -1,7 +1,14 @@
 #include "main/module_start.h"
 
 #include "core/logging/dev_log.h"
+#include "core/navigation/desktop_title_bar_binding.h"
+#include "core/router/router_view.h"
 #include "core/utils/async_wait.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
+#include "main/app_root.h"
+#include "main/call_window.h"
+
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -63,6 +70,17 @@ QCoro::Task<void> appRunner(ModuleStartSteps steps, QString version, QString dev
 }
 
 } // namespace
+
+AppRoot* assembleAppWindow(ProviderContainer& container, AppRouter& router, RootState* state,
+                           QWidget* shell) {
+    auto* view = new AppRoot(container, router, state, shell);
+    auto* titleBar = new QVBoxLayout(view->titleBarSlot());
+    titleBar->setContentsMargins(0, 0, 0, 0);
+    titleBar->addWidget(createDesktopTitleBar(container, router, view->routerView()));
+    // The call layer covers the routed pages only: the title bar stays usable during a call.
+    new CallWindow(container, router, view->routerView(), view);
+    return view;
+}
 
 QCoro::Task<bool> awaitWithin(QCoro::Task<void> task, qint64 ms) {
     auto held = std::make_shared<QCoro::Task<void>>(std::move(task));

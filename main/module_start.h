@@ -14,7 +14,21 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace velquin {
+
+class AppRoot;
+class AppRouter;
+class ProviderContainer;
+class RootState;
+
+// The program's window as a user gets it: the root with the title bar in
+// its slot and the call layer over the routed pages. The start builds it
+// here, and so does every test that looks at the window a user gets; the
+// packaged fonts it is shown in come from AppTheme::preloadFonts.
+AppRoot* assembleAppWindow(ProviderContainer& container, AppRouter& router, RootState* state = nullptr,
+                           QWidget* shell = nullptr);
 
 struct ModuleStartSteps {
     using Async = std::function<QCoro::Task<void>()>;

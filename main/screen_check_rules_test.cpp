@@ -3,18 +3,22 @@
 #include "tools/testing/screen_rules.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/shaped_text.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/role_label.h"
 #include "features/calendar/day_items_panel.h"
+#include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -113,7 +117,7 @@ TEST_F(ScreenRulesTest, APaintedRowIsReadWholeNotWhereTheListsEdgeCutsIt) {
     const std::vector<Finding> found = textRules(window.grab().toImage(), shownTexts(&window, &window));
     const auto rule = [&](const char* name) {
         for (const Finding& f : found) {
-            if (f.element.endsWith(QStringLiteral("row '") + QString::fromLatin1(name) + u'\''))
+            if (f.element.contains(QStringLiteral("row '") + QString::fromLatin1(name) + u'\''))
                 return f.rule;
         }
         return QString();
@@ -417,6 +421,269 @@ TEST_F(ScreenRulesTest, AShortenedFailureIsFoundAndAShortenedNameIsNot) {
     ASSERT_EQ(found.size(), 1u) << rulesOf(found).join(u'\n').toStdString();
     EXPECT_EQ(found[0].rule, QStringLiteral("failure-cut"));
     EXPECT_EQ(found[0].element, describe(narrowFailure));
+}
+
+// After a page opens the keyboard is inside it; the title bar beside it
+// does not count, and a page without a control may leave it anywhere.
+TEST_F(ScreenRulesTest, APageOpensWithTheKeyboardInsideIt) {
+    auto* bar = new QPushButton(QStringLiteral("Sidebar"), &window);
+    bar->setObjectName(QStringLiteral("bar"));
+    bar->setGeometry(0, 0, 100, 30);
+    auto* page = new QWidget(&window);
+    page->setObjectName(QStringLiteral("page"));
+    page->setGeometry(0, 40, 400, 260);
+    auto* field = new QLineEdit(page);
+    field->setGeometry(10, 10, 200, 30);
+    auto* bare = new QWidget(&window);
+    bare->setGeometry(0, 0, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_EQ(rulesOf(focusOnOpenRules(page, bar)),
+              QStringList{QStringLiteral("focus-on-open: QPushButton #bar 'Sidebar'")});
+    EXPECT_EQ(rulesOf(focusOnOpenRules(page, nullptr)).size(), 1);
+    EXPECT_TRUE(focusOnOpenRules(page, field).empty());
+    EXPECT_TRUE(focusOnOpenRules(bare, bar).empty());
+}
+
+// After a surface closes the keyboard is on its opener; with the opener
+// gone, on the control that now stands nearest to where it stood.
+TEST_F(ScreenRulesTest, AClosedSurfaceHandsTheKeyboardBackToItsOpener) {
+    auto* first = new QPushButton(QStringLiteral("First"), &window);
+    first->setGeometry(10, 10, 100, 30);
+    auto* opener = new QPushButton(QStringLiteral("Opener"), &window);
+    opener->setGeometry(10, 60, 100, 30);
+    auto* last = new QPushButton(QStringLiteral("Last"), &window);
+    last->setGeometry(10, 200, 100, 30);
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_TRUE(
+        focusAfterCloseRules(&window, opener, QStringLiteral("Opener"), opener->geometry(), opener).empty());
+    EXPECT_EQ(
+        rulesOf(focusAfterCloseRules(&window, opener, QStringLiteral("Opener"), opener->geometry(), last)),
+        QStringList{QStringLiteral("focus-after-close: Opener")});
+    const QRect stood = opener->geometry();
+    delete opener;
+    EXPECT_TRUE(focusAfterCloseRules(&window, nullptr, QStringLiteral("Opener"), stood, first).empty());
+    EXPECT_EQ(rulesOf(focusAfterCloseRules(&window, nullptr, QStringLiteral("Opener"), stood, last)),
+              QStringList{QStringLiteral("focus-after-close: Opener")});
+    EXPECT_EQ(
+        rulesOf(focusAfterCloseRules(&window, nullptr, QStringLiteral("Opener"), stood, nullptr)).size(), 1);
+}
+
+// Escape leaves from wherever the keyboard is in the window: a shortcut of
+// the page alone is dead while the keyboard is in the title bar.
+TEST_F(ScreenRulesTest, EscapeLeavesWhereverTheKeyboardIs) {
+    for (const Qt::ShortcutContext context : {Qt::WidgetWithChildrenShortcut, Qt::WindowShortcut}) {
+        SCOPED_TRACE(context);
+        QWidget frame;
+        frame.resize(400, 300);
+        auto* bar = new QPushButton(QStringLiteral("Sidebar"), &frame);
+        bar->setObjectName(QStringLiteral("bar"));
+        bar->setGeometry(0, 0, 100, 30);
+        auto* page = new QWidget(&frame);
+        page->setGeometry(0, 40, 400, 260);
+        auto* field = new QLineEdit(page);
+        field->setGeometry(10, 10, 200, 30);
+        bool left = false;
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+        escape->setContext(context);
+        QObject::connect(escape, &QShortcut::activated, [&] { left = true; });
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        const std::vector<Finding> found = escapeRules(
+            &frame, {QPointer<QWidget>(field), QPointer<QWidget>(bar)}, [&] { return left; },
+            [&] {
+                left = false;
+                return true;
+            });
+        if (context == Qt::WindowShortcut)
+            EXPECT_TRUE(found.empty()) << rulesOf(found).join(u'\n').toStdString();
+        else
+            EXPECT_EQ(rulesOf(found), QStringList{QStringLiteral("escape: QPushButton #bar 'Sidebar'")});
+    }
+}
+
+// A painted row's runs are read like a label's text: a title cut to a stub,
+// a Latin sentence laid right to left, a run without ink.
+TEST_F(ScreenRulesTest, APaintedRowsVisibleTextIsReadLikeALabels) {
+    struct Painted : QStyledItemDelegate {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {380, 40}; }
+        void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+            const QString text = index.data().toString();
+            const int kind = index.data(Qt::UserRole).toInt();
+            QString shown = text;
+            if (kind == 1)
+                shown = QFontMetrics(option.font)
+                            .elidedText(
+                                text, Qt::ElideRight,
+                                QFontMetrics(option.font).horizontalAdvance(QStringLiteral("Remind ")) + 12);
+            p->setPen(kind == 3 ? Qt::white : Qt::black);
+            const ShapedLine line(shown, option.font, kind == 2 ? Qt::RightToLeft : Qt::LeftToRight);
+            line.draw(p, option.rect.adjusted(16, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    };
+    auto* model = new QStandardItemModel(&window);
+    const std::pair<const char*, int> rows[] = {{"Call Mary back.", 0},
+                                                {"Remind me to call the dentist", 1},
+                                                {"Call Ann back.", 2},
+                                                {"Blank row", 3}};
+    for (const auto& [text, kind] : rows) {
+        auto* item = new QStandardItem(QString::fromLatin1(text));
+        item->setData(kind, Qt::UserRole);
+        model->appendRow(item);
+    }
+    auto* list = new QListView(&window);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setItemDelegate(new Painted(list));
+    list->setModel(model);
+    list->setGeometry(10, 10, 380, 200);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const std::vector<ShownText> texts = shownTexts(&window, &window);
+    std::vector<Finding> found = paintedRunRules(texts);
+    for (Finding& f : paintedRunDirection(texts))
+        found.push_back(f);
+    for (Finding& f : textRules(window.grab().toImage(), texts))
+        found.push_back(f);
+    const auto rule = [&](const char* row) {
+        QStringList out;
+        for (const Finding& f : found) {
+            if (f.element.contains(QStringLiteral("row '") + QString::fromLatin1(row)))
+                out << f.rule;
+        }
+        return out;
+    };
+    EXPECT_EQ(rule("Call Mary"), QStringList{}) << rulesOf(found).join(u'\n').toStdString();
+    EXPECT_EQ(rule("Remind"), QStringList{QStringLiteral("cut")}) << rulesOf(found).join(u'\n').toStdString();
+    EXPECT_EQ(rule("Call Ann"), QStringList{QStringLiteral("direction")})
+        << rulesOf(found).join(u'\n').toStdString();
+    EXPECT_EQ(rule("Blank"), QStringList{QStringLiteral("ink")}) << rulesOf(found).join(u'\n').toStdString();
+}
+
+// A sentence built with an empty argument shows it: a double space, a space
+// before its full stop, empty quotes.
+TEST_F(ScreenRulesTest, ASentenceWithAnEmptyArgumentIsFound) {
+    const struct {
+        const char* text;
+        bool found;
+    } rows[] = {
+        {"Deleted on 3 May unless you keep it.", false},
+        {"Deleted on  unless you keep it.", true},
+        {"Calls with .", true},
+        {"\xe2\x80\x9c\xe2\x80\x9d will be deleted.", true},
+        {"Rates (per minute)", false},
+        {"A line\nand another.", false},
+    };
+    int y = 0;
+    for (const auto& row : rows) {
+        label(QString::fromUtf8(row.text), Qt::black, 12, QRect(10, y, 380, 40));
+        y += 45;
+    }
+    ASSERT_NO_FATAL_FAILURE(show());
+    const std::vector<Finding> found = emptyArgumentRules(shownTexts(&window, &window), QStringLiteral("en"));
+    for (const auto& row : rows) {
+        const QString first = QString::fromUtf8(row.text).section(u'\n', 0, 0).simplified().left(12);
+        const bool hit = std::any_of(found.begin(), found.end(), [&](const Finding& f) {
+            return f.rule == QLatin1String("empty-argument") && f.element.contains(first);
+        });
+        EXPECT_EQ(hit, row.found) << row.text;
+    }
+}
+
+// What lies below a scroll area's fold does not report itself shown; a
+// column that fits is all in view.
+TEST_F(ScreenRulesTest, ANodeBelowTheFoldOfItsScrollAreaIsNotShown) {
+    for (const int rows : {3, 30}) {
+        SCOPED_TRACE(rows);
+        QWidget frame;
+        frame.resize(400, 300);
+        auto* area = new QScrollArea(&frame);
+        area->setObjectName(QStringLiteral("area"));
+        area->setGeometry(0, 0, 400, 300);
+        area->setWidgetResizable(true);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        for (int i = 0; i < rows; ++i)
+            layout->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i)));
+        area->setWidget(column);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        QStringList fold;
+        for (const Finding& f : accessibilityRules(&frame, &frame, QStringLiteral("en"), nullptr)) {
+            if (f.rule == QLatin1String("a11y-fold"))
+                fold << f.element;
+        }
+        EXPECT_EQ(fold, rows > 10 ? QStringList{QStringLiteral("QScrollArea #area")} : QStringList{});
+    }
+}
+
+// A sheet's texts and controls keep its inner space at both sides.
+TEST_F(ScreenRulesTest, ASheetsTextsKeepItsInnerSpace) {
+    for (const int side : {0, 24}) {
+        SCOPED_TRACE(side);
+        QWidget frame;
+        frame.resize(400, 300);
+        auto* sheet = new QWidget(&frame);
+        sheet->setObjectName(QStringLiteral("appBottomSheet"));
+        sheet->setGeometry(0, 50, 400, 250);
+        auto* column = new QVBoxLayout(sheet);
+        column->setContentsMargins(side, 16, side, 16);
+        auto* title = new QLabel(QStringLiteral("Edit profile"));
+        title->setObjectName(QStringLiteral("title"));
+        column->addWidget(title);
+        auto* field = new QLineEdit;
+        field->setObjectName(QStringLiteral("field"));
+        column->addWidget(field);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        const QStringList found = rulesOf(insetRules(&frame, &frame, 12));
+        if (side == 0)
+            EXPECT_EQ(found, (QStringList{QStringLiteral("inset: QLabel #title 'Edit profile'"),
+                                          QStringLiteral("inset: QLineEdit #field")}));
+        else
+            EXPECT_EQ(found, QStringList{});
+    }
+}
+
+// A control the pointer presses and the Tab key cannot reach is found; the
+// window's caption buttons are pressed with the pointer only.
+TEST_F(ScreenRulesTest, APressableControlWithoutATabStopIsFound) {
+    auto* column = new QVBoxLayout(&window);
+    auto* reached = new QPushButton(QStringLiteral("Reached"));
+    auto* unreached = new QPushButton(QStringLiteral("Unreached"));
+    unreached->setFocusPolicy(Qt::NoFocus);
+    auto* caption = new QPushButton(QStringLiteral("x"));
+    caption->setObjectName(QStringLiteral("titleBar.close"));
+    caption->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w :
+         {static_cast<QWidget*>(reached), static_cast<QWidget*>(unreached), static_cast<QWidget*>(caption)})
+        column->addWidget(w);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage unfocused = window.grab().toImage();
+    const TabWalk walk = walkTab(&window, &window);
+    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight))
+                                  .filter(QStringLiteral("tab-reach"));
+    EXPECT_EQ(found, QStringList{QStringLiteral("tab-reach: QPushButton 'Unreached'")});
+}
+
+// A known fault excuses the element it names on its route, and a row that
+// names none excuses nothing.
+TEST(ScreenKnownFaultsTest, ARowExcusesOnlyTheElementItNames) {
+    const std::vector<KnownScreenFault> rows = {
+        {"/a", "first-field", "", "none named"},
+        {"/a", "escape", "velquin::TitleBarButton #titleBar.sidebar", "named"}};
+    const Finding field{QStringLiteral("first-field"), QStringLiteral("AppTextField #name"), {}};
+    const Finding sidebar{
+        QStringLiteral("escape"), QStringLiteral("velquin::TitleBarButton #titleBar.sidebar 'Menu'"), {}};
+    const Finding other{QStringLiteral("escape"), QStringLiteral("QPushButton 'Save'"), {}};
+    EXPECT_FALSE(knownScreenFault(rows, QStringLiteral("/a"), field));
+    EXPECT_TRUE(knownScreenFault(rows, QStringLiteral("/a"), sidebar));
+    EXPECT_FALSE(knownScreenFault(rows, QStringLiteral("/b"), sidebar));
+    EXPECT_FALSE(knownScreenFault(rows, QStringLiteral("/a"), other));
+    EXPECT_EQ(elementKey(QStringLiteral("QLabel 'It's 5' in velquin::AppCard #plan")),
+              QStringLiteral("QLabel in velquin::AppCard #plan"));
+    EXPECT_EQ(elementKey(QStringLiteral(
+                  "QListView 'Outcomes' in velquin::ActionsScreen row 'Remind me' text 'Remind …'")),
+              QStringLiteral("QListView in velquin::ActionsScreen row text"));
 }
 
 } // namespace

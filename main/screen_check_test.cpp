@@ -8,15 +8,19 @@
 // writes the pictures and a page of them.
 #include "core/api/api_client.h"
 #include "core/i18n/locale_provider.h"
+#include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/external_links.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/router_view.h"
 #include "core/services/phone_number_service.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_base.h"
 #include "core/widgets/shimmer.h"
 #include "main/app_root.h"
+#include "main/module_start.h"
 #include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -24,6 +28,8 @@
 #include "tools/testing/test_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -31,6 +37,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QNetworkReply>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -123,6 +130,9 @@ protected:
     }
     void SetUp() override {
         testing::SignedInAssemblyTest::SetUp();
+        // The packaged fonts, as the program's start registers them.
+        testing::run(AppTheme::preloadFonts());
+        ASSERT_GT(AppTheme::loadedFontFiles(), 0) << "the packaged fonts are not registered";
         // The phone library started as the program starts it: numbers show
         // in their display forms.
         testing::run(PhoneNumberService::init());
@@ -149,6 +159,17 @@ protected:
     QWidget* page() const {
         RouterView* view = root ? root->routerView() : nullptr;
         return view ? view->currentPage() : nullptr;
+    }
+    // The page the user reads: a destination's column inside the signed-in
+    // frame (its rail and floating button aside), else the routed page.
+    QWidget* userPage() const {
+        QWidget* p = page();
+        if (auto* frame = qobject_cast<AdaptiveScaffold*>(p); frame && frame->content())
+            return frame->content();
+        return p;
+    }
+    QWidget* titleBarControl() const {
+        return root ? root->titleBarSlot()->findChild<QWidget*>(QStringLiteral("titleBar.sidebar")) : nullptr;
     }
     // A route without a screen shows a bare widget; the auth shell holds its screen.
     static bool isBuiltScreen(const QWidget* w) {
@@ -186,12 +207,18 @@ protected:
         const CheckRoute& r = route();
         themeModeProvider.notifier(*container)
             ->setThemeMode(param().dark ? ThemeMode::dark : ThemeMode::light);
-        if (r.open == CheckRoute::Open::signedOut) {
-            root = new AppRoot(*container, router);
-            root->resize(kSizes[param().size]);
-            root->show();
-        } else {
-            ASSERT_NO_FATAL_FAILURE(mount(kSizes[param().size]));
+        if (r.open != CheckRoute::Open::signedOut)
+            testing::run(container->read(authServiceProvider)
+                             ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+        // The window the program shows: its title bar, its call layer.
+        root = assembleAppWindow(*container, router);
+        root->resize(kSizes[param().size]);
+        root->show();
+        ASSERT_NE(titleBarControl(), nullptr) << "the window has no title bar";
+        if (r.open != CheckRoute::Open::signedOut) {
+            router.go(QStringLiteral("/build"));
+            ASSERT_TRUE(waitUntil([&] { return scaffold() != nullptr && scaffold()->isVisible(); }))
+                << router.currentLocation().toStdString();
         }
         lap("mount");
         root->activateWindow();
@@ -204,10 +231,14 @@ protected:
             container->read(authServiceProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
         }
         const QVariant extra = r.extra ? r.extra(*account) : QVariant();
-        if (r.open == CheckRoute::Open::push)
+        reachedBy = r.open == CheckRoute::Open::push ? QStringLiteral("push") : QStringLiteral("go");
+        if (!r.from.isEmpty() && openThroughOpener(r)) {
+            reachedBy = QStringLiteral("its opener");
+        } else if (r.open == CheckRoute::Open::push) {
             router.push(r.location, extra);
-        else
+        } else {
             router.go(r.location, extra);
+        }
         ASSERT_TRUE(waitUntil([&] { return isBuiltScreen(page()) && page()->isVisible(); }, 5000))
             << "no screen at " << r.location.toStdString() << " (at "
             << router.currentLocation().toStdString() << ")";
@@ -230,6 +261,111 @@ protected:
             calm(200);
             break;
         }
+    }
+
+    // The control of the page (or of the popup over it) a step of an opener names.
+    QWidget* openerControl(const QString& step, QRect& row) {
+        row = {};
+        QWidget* within = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : userPage();
+        if (!within)
+            return nullptr;
+        if (step.startsWith(u'#')) {
+            for (QWidget* w : within->findChildren<QWidget*>(step.mid(1))) {
+                if (w->isVisible())
+                    return w;
+            }
+            return nullptr;
+        }
+        const QString text = step.startsWith(u'@') ? catalogue->text(step.mid(1)) : step;
+        for (QWidget* w : within->findChildren<QWidget*>()) {
+            if (!testing::isPressable(w) || !w->isVisible())
+                continue;
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            if ((button && button->text() == text) || w->accessibleName().contains(text))
+                return w;
+        }
+        // A row of a painted list.
+        for (auto* list : within->findChildren<QAbstractItemView*>()) {
+            if (!list->isVisible() || !list->model())
+                continue;
+            for (int i = 0; i < list->model()->rowCount(); ++i) {
+                const QModelIndex index = list->model()->index(i, 0);
+                QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+                QAccessibleInterface* child = iface ? iface->child(i) : nullptr;
+                const QString name = child ? child->text(QAccessible::Name) : QString();
+                if (!index.data().toString().contains(text) && !name.contains(text))
+                    continue;
+                list->scrollTo(index);
+                settle();
+                row = list->visualRect(index);
+                return list->viewport();
+            }
+        }
+        return nullptr;
+    }
+    // Opens the page as a user does, from the page that leads to it.
+    bool openThroughOpener(const CheckRoute& r) {
+        // A destination is gone to; a page below another is pushed.
+        const auto& table = routeTable();
+        const bool destination = std::any_of(table.begin(), table.end(), [&](const RouteDefinition& row) {
+            return row.pattern == r.from && row.page == PageKind::destination;
+        });
+        if (destination)
+            router.go(r.from);
+        else
+            router.push(r.from);
+        if (!waitUntil([&] { return router.currentLocation() == r.from && isBuiltScreen(page()); }, 5000))
+            return false;
+        waitUntil([&] { return !requestsUnderWay(); }, 4000);
+        calm(200);
+        for (const QString& step : r.opener) {
+            QRect row;
+            QWidget* control = waitUntil([&] { return openerControl(step, row) != nullptr; }, 2000)
+                                   ? openerControl(step, row)
+                                   : nullptr;
+            if (!control) {
+                if (param().state == ScreenState::loaded)
+                    note(QStringLiteral("page"), picturePath(),
+                         {{QStringLiteral("opener"), step,
+                           QStringLiteral("not found on ") + r.from + QStringLiteral(" to open ") +
+                               r.location}});
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+                settle();
+                return false;
+            }
+            if (row.isEmpty()) {
+                scrollTo(control);
+                row = control->rect();
+            }
+            // Where a user clicks: the widget under the pointer there.
+            QWidget* window = control->window();
+            const QPoint at = control->mapTo(window, row.center());
+            QWidget* under = window->childAt(at);
+            if (!under || !(under == control || control->isAncestorOf(under)))
+                under = control;
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
+            calm(150);
+        }
+        const bool there = waitUntil(
+            [&] {
+                return router.currentLocation() != r.from && isBuiltScreen(page()) && page()->isVisible();
+            },
+            5000);
+        if (!there) {
+            if (param().state == ScreenState::loaded)
+                note(QStringLiteral("page"), picturePath(),
+                     {{QStringLiteral("opener"), r.opener.join(QStringLiteral(" > ")),
+                       QStringLiteral("pressed on ") + r.from + QStringLiteral(", does not open ") +
+                           r.location}});
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            settle();
+        }
+        if (tracing())
+            qInfo().noquote() << "opener" << r.opener.join(QStringLiteral(" > ")) << "on" << r.from << "->"
+                              << router.currentLocation();
+        return there;
     }
 
     // What the route, state and look name in a message.
@@ -259,6 +395,9 @@ protected:
         note(surface, picture, testing::textRules(image, texts));
         note(surface, picture, testing::placementRules(image, texts));
         note(surface, picture, testing::layoutRules(window, layer));
+        note(surface, picture, testing::paintedRunRules(texts));
+        note(surface, picture, testing::insetRules(window, layer, kMinInset));
+        note(surface, picture, testing::emptyArgumentRules(texts, tag()));
         if (tag() != QLatin1String("en"))
             note(surface, picture, testing::localeRules(texts, tag(), *catalogue));
         if (tag() == QLatin1String("ar"))
@@ -268,11 +407,9 @@ protected:
     }
     // The first field takes the focus when the page or sheet opens.
     void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture) {
-        // The keyboard is somewhere on a page or sheet that has a control for it.
-        if (!focused && !testing::keyboardControls(layer).empty()) {
-            note(surface, picture,
-                 {{QStringLiteral("focus-on-open"), testing::describe(layer),
-                   QStringLiteral("opens with the keyboard nowhere")}});
+        // The keyboard is inside a page or sheet that has a control for it.
+        if (const auto found = testing::focusOnOpenRules(layer, focused); !found.empty()) {
+            note(surface, picture, found);
             return;
         }
         QWidget* first = testing::firstTextField(layer);
@@ -374,27 +511,139 @@ protected:
         calm();
     }
 
-    // Escape leaves a pushed page (or asks, where the page guards its leaving).
-    void checkEscape() {
-        // A destination is no page to leave; the pressing of controls leaves
-        // the page in states of its own (an edit mode that Escape ends).
+    // Whether the title bar's back leads anywhere from here: a destination
+    // is no page to leave, and signed out only the sign-in forms lead back.
+    bool hasBackTarget() const {
         const RouteEntry* top = router.top();
         const bool destination =
             top && top->match && !top->match->chain.empty() &&
             routeTable()[static_cast<size_t>(top->match->chain.back())].page == PageKind::destination;
-        if (route().open != CheckRoute::Open::push || router.currentLocation() != openedAt || destination ||
-            exploresControls())
+        if (destination)
+            return false;
+        if (route().open == CheckRoute::Open::signedOut)
+            return router.canPop() ||
+                   defaultBackFallbackForPath(router.currentPath()) != QLatin1String("/build");
+        return true;
+    }
+    // Escape leaves the page (or asks, where the page guards its leaving)
+    // wherever the keyboard is in the window: on the page, in the title bar.
+    void checkEscape(const QString& how) {
+        if (!root || router.currentLocation() != openedAt || !hasBackTarget())
             return;
-        RouterView* view = root->routerView();
-        QPointer<QWidget> at = QApplication::focusWidget();
-        QTest::keyClick(at && at->window() == root ? at.data() : page(), Qt::Key_Escape);
-        const bool left = waitUntil(
-            [&] { return router.currentLocation() != openedAt || (view && view->currentModal() != nullptr); },
-            1500);
-        if (!left)
-            note(QStringLiteral("page"), picturePath(),
-                 {{QStringLiteral("escape"), testing::describe(at),
-                   QStringLiteral("Escape does not leave the page")}});
+        RouterView* routed = view();
+        // The title bar first: where Escape is dead, nothing is to be reopened.
+        std::vector<QPointer<QWidget>> from;
+        QWidget* at = QApplication::focusWidget();
+        // The test command tries the title bar on the loaded page; the script
+        // in every state.
+        const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
+        QWidget* bar = whole || exploresControls() ? titleBarControl() : nullptr;
+        if (bar)
+            from.emplace_back(bar);
+        if (QWidget* here = at && at->window() == root ? at : userPage(); here != bar)
+            from.emplace_back(here);
+        const QString location = openedAt;
+        auto found = testing::escapeRules(
+            root, from,
+            [&] {
+                return router.currentLocation() != location || (routed && routed->currentModal() != nullptr);
+            },
+            [&] { return reopen(location); });
+        // Pressed in the title bar, the finding names the title bar's control;
+        // pressed on the page, the page. A page reached by location is a
+        // fault of its own.
+        const QString barName = testing::describe(bar);
+        for (testing::Finding& f : found) {
+            f.detail +=
+                QStringLiteral(" (reached by ") + how + QStringLiteral(", pressed on ") + f.element + u')';
+            if (!bar || f.element != barName)
+                f.element = testing::describe(userPage());
+            if (how == QLatin1String("go"))
+                f.rule = QStringLiteral("escape-go");
+        }
+        note(QStringLiteral("page"), picturePath(), std::move(found));
+    }
+    // The page again as it was opened, after Escape or a control left it.
+    bool reopen(const QString& location) {
+        closeLeftOver();
+        if (view()->currentModal())
+            view()->closeModal();
+        if (router.currentLocation() == location && isBuiltScreen(page()))
+            return true;
+        const QVariant extra = route().extra ? route().extra(*account) : QVariant();
+        if (route().open == CheckRoute::Open::push && router.canPop())
+            router.pop();
+        if (router.currentLocation() != location) {
+            if (route().open == CheckRoute::Open::push && reachedBy == QLatin1String("push"))
+                router.push(location, extra);
+            else
+                router.go(location, extra);
+        }
+        const bool back = waitUntil(
+            [&] {
+                return router.currentLocation() == location && isBuiltScreen(page()) && page()->isVisible();
+            },
+            5000);
+        calm(150);
+        return back && SessionPresence::instance().present() != std::optional<bool>(false);
+    }
+    // Popups and dialogs a pressed control left open.
+    void closeLeftOver() {
+        for (int i = 0; i < 5; ++i) {
+            QWidget* w = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                           : QApplication::activeModalWidget();
+            if (!w)
+                break;
+            w->close();
+            settle();
+        }
+    }
+    // After the pressing, the page opened afresh as at first (a control may
+    // have left it and come back to it by location).
+    bool reopenAsAtFirst() {
+        closeLeftOver();
+        if (view()->currentModal())
+            view()->closeModal();
+        const CheckRoute& r = route();
+        const QString home =
+            r.open == CheckRoute::Open::signedOut ? QStringLiteral("/login") : QStringLiteral("/build");
+        if (r.open == CheckRoute::Open::push || r.location != home) {
+            router.go(home);
+            waitUntil([&] { return router.currentLocation() == home; }, 3000);
+            calm();
+        }
+        reachedBy = r.open == CheckRoute::Open::push ? QStringLiteral("push") : QStringLiteral("go");
+        const QVariant extra = r.extra ? r.extra(*account) : QVariant();
+        if (r.open == CheckRoute::Open::push)
+            router.push(r.location, extra);
+        else
+            router.go(r.location, extra);
+        if (!waitUntil([&] { return isBuiltScreen(page()) && page()->isVisible(); }, 5000))
+            return false;
+        openedAt = router.currentLocation();
+        waitUntil([&] { return !requestsUnderWay(); }, 4000);
+        calm(200);
+        return SessionPresence::instance().present() != std::optional<bool>(false);
+    }
+    // A page a link, a notice or a settings row opens by location: Escape
+    // leaves it as it leaves the pushed one.
+    void checkEscapeWhenReachedByGo() {
+        if (route().open != CheckRoute::Open::push || !exploresControls())
+            return;
+        if (view()->currentModal())
+            view()->closeModal();
+        router.go(QStringLiteral("/build"));
+        waitUntil([&] { return router.currentLocation() == QLatin1String("/build"); }, 3000);
+        calm();
+        reachedBy = QStringLiteral("go");
+        router.go(route().location, route().extra ? route().extra(*account) : QVariant());
+        if (!waitUntil([&] { return isBuiltScreen(page()) && page()->isVisible(); }, 5000))
+            return;
+        openedAt = router.currentLocation();
+        waitUntil([&] { return !requestsUnderWay(); }, 4000);
+        calm(200);
+        checkFirstField(userPage(), root->focusWidget(), QStringLiteral("page reached by go"), picturePath());
+        checkEscape(QStringLiteral("go"));
     }
 
     // What pressing one control of the page opened, if anything. A control
@@ -441,7 +690,7 @@ protected:
     }
 
     // Checks what a control opened, then Escape must close it.
-    void inspect(QWidget* surface, const QString& name, int opened) {
+    void inspect(QWidget* surface, const QString& name, int opened, bool inside = false) {
         RouterView* view = root->routerView();
         const QString picture = picturePath(QStringLiteral("_open%1").arg(opened));
         const QString label = QStringLiteral("opened by ") + name;
@@ -450,9 +699,15 @@ protected:
         checkSurface(window, surface, label, picture);
         checkFirstField(surface, focusedOnOpen, label, picture);
         checkTab(window, surface, label, picture);
-        QPointer<QWidget> keyAt = QApplication::focusWidget();
-        QTest::keyClick(keyAt ? keyAt.data() : surface, Qt::Key_Escape);
         QPointer<QWidget> watched(surface);
+        if (inside)
+            pressInside(watched, label, opened);
+        if (!watched || !watched->isVisible())
+            return;
+        // A popup takes the keys while it is open, whatever has the focus.
+        QPointer<QWidget> keyAt =
+            QApplication::activePopupWidget() == surface ? surface : QApplication::focusWidget();
+        QTest::keyClick(keyAt ? keyAt.data() : surface, Qt::Key_Escape);
         const bool closed = waitUntil(
             [&] {
                 return !watched || !watched->isVisible() ||
@@ -471,43 +726,181 @@ protected:
         }
     }
 
+    // The surface over the page that is not this one: a popup, a dialog, a
+    // sheet or dialog stacked on it.
+    QWidget* surfaceOver(const QWidget* surface) const {
+        for (QWidget* w :
+             {QApplication::activePopupWidget(), QApplication::activeModalWidget(), view()->currentModal()}) {
+            if (w && w != surface && !(surface && surface->isAncestorOf(w)) && w->isVisible())
+                return w;
+        }
+        return nullptr;
+    }
+    // One level into a surface: each of its controls pressed (none that ends
+    // the session or deletes for good), what one opens checked and closed
+    // by Escape, and the keyboard back on the control. Ends once the surface
+    // closes (its done or cancel) or the page is left.
+    void pressInside(const QPointer<QWidget>& surface, const QString& label, int opened) {
+        const QString location = router.currentLocation();
+        QElapsedTimer spent;
+        spent.start();
+        const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
+        QSet<QString> pressed;
+        int nested = 0;
+        for (int round = 0; round < 60 && surface && surface->isVisible(); ++round) {
+            if (!whole && spent.elapsed() > kPressingInsideMs)
+                break;
+            QList<QWidget*> controls;
+            for (QWidget* w : surface->findChildren<QWidget*>()) {
+                if (testing::isPressable(w) && w->isVisible() && w->isEnabled() && !spared(w))
+                    controls << w;
+            }
+            const QStringList keys = controlKeys(controls);
+            qsizetype next = -1;
+            for (qsizetype i = 0; i < keys.size() && next < 0; ++i) {
+                if (!pressed.contains(keys[i]))
+                    next = i;
+            }
+            if (next < 0)
+                break;
+            pressed.insert(keys[next]);
+            QPointer<QWidget> control = controls[next];
+            scrollTo(control);
+            if (!control || testing::visibleRect(control).isEmpty())
+                continue;
+            const QString name = testing::describe(control);
+            const QRect stood = testing::visibleRect(control);
+            control->setFocus(Qt::TabFocusReason);
+            const QPoint point = control->mapFrom(control->window(), stood.center());
+            QTest::mousePress(control, Qt::LeftButton, {}, point);
+            if (control)
+                QTest::mouseRelease(control, Qt::LeftButton, {}, point);
+            calm(150);
+            if (router.currentLocation() != location)
+                break;
+            QWidget* over = surfaceOver(surface);
+            if (!surface || !surface->isVisible() || !over)
+                continue;
+            const QString inner = label + QStringLiteral(" > ") + name;
+            const QString picture = picturePath(QStringLiteral("_open%1_%2").arg(opened).arg(++nested));
+            checkSurface(over->window(), over, inner, picture);
+            checkFirstField(over, QApplication::focusWidget(), inner, picture);
+            QPointer<QWidget> watched(over);
+            QWidget* keyAt = QApplication::activePopupWidget() == over ? over : QApplication::focusWidget();
+            QTest::keyClick(keyAt ? keyAt : over, Qt::Key_Escape);
+            if (!waitUntil(
+                    [&] { return !watched || !watched->isVisible() || surfaceOver(surface) != watched; },
+                    1000)) {
+                note(inner, picture,
+                     {{QStringLiteral("escape"), testing::describe(watched),
+                       QStringLiteral("Escape does not close it")}});
+                if (watched && watched->isWindow())
+                    watched->close();
+                break;
+            }
+            calm();
+            if (surface && surface->isVisible())
+                note(inner, picture,
+                     testing::focusAfterCloseRules(surface, control, name, stood,
+                                                   QApplication::focusWidget()));
+        }
+    }
     // Presses each control of the page that a user can press and checks
     // every sheet, dialog, menu or popup it opens; then Escape closes it and
     // the focus goes back to the control.
     // The controls are pressed on the loaded page, where they all are.
     bool exploresControls() const { return param().state == ScreenState::loaded; }
+    // The controls of the page a user presses, in the page's order: none
+    // of the rail or the title bar, none that ends the session or deletes
+    // for good.
+    QList<QWidget*> pageControls() const {
+        QList<QWidget*> out;
+        QWidget* at = userPage();
+        if (!at)
+            return out;
+        for (QWidget* w : at->findChildren<QWidget*>()) {
+            if (testing::isPressable(w) && w->isVisible() && w->isEnabled() && !spared(w))
+                out << w;
+        }
+        return out;
+    }
+    // A control that ends the session or deletes the account.
+    bool spared(const QWidget* w) const {
+        const QStringList texts = {
+            catalogue->text(QStringLiteral("legalConsentSignOut")),
+            catalogue->text(QStringLiteral("devicesDevicemanagementscreenSignOutInstead")),
+            catalogue->text(QStringLiteral("settingsActionDeleteAccount")),
+            catalogue->text(QStringLiteral("dialogActionDeleteAnyway"))};
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        const QString text = (button ? button->text() : QString()).trimmed();
+        const QString name = w->accessibleName().trimmed();
+        return (!text.isEmpty() && texts.contains(text)) || (!name.isEmpty() && texts.contains(name));
+    }
+    // The name a control is found again by after the page rebuilt itself:
+    // its description and its place among controls of the same description.
+    QStringList controlKeys(const QList<QWidget*>& controls) const {
+        QStringList keys;
+        QHash<QString, int> seen;
+        for (QWidget* w : controls) {
+            const QString d = testing::describe(w);
+            keys << d + QStringLiteral(" #") + QString::number(seen[d]++);
+        }
+        return keys;
+    }
+    // Brings a control into view as the user scrolls to it.
+    void scrollTo(QWidget* control) {
+        for (QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up);
+                area && area->widget() && area->widget()->isAncestorOf(control)) {
+                area->ensureWidgetVisible(control, 8, 8);
+                break;
+            }
+        }
+        settle();
+    }
     void checkWhatControlsOpen() {
         if (!exploresControls())
             return;
-        RouterView* view = root->routerView();
+        RouterView* routed = root->routerView();
         const QString location = router.currentLocation();
-        QList<QPointer<QWidget>> controls;
-        for (QWidget* w : page()->findChildren<QWidget*>()) {
-            const bool pressable =
-                qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
-                (qobject_cast<InteractiveSurface*>(w) && static_cast<InteractiveSurface*>(w)->isTappable());
-            if (pressable && w->isVisible() && w->isEnabled() && !testing::visibleRect(w).isEmpty())
-                controls << w;
-        }
         int opened = 0;
         // The test command gives each page a few seconds of pressing; the
         // script presses everything.
         QElapsedTimer spent;
         spent.start();
         const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
-        for (const QPointer<QWidget>& control : controls) {
+        QSet<QString> pressed;
+        for (int round = 0; round < 200; ++round) {
             if (!whole && spent.elapsed() > kPressingMs)
                 break;
-            if (!control || !root || opened >= kMaxOpenedPerPage)
-                continue;
-            if (router.currentLocation() != location || view->currentModal())
+            if (!root || opened >= kMaxOpenedPerPage)
                 break;
+            if (router.currentLocation() != location || routed->currentModal())
+                break;
+            // Gathered afresh each time: a press may have rebuilt the page.
+            const QList<QWidget*> controls = pageControls();
+            const QStringList keys = controlKeys(controls);
+            qsizetype next = -1;
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (!pressed.contains(keys[i])) {
+                    next = i;
+                    break;
+                }
+            }
+            if (next < 0)
+                break;
+            pressed.insert(keys[next]);
+            QPointer<QWidget> control = controls[next];
+            scrollTo(control);
+            if (!control || testing::visibleRect(control).isEmpty())
+                continue;
             const QString name = testing::describe(control);
+            const QRect stood = testing::visibleRect(control);
             control->setFocus(Qt::TabFocusReason);
             leftTo.clear();
             const int before = opened;
             if (QWidget* surface = openedBy(control, location, name, opened))
-                inspect(surface, name, ++opened);
+                inspect(surface, name, ++opened, true);
             if (!leftTo.isEmpty()) {
                 // It navigates: back to the page for the next control.
                 if (!returnTo(location))
@@ -519,13 +912,11 @@ protected:
             calm();
             if (router.currentLocation() != location && !returnTo(location))
                 break;
-            // A row that hands the keyboard to its switch gets it back there.
-            if (control && control->isVisible() && QApplication::focusWidget() != control &&
-                QApplication::focusWidget() != testing::focusTaker(control))
-                note(QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
-                     {{QStringLiteral("focus-after-close"), name,
-                       QStringLiteral("the focus went to ") +
-                           testing::describe(QApplication::focusWidget())}});
+            // The keyboard goes back to the control that opened the surface,
+            // or to the nearest control where that one stood.
+            note(
+                QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
+                testing::focusAfterCloseRules(userPage(), control, name, stood, QApplication::focusWidget()));
         }
     }
     // Back to the page under check after a control navigated away.
@@ -597,11 +988,16 @@ protected:
     QElapsedTimer timer;
     static constexpr int kTimeOutMs = 400;
     static constexpr int kMaxOpenedPerPage = 12;
-    static constexpr int kPressingMs = 5000;
+    static constexpr int kPressingMs = 3500;
+    static constexpr int kPressingInsideMs = 1500;
+    // The least inner space a sheet's or card's texts keep from its sides.
+    static constexpr int kMinInset = 12;
     std::unique_ptr<fake::StandInAccount> account;
     std::unique_ptr<testing::CatalogueTexts> catalogue;
     LinkSink links;
     QString openedAt;
+    // How the page was reached: "push" or "go".
+    QString reachedBy;
     QString leftTo;
     QPointer<QWidget> focusAtOpen;
     struct Seen {
@@ -628,7 +1024,8 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     lap("surface");
     // Where the keyboard is once the page's reads have ended: a page that
     // had no control at first hands it on when its controls come.
-    checkFirstField(layer, root->focusWidget(), QStringLiteral("page"), picture);
+    checkFirstField(view()->currentModal() ? layer : userPage(), root->focusWidget(), QStringLiteral("page"),
+                    picture);
     checkFocusAfterFailure();
     checkLoadingEnded(layer);
     checkTab(root, layer, QStringLiteral("page"), picture);
@@ -636,7 +1033,10 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     checkReload();
     checkWhatControlsOpen();
     lap("controls");
-    checkEscape();
+    if (!exploresControls() || reopenAsAtFirst())
+        checkEscape(reachedBy);
+    checkEscapeWhenReachedByGo();
+    lap("escape");
     report();
     lap("report");
 }

@@ -8,6 +8,7 @@
 #include "features/settings/settings_home_rules.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 namespace velquin::testing {
 
@@ -92,6 +93,16 @@ const QStringList& routesWithoutAPage() {
     return rows;
 }
 
+namespace {
+
+CheckRoute reachedFrom(CheckRoute route, QString from, QStringList opener) {
+    route.from = std::move(from);
+    route.opener = std::move(opener);
+    return route;
+}
+
+} // namespace
+
 const std::vector<CheckRoute>& checkRoutes() {
     using Open = CheckRoute::Open;
     auto text = [](const char* t) {
@@ -134,12 +145,20 @@ const std::vector<CheckRoute>& checkRoutes() {
          Open::push},
         {QStringLiteral("/legal/job-calling"), QStringLiteral("/legal/job-calling"), Open::push},
         {QStringLiteral("/legal/biometric-consent"), QStringLiteral("/legal/biometric-consent"), Open::push},
-        {QStringLiteral("/legal/data-export"), QStringLiteral("/legal/data-export"), Open::push},
+        reachedFrom({QStringLiteral("/legal/data-export"), QStringLiteral("/legal/data-export"), Open::push},
+                    QStringLiteral("/settings"), {QStringLiteral("#settings.dataExport")}),
         {QStringLiteral("/legal/manage-consents"), QStringLiteral("/legal/manage-consents"), Open::push},
         {QStringLiteral("/settings/blocked-numbers"), QStringLiteral("/settings/blocked-numbers"),
          Open::push},
         {QStringLiteral("/settings"), QStringLiteral("/settings"), Open::push},
-        {QStringLiteral("/account-deletion"), QStringLiteral("/account-deletion"), Open::push},
+        // Opened as the sign-in opens it, with the day the deletion is due.
+        {QStringLiteral("/account-deletion"), QStringLiteral("/account-deletion"), Open::push,
+         [](const fake::StandInAccount&) {
+             return QVariant(
+                 QVariantMap{{QStringLiteral("scheduled_for"),
+                              QDateTime::currentDateTimeUtc().addDays(7).toString(Qt::ISODateWithMs)},
+                             {QStringLiteral("requested_at"), QString()}});
+         }},
         {QStringLiteral("/settings/mfa"), QStringLiteral("/settings/mfa"), Open::push},
         {QStringLiteral("/settings/mfa/setup"), QStringLiteral("/settings/mfa/setup"), Open::push},
         {QStringLiteral("/settings/reminders"), QStringLiteral("/settings/reminders"), Open::push},
@@ -148,8 +167,9 @@ const std::vector<CheckRoute>& checkRoutes() {
          Open::push},
         {QStringLiteral("/settings/recording"), QStringLiteral("/settings/recording"), Open::push},
         {QStringLiteral("/settings/ai-voice"), QStringLiteral("/settings/ai-voice"), Open::push},
-        {QStringLiteral("/settings/assistant-tools"), QStringLiteral("/settings/assistant-tools"),
-         Open::push},
+        reachedFrom({QStringLiteral("/settings/assistant-tools"), QStringLiteral("/settings/assistant-tools"),
+                     Open::push},
+                    QStringLiteral("/settings"), {QStringLiteral("#settings-assistant-tools")}),
         {QStringLiteral("/connected-tools"), QStringLiteral("/connected-tools"), Open::push},
         {QStringLiteral("/settings/integrations"), QStringLiteral("/settings/integrations"), Open::push},
         {QStringLiteral("/settings/calendars"), QStringLiteral("/settings/calendars"), Open::push},
@@ -171,9 +191,13 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/settings/billing"), QStringLiteral("/settings/billing"), Open::push},
         {QStringLiteral("/settings/restore"), QStringLiteral("/settings/restore"), Open::push},
         {QStringLiteral("/inbound-agents"), QStringLiteral("/inbound-agents"), Open::push},
-        {QStringLiteral("/inbound-agents/recording-optouts"),
-         QStringLiteral("/inbound-agents/recording-optouts"), Open::push},
-        {QStringLiteral("/inbound-agents/:id"), QStringLiteral("/inbound-agents/rcp-front"), Open::push},
+        reachedFrom({QStringLiteral("/inbound-agents/recording-optouts"),
+                     QStringLiteral("/inbound-agents/recording-optouts"), Open::push},
+                    QStringLiteral("/inbound-agents"),
+                    {QStringLiteral("#header.more"), QStringLiteral("@inboundAgentsManageRecordingOptOuts")}),
+        reachedFrom(
+            {QStringLiteral("/inbound-agents/:id"), QStringLiteral("/inbound-agents/rcp-front"), Open::push},
+            QStringLiteral("/inbound-agents"), {QStringLiteral("Lovelace Family Clinic")}),
         {QStringLiteral("/inbound-agent-templates"), QStringLiteral("/inbound-agent-templates"), Open::push},
         {QStringLiteral("/mcp-marketplace"), QStringLiteral("/mcp-marketplace"), Open::push},
         {QStringLiteral("/settings/notifications"), QStringLiteral("/settings/notifications"), Open::push},
@@ -196,7 +220,15 @@ const std::vector<CheckRoute>& checkRoutes() {
          }},
         {QStringLiteral("/jobs"), QStringLiteral("/jobs"), Open::push},
         {QStringLiteral("/job/create"), QStringLiteral("/job/create"), Open::push},
-        {QStringLiteral("/job/:id"), QStringLiteral("/job/job-multi"), Open::push, {}, true},
+        reachedFrom({QStringLiteral("/job/:id"), QStringLiteral("/job/job-multi"), Open::push, {}, true},
+                    QStringLiteral("/jobs"), {QStringLiteral("Book a follow-up visit with each client")}),
+        // The same page as Outcomes opens it.
+        reachedFrom({QStringLiteral("/job/:id"),
+                     QStringLiteral("/job/job-multi?from=outcomes"),
+                     Open::push,
+                     {},
+                     true},
+                    QStringLiteral("/actions"), {QStringLiteral("Book a follow-up visit with each client")}),
         {QStringLiteral("/job-templates"), QStringLiteral("/job-templates"), Open::push},
         {QStringLiteral("/job-templates/new"), QStringLiteral("/job-templates/new"), Open::push},
         {QStringLiteral("/job-templates/edit/:id"), QStringLiteral("/job-templates/edit/tpl-mine"),

@@ -49,6 +49,11 @@ struct CheckRoute {
     std::function<QVariant(const fake::StandInAccount&)> extra;
     // F5 reads the page again.
     bool reloads = false;
+    // Where a user opens the page from, and what they press on the way
+    // there: each step a control's object name ("#name"), the text of a
+    // catalogue key ("@key"), or a text a control or a list's row shows.
+    QString from;
+    QStringList opener;
 };
 const std::vector<CheckRoute>& checkRoutes();
 // Rows of the table that are no page of their own.

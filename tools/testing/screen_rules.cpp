@@ -6,11 +6,13 @@
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/text_direction.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/interactive_surface.h"
 #include "features/auth/auth_action_button.h"
 
 #include <QAbstractButton>
@@ -18,6 +20,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
@@ -30,6 +33,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -211,6 +215,10 @@ bool inLayer(const QWidget* w, const QWidget* layer) {
 
 std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
     std::vector<ShownText> out;
+    // The tree's rows of the list at hand (whole rect, index in out), and
+    // each painted run with the row it belongs to.
+    std::vector<std::pair<QRect, size_t>> rows;
+    std::vector<std::pair<size_t, size_t>> paintedFor;
     auto add = [&](QWidget* w, const QString& text, const QFont& font, QRect rect,
                    std::optional<Qt::LayoutDirection> direction = std::nullopt) {
         if (text.trimmed().isEmpty() || rect.isEmpty() || glyphsOnly(text))
@@ -267,10 +275,41 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
                 t.rowHeight = whole.height();
                 t.direction = view->layoutDirection();
                 t.widget = view;
+                rows.push_back({whole, out.size()});
                 out.push_back(std::move(t));
             }
+            // What the rows paint, run by run, where they paint it: a title
+            // cut short or laid the wrong way round shows only here.
+            const QPoint viewportAt = view->viewport()->mapTo(window, QPoint(0, 0));
+            for (const PaintedRun& run : paintedRuns(view->viewport())) {
+                const QRect at = run.rect.toAlignedRect().translated(viewportAt) & port;
+                if (at.isEmpty() || run.text.trimmed().isEmpty() || glyphsOnly(run.text))
+                    continue;
+                const auto inRow = std::find_if(rows.begin(), rows.end(),
+                                                [&](const auto& r) { return r.first.contains(at.center()); });
+                if (inRow == rows.end())
+                    continue;
+                ShownText& whole = out[inRow->second];
+                whole.painted = true;
+                ShownText t;
+                t.text = run.text;
+                t.rect = at;
+                t.element = whole.element + QStringLiteral(" text ") + quoted(run.text);
+                t.disabled = whole.disabled;
+                t.painted = true;
+                t.paintedRightToLeft = run.rightToLeft;
+                t.rowHeight = whole.rowHeight;
+                t.direction = whole.direction;
+                t.widget = view;
+                t.large = largeText(view->font());
+                paintedFor.push_back({inRow->second, out.size()});
+                out.push_back(std::move(t));
+            }
+            rows.clear();
         }
     }
+    for (const auto& [row, run] : paintedFor)
+        out[run].rowText = out[row].text;
     return out;
 }
 
@@ -328,7 +367,14 @@ std::vector<Finding> textRules(const QImage& source, const std::vector<ShownText
     std::vector<Finding> out;
     for (const ShownText& t : texts) {
         // A text the scrolled view shows only in part is read once scrolled to.
-        if (t.widget && !t.row && t.rect.height() * 5 < t.widget->height() * 3)
+        if (t.widget && !t.row && !t.painted && t.rect.height() * 5 < t.widget->height() * 3)
+            continue;
+        // A row whose runs are listed is read on them, not over its icons.
+        if (t.row && t.painted)
+            continue;
+        // A lone mark between runs is too small to read its ink on.
+        if (t.painted && !t.row &&
+            std::count_if(t.text.begin(), t.text.end(), [](QChar c) { return c.isLetterOrNumber(); }) < 2)
             continue;
         // So is a row the list's edge cuts.
         if (t.row && t.rect.height() * 5 < t.rowHeight * 3)
@@ -849,6 +895,26 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
                 out.push_back({QStringLiteral("tab-reach"), describe(w),
                                QStringLiteral("the Tab key never reaches it")});
         }
+        // What the pointer presses, the keyboard reaches too (a caption
+        // button aside): a control that takes no Tab focus at all.
+        for (QWidget* w : layerWidgets(layer)) {
+            if (w->window() != window || !isPressable(w) || isCaptionButton(w) || !w->isVisible() ||
+                !w->isEnabled() || fadedOut(w) || (visibleRect(w).isEmpty() && !scrolledBy(w)) ||
+                w->objectName().startsWith(QLatin1String("qt_")) ||
+                QLatin1String(w->metaObject()->className()) == QLatin1String("QLineEditIconButton"))
+                continue;
+            QWidget* taker = focusTaker(w);
+            if (taker->focusPolicy() & Qt::TabFocus)
+                continue;
+            // A row that hands the keyboard to a control inside it, or a part
+            // of a control that is itself a stop.
+            const bool coveredByStop = std::any_of(reached.begin(), reached.end(), [&](const QWidget* r) {
+                return w->isAncestorOf(r) || r->isAncestorOf(w);
+            });
+            if (!coveredByStop)
+                out.push_back({QStringLiteral("tab-reach"), describe(w),
+                               QStringLiteral("pressable, but the Tab key cannot reach it")});
+        }
     }
     // A shown widget that hands its focus to a hidden one takes the Tab key
     // and gives it to nobody: the keyboard stays where it was.
@@ -927,6 +993,7 @@ CatalogueTexts::CatalogueTexts(const QString& sourceDir, const QString& tag) {
             continue;
         const QString english = it.value().toString();
         const QString theirs = other.value(it.key()).toString();
+        byKey_.insert(it.key(), theirs.isEmpty() ? english : theirs);
         if (!theirs.isEmpty())
             own_.insert(theirs.trimmed());
         static const QRegularExpression failureKey(QStringLiteral("(Failed|Error|Fail|Unavailable)"));
@@ -1016,6 +1083,8 @@ std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QStr
     QStringList arabicDigits;
     QStringList latinDigits;
     for (const ShownText& t : texts) {
+        if (t.painted && !t.row)
+            continue;
         // A row is read as its texts joined with commas, the account's own among them.
         const QStringList pieces = t.row ? t.text.split(QStringLiteral(", ")) : QStringList{t.text};
         if (std::any_of(pieces.begin(), pieces.end(),
@@ -1063,8 +1132,11 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
     // A phone number inside a sentence: a plus sign or a space between its
     // groups turns round in a right-to-left sentence unless it is isolated.
     static const QRegularExpression phoneNumber(QStringLiteral("[+(]?[0-9][0-9 ()\\-]*[0-9]"));
+    // A painted row's runs, on their order as painted.
+    for (Finding& f : paintedRunDirection(texts))
+        out.push_back(std::move(f));
     for (const ShownText& t : texts) {
-        if (t.row || !t.widget)
+        if (t.row || t.painted || !t.widget)
             continue;
         const bool rightToLeft = hasStrongRtl(t.text);
         if (!rightToLeft && !numberLike(t.text) && !hasStrongLtr(t.text))
@@ -1238,6 +1310,7 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
     // The tree as a reader gets it: nothing hidden or scrolled away reports
     // itself shown, and the rows a list paints carry their text.
     const AccessibleTree tree = readAccessibleTree(const_cast<QWidget*>(layer));
+    std::map<const QAbstractScrollArea*, std::pair<int, QString>> belowFold;
     const QPoint origin = window->mapToGlobal(QPoint(0, 0));
     for (const AccessibleNode& node : tree) {
         if (!node.reportedShown() || node.role == QAccessible::Client || node.role == QAccessible::Window)
@@ -1247,9 +1320,16 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
         for (int at = node.parent; !owner && at >= 0; at = tree[static_cast<size_t>(at)].parent)
             owner = tree[static_cast<size_t>(at)].widget;
         if (node.widget) {
-            if (!node.widget->isVisible())
+            if (!node.widget->isVisible()) {
                 out.push_back({QStringLiteral("a11y-hidden"), describe(node.widget),
                                QStringLiteral("hidden, reported as shown")});
+            } else if (const QAbstractScrollArea* area = scrolledBy(node.widget);
+                       area && area->window() == window && !visibleRect(area->viewport()).isEmpty() &&
+                       !windowRect(node.widget).intersects(visibleRect(area->viewport()))) {
+                auto& [count, first] = belowFold[area];
+                if (count++ == 0)
+                    first = describe(node.widget);
+            }
             continue;
         }
         const QWidget* port = owner;
@@ -1268,6 +1348,12 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
             out.push_back({QStringLiteral("a11y-row"), describe(owner) + QStringLiteral(" row"),
                            QStringLiteral("a row without its text")});
     }
+    // One finding a scroll area: what lies outside its viewport is scrolled away.
+    for (const auto& [area, seen] : belowFold)
+        out.push_back({QStringLiteral("a11y-fold"), describe(area),
+                       QStringLiteral("%1 nodes outside its viewport report themselves shown, %2 the first")
+                           .arg(seen.first)
+                           .arg(seen.second)});
     return out;
 }
 
@@ -1308,6 +1394,365 @@ bool StrayWindowWatch::eventFilter(QObject* watched, QEvent* event) {
                           QStringLiteral("shows as a window of its own before it is placed, and takes the "
                                          "keyboard from the program's window")});
     return false;
+}
+
+} // namespace velquin::testing
+
+namespace velquin::testing {
+
+namespace {
+
+// A paint engine that keeps the text runs drawn through it and nothing else.
+class RunRecorder : public QPaintEngine {
+public:
+    RunRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        const QString text = item.text();
+        if (text.isEmpty())
+            return;
+        const QTransform transform = painter()->combinedTransform();
+        const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        runs.push_back({text, transform.mapRect(box), bool(item.renderFlags() & QTextItem::RightToLeft)});
+    }
+    Type type() const override { return QPaintEngine::User; }
+    std::vector<PaintedRun> runs;
+};
+
+class RunDevice : public QPaintDevice {
+public:
+    explicit RunDevice(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable RunRecorder engine;
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmWidthMM:
+            return size_.width() * 254 / 960;
+        case PdmHeightMM:
+            return size_.height() * 254 / 960;
+        }
+        return 0;
+    }
+
+private:
+    QSize size_;
+};
+
+// Letters and digits of a text, the ellipsis, spaces and marks left out:
+// what a run's order is compared on.
+QString lettersOf(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Format || c == QChar(0x2026) ||
+            c.category() == QChar::Other_PrivateUse || c.isSurrogate())
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<PaintedRun> paintedRuns(QWidget* w) {
+    if (!w || w->size().isEmpty())
+        return {};
+    RunDevice device(w->size());
+    w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    return std::move(device.engine.runs);
+}
+
+std::vector<Finding> paintedRunRules(const std::vector<ShownText>& texts) {
+    std::vector<Finding> out;
+    // A run shortened to a stub of its text: fewer letters than a word's
+    // worth before the ellipsis.
+    constexpr int kStub = 8;
+    for (const ShownText& t : texts) {
+        if (!t.painted || t.row)
+            continue;
+        const QString shown = t.text.trimmed();
+        if (shown.endsWith(QChar(0x2026))) {
+            const QString kept = lettersOf(shown);
+            // A run of the ellipsis alone ends a text whose other runs show.
+            if (!kept.isEmpty() && kept.size() < kStub && lettersOf(t.rowText).size() > kept.size())
+                out.push_back({QStringLiteral("cut"), t.element,
+                               QStringLiteral("shows only %1 of %2").arg(quoted(shown), quoted(t.rowText))});
+        }
+    }
+    return out;
+}
+
+std::vector<Finding> paintedRunDirection(const std::vector<ShownText>& texts) {
+    std::vector<Finding> out;
+    // A text without right-to-left letters painted as runs that read in the
+    // row's order only backwards: laid in the row's direction, not its own.
+    std::vector<const ShownText*> runs;
+    for (const ShownText& t : texts) {
+        if (t.painted && !t.row)
+            runs.push_back(&t);
+    }
+    std::vector<bool> used(runs.size(), false);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (used[i])
+            continue;
+        // The runs on one baseline that touch, left to right.
+        std::vector<const ShownText*> group{runs[i]};
+        used[i] = true;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t j = 0; j < runs.size(); ++j) {
+                if (used[j] || runs[j]->rowText != runs[i]->rowText ||
+                    std::abs(runs[j]->rect.bottom() - runs[i]->rect.bottom()) > 1)
+                    continue;
+                const bool touches = std::any_of(group.begin(), group.end(), [&](const ShownText* g) {
+                    return runs[j]->rect.left() <= g->rect.right() + 6 &&
+                           g->rect.left() <= runs[j]->rect.right() + 6;
+                });
+                if (touches) {
+                    group.push_back(runs[j]);
+                    used[j] = true;
+                    grew = true;
+                }
+            }
+        }
+        if (group.size() < 2)
+            continue;
+        std::sort(group.begin(), group.end(),
+                  [](const ShownText* a, const ShownText* b) { return a->rect.left() < b->rect.left(); });
+        QString forward;
+        QString backward;
+        QString whole;
+        for (const ShownText* g : group) {
+            forward += lettersOf(g->text);
+            backward.prepend(lettersOf(g->text));
+            whole += g->text;
+        }
+        if (hasStrongRtl(whole))
+            continue;
+        // The row's text the runs show (its title, its subtitle): one with
+        // right-to-left words in it reads right to left, though the part
+        // left after a cut may have none.
+        const ShownText* longest =
+            *std::max_element(group.begin(), group.end(), [](const ShownText* a, const ShownText* b) {
+                return lettersOf(a->text).size() < lettersOf(b->text).size();
+            });
+        const QString marker = lettersOf(longest->text);
+        const QStringList pieces = group.front()->rowText.split(QStringLiteral(", "));
+        if (std::any_of(pieces.begin(), pieces.end(),
+                        [&](const QString& p) { return lettersOf(p).contains(marker) && hasStrongRtl(p); }))
+            continue;
+        const QString row = lettersOf(group.front()->rowText);
+        // Or its closing mark (a full stop, the ellipsis of a cut text),
+        // laid right to left, stands before its first letter.
+        const QString& first = group.front()->text;
+        const bool markFirst =
+            group.front()->paintedRightToLeft &&
+            std::any_of(first.begin(), first.end(),
+                        [](QChar c) { return !c.isSpace() && c.category() != QChar::Other_Format; }) &&
+            std::none_of(first.begin(), first.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (markFirst || (forward != backward && !row.contains(forward) && row.contains(backward)))
+            out.push_back({QStringLiteral("direction"), group.back()->element,
+                           QStringLiteral("reads right to left although it is Latin text or a number: %1")
+                               .arg(quoted(whole))});
+    }
+    return out;
+}
+
+bool isPressable(const QWidget* w) {
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w))
+        return true;
+    const auto* surface = qobject_cast<const InteractiveSurface*>(w);
+    return surface && surface->isTappable();
+}
+
+bool isCaptionButton(const QWidget* w) {
+    static const QStringList names = {QStringLiteral("titleBar.minimize"),
+                                      QStringLiteral("titleBar.maximize"), QStringLiteral("titleBar.close")};
+    return w && names.contains(w->objectName());
+}
+
+std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focused) {
+    if (!layer || keyboardControls(layer).empty() || inLayer(focused, layer))
+        return {};
+    return {{QStringLiteral("focus-on-open"), describe(focused),
+             QStringLiteral("has the keyboard as %1 opens, outside it").arg(describe(layer))}};
+}
+
+std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* opener,
+                                          const QString& openerName, QRect openerWas,
+                                          const QWidget* focused) {
+    const auto* taker = opener ? focusTaker(const_cast<QWidget*>(opener)) : nullptr;
+    if (opener && opener->isVisible() && !visibleRect(opener).isEmpty()) {
+        if (focused && (focused == opener || focused == taker || opener->isAncestorOf(focused)))
+            return {};
+        return {{QStringLiteral("focus-after-close"), openerName,
+                 QStringLiteral("the focus went to ") + describe(focused)}};
+    }
+    // The opener went with the surface (a row deleted, a form left): the
+    // control that now stands nearest to where it stood.
+    const QPoint was = openerWas.center();
+    const auto distance = [&](const QWidget* w) {
+        const QRect r = visibleRect(w).isEmpty() ? windowRect(w) : visibleRect(w);
+        const int dx = std::max({r.left() - was.x(), 0, was.x() - r.right()});
+        const int dy = std::max({r.top() - was.y(), 0, was.y() - r.bottom()});
+        return std::hypot(dx, dy);
+    };
+    double nearest = -1;
+    const QWidget* best = nullptr;
+    for (const QWidget* w : keyboardControls(layer)) {
+        if (visibleRect(w).isEmpty())
+            continue;
+        const double d = distance(w);
+        if (nearest < 0 || d < nearest) {
+            nearest = d;
+            best = w;
+        }
+    }
+    if (!best || (focused && inLayer(focused, layer) && distance(focused) <= nearest + 8))
+        return {};
+    return {{QStringLiteral("focus-after-close"), openerName,
+             QStringLiteral("it is gone, and the focus went to %1, not to %2 where it stood")
+                 .arg(describe(focused), describe(best))}};
+}
+
+std::vector<Finding> escapeRules(QWidget* window, const std::vector<QPointer<QWidget>>& from,
+                                 const std::function<bool()>& left, const std::function<bool()>& back) {
+    std::vector<Finding> out;
+    for (size_t i = 0; i < from.size(); ++i) {
+        const QPointer<QWidget>& at = from[i];
+        if (!at || !at->isVisible())
+            continue;
+        QApplication::setActiveWindow(window);
+        at->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        const QString name = describe(QApplication::focusWidget());
+        if (QWindow* handle = window->windowHandle(); handle && QApplication::focusWidget())
+            QTest::keyClick(handle, Qt::Key_Escape);
+        else
+            QTest::keyClick(at.data(), Qt::Key_Escape);
+        QElapsedTimer waited;
+        waited.start();
+        bool gone = left();
+        while (!gone && waited.elapsed() < 500) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+            gone = left();
+        }
+        if (!gone) {
+            out.push_back({QStringLiteral("escape"), name,
+                           QStringLiteral("Escape pressed there does not leave the page")});
+            continue;
+        }
+        if (i + 1 < from.size() && !back())
+            break;
+    }
+    return out;
+}
+
+std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset) {
+    std::vector<Finding> out;
+    for (QWidget* box : layerWidgets(layer)) {
+        const bool sheet = box->objectName() == QLatin1String("appBottomSheet") ||
+                           box->objectName() == QLatin1String("appDialogSheet");
+        // A padded card: a segmented control's pill holds its segments tight.
+        const bool card = qobject_cast<const AppCard*>(box) && box->layout() &&
+                          box->layout()->contentsMargins().left() >= inset;
+        if (box->window() != window || !shownNow(box) || !(sheet || card))
+            continue;
+        const QRect outer = windowRect(box);
+        for (QWidget* w : box->findChildren<QWidget*>()) {
+            if (w->window() != window || !shownNow(w))
+                continue;
+            // A row or a nested card keeps the space inside itself.
+            bool inRow = false;
+            for (const QWidget* up = w; up && up != box; up = up->parentWidget()) {
+                if (qobject_cast<const AppListTile*>(up) || qobject_cast<const AppCard*>(up) ||
+                    qobject_cast<const QAbstractItemView*>(up) || qobject_cast<const QScrollBar*>(up) ||
+                    (qobject_cast<const InteractiveSurface*>(up) && up != w &&
+                     up->width() * 10 >= box->width() * 9))
+                    inRow = true;
+            }
+            if (inRow)
+                continue;
+            const bool text = qobject_cast<const QLabel*>(w) || qobject_cast<const ElidedLabel*>(w);
+            const bool control = isControl(w) && !bareScrollArea(w) && !qobject_cast<const AppCard*>(w);
+            if (!text && !control)
+                continue;
+            if (const auto* label = qobject_cast<const QLabel*>(w);
+                label && label->text().trimmed().isEmpty())
+                continue;
+            if (const auto* elided = qobject_cast<const ElidedLabel*>(w);
+                elided && elided->text().trimmed().isEmpty())
+                continue;
+            const QRect r = windowRect(w);
+            const int left = r.left() - outer.left();
+            const int right = outer.right() - r.right();
+            if (left < inset || right < inset)
+                out.push_back({QStringLiteral("inset"), describe(w),
+                               QStringLiteral("%1 px from the %2's start and %3 px from its end (needs %4)")
+                                   .arg(left)
+                                   .arg(sheet ? QStringLiteral("sheet") : QStringLiteral("card"))
+                                   .arg(right)
+                                   .arg(inset)});
+        }
+    }
+    return out;
+}
+
+std::vector<Finding> emptyArgumentRules(const std::vector<ShownText>& texts, const QString& tag) {
+    std::vector<Finding> out;
+    static const QRegularExpression doubleSpace(QStringLiteral("\\S[ \\x{00a0}]{2,}\\S"));
+    static const QRegularExpression spaceBefore(
+        QStringLiteral("\\w[ \\x{00a0}]+[.,;:!?\\x{060c}\\x{061b}\\x{061f}](\\s|$)"));
+    static const QRegularExpression emptyBrackets(
+        QStringLiteral("\\(\\s*\\)|\\[\\s*\\]|\"\\s*\"|\\x{201c}\\s*\\x{201d}|\\x{00ab}\\s*\\x{00bb}|\\x{"
+                       "201e}\\s*\\x{201c}"));
+    static const QRegularExpression startsBare(QStringLiteral("^[,.;:]\\s"));
+    // French spaces its high punctuation.
+    const bool spacedPunctuation = tag == QLatin1String("fr");
+    QSet<QString> seen;
+    for (const ShownText& t : texts) {
+        if (t.painted && !t.row)
+            continue;
+        if (t.widget && isTextField(t.widget))
+            continue;
+        for (const QString& line : t.text.split(u'\n')) {
+            const bool hit = doubleSpace.match(line).hasMatch() ||
+                             (!spacedPunctuation && spaceBefore.match(line).hasMatch()) ||
+                             emptyBrackets.match(line).hasMatch() ||
+                             startsBare.match(line.trimmed()).hasMatch();
+            if (hit && !seen.contains(t.element)) {
+                seen.insert(t.element);
+                out.push_back(
+                    {QStringLiteral("empty-argument"), t.element,
+                     QStringLiteral("reads %1: a sentence with an empty value in it").arg(quoted(line))});
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace velquin::testing

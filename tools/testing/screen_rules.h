@@ -6,6 +6,7 @@
 // rings), words left in English and texts that read the wrong way round.
 // The screen check and the kit preview both measure with these.
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,14 @@ struct ShownText {
     bool disabled = false;
     // Set for a painted list row read from the accessibility tree.
     bool row = false;
+    // Set for one run of a row's text as the row painted it (its visible
+    // part, where it stands): read like a label's text. Set on a row too
+    // when its runs are listed on their own.
+    bool painted = false;
+    // A painted run's row, as the tree reads it whole.
+    QString rowText;
+    // A painted run drawn right to left.
+    bool paintedRightToLeft = false;
     // A row's whole height, of which rect may show only a part.
     int rowHeight = 0;
     Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -69,6 +78,16 @@ bool inLayer(const QWidget* w, const QWidget* layer);
 // rows that list views paint, as the accessibility tree reports them.
 std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer);
 
+// One run of text a widget painted: what it shows (an elided text ends in
+// its ellipsis), where (the widget's coordinates) and which way it was laid.
+struct PaintedRun {
+    QString text;
+    QRectF rect;
+    bool rightToLeft = false;
+};
+// The runs w paints itself (its children aside), in the order it paints them.
+std::vector<PaintedRun> paintedRuns(QWidget* w);
+
 // The strongest contrast of a pixel against the commonest colour of the
 // rectangle, and how many pixels stand out from it at all.
 struct InkMeasure {
@@ -76,6 +95,11 @@ struct InkMeasure {
     int inkPixels = 0;
 };
 InkMeasure measureInk(const QImage& image, QRect rect);
+
+// A painted row's runs read like a label's text: none shortened to a stub.
+std::vector<Finding> paintedRunRules(const std::vector<ShownText>& texts);
+// Nor laid the wrong way round (directionRules reads them too).
+std::vector<Finding> paintedRunDirection(const std::vector<ShownText>& texts);
 
 // Rule 1 and 2 on the pixels: every text has ink in its rectangle, at its
 // contrast; a shortened text offers its whole text.
@@ -87,6 +111,14 @@ std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer);
 // Texts that do not fit the box they are drawn in, or are clipped by a
 // parent (scrolled content aside), as "<class> '<text>'" with the reason.
 QStringList cutTexts(QWidget* window);
+
+// The texts and controls of a sheet, dialog sheet or padded card keep at
+// least inset of its inner space on both sides.
+std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset);
+
+// A sentence made with an empty argument: a double space between words, a
+// space before a sentence's punctuation, empty brackets.
+std::vector<Finding> emptyArgumentRules(const std::vector<ShownText>& texts, const QString& tag);
 
 // The ring a control shows when the Tab key gives it the focus, against the
 // window's image without it.
@@ -134,6 +166,27 @@ std::vector<QWidget*> keyboardControls(const QWidget* layer);
 // to left under that direction), each showing a ring.
 std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWalk& walk,
                               const QImage& unfocused, Qt::LayoutDirection direction);
+// What a user can press: a button, a drop-down, a tappable kit surface.
+bool isPressable(const QWidget* w);
+// The window's own caption buttons (minimise, maximise, close): pressed with
+// the pointer, never Tab stops, as a native caption's.
+bool isCaptionButton(const QWidget* w);
+
+// Where the keyboard is once a page or surface (layer) has opened: inside
+// it, unless it has no control for it.
+std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focused);
+// Where the keyboard is once a surface closed: on the control that opened
+// it (or the one it hands its focus to); with that one gone, on the control
+// of the layer nearest to where it stood (openerWas, window coordinates).
+std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* opener,
+                                          const QString& openerName, QRect openerWas, const QWidget* focused);
+// Escape pressed from each of the places (the window's focus there, as the
+// platform delivers the key) leaves: left() turns true within a moment.
+// back() brings the page back before the next place (not after the last);
+// false ends the walk.
+std::vector<Finding> escapeRules(QWidget* window, const std::vector<QPointer<QWidget>>& from,
+                                 const std::function<bool()>& left, const std::function<bool()>& back);
+
 // The first text field of the layer in Tab order, or null.
 QWidget* firstTextField(const QWidget* layer);
 bool isTextField(const QWidget* w);
@@ -150,8 +203,11 @@ public:
     void setAccountTexts(QSet<QString> texts) { accountTexts_ = std::move(texts); }
     // A message of the catalogue that tells of a failure, in the language.
     bool isFailure(const QString& text) const { return failures_.contains(text.trimmed()); }
+    // The language's text of a key (English where it has none).
+    QString text(const QString& key) const { return byKey_.value(key); }
 
 private:
+    QHash<QString, QString> byKey_;
     QSet<QString> failures_;
     // Every text of the language's catalogue.
     QSet<QString> own_;
