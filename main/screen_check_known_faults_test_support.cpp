@@ -25,6 +25,9 @@ constexpr const char* kActivityF5 =
     "the security activity page's F5 reads nothing when the keyboard is on Back";
 constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
 constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 1024 px in German";
+constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
+constexpr const char* kQuickActionRing =
+    "the quick actions' first entry has its focus ring cut on one side on a workflow page at 1024 px";
 
 } // namespace
 
@@ -44,6 +47,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"*", "a11y-fold", "QScrollArea #appSheetScroll", kShownBelowFold},
         {"/profile", "a11y-fold", "QScrollArea in QWidget #glassHeaderPage", kShownBelowFold},
         {"/settings", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
+        {"/signup", "a11y-fold", "QScrollArea in QWidget #auth.split", kShownBelowFold},
         {"/settings/about/licenses", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
         {"/settings/ai-voice", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
         {"/settings/developer/new-key", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
@@ -64,6 +68,9 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/dashboard", "contrast", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kRowMetaContrast},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
+        {"/build", "focus-ring", "QLineEdit #search.query", kSearchRing},
+        {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
+        {"/build", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
         {"/build/:capability", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
         {"/dashboard", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
         {"/conversation/:id", "focus-after-close", "velquin::InteractiveSurface #header.more",

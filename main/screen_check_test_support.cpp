@@ -249,6 +249,9 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/chat"), QStringLiteral("/chat"), Open::push},
         {QStringLiteral("/build"), QStringLiteral("/build"), Open::go},
         {QStringLiteral("/build/:capability"), QStringLiteral("/build/sms"), Open::go},
+        // The workflows whose pages the sample account's readiness opens up.
+        {QStringLiteral("/build/:capability"), QStringLiteral("/build/ai_assistant"), Open::go},
+        {QStringLiteral("/build/:capability"), QStringLiteral("/build/meeting_recorder"), Open::go},
         {QStringLiteral("/dashboard"), QStringLiteral("/dashboard"), Open::go, {}, true},
         {QStringLiteral("/actions"), QStringLiteral("/actions"), Open::go, {}, true},
         {QStringLiteral("/phone"), QStringLiteral("/phone"), Open::go, {}, true},
