@@ -205,11 +205,14 @@ void BM_ActionsPageLiveAdd10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionsPageLiveAdd10k)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// 10,000 items with new ids arriving one by one on the event stream (a few
-// without a call, a few done, every fifth event also a change of an earlier
-// item), each through the dispatcher and the root's callbacks to the
-// repainted window: the cost per event over the first and over the last
-// thousand.
+// 10,000 items with new ids arriving one by one on the event stream, as an
+// all-day feed brings them (a few without a call, a few done, each call's
+// transcript and phase events between), and every fifth event a change of the
+// item four events back, by then in the middle of the rows: mostly a new
+// title, some ticked done by the service (into the closed Completed section),
+// some moved to another call. Each through the dispatcher and the root's
+// callbacks to the repainted window: the cost per event over the first and
+// over the last thousand.
 void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
     constexpr int kStreamed = 10000;
     ActionsStandIn stand(100);
@@ -231,6 +234,17 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
         return std::pair{QString::fromLatin1(item["type"] == "event" ? "event_created" : "action_created"),
                          QByteArray::fromStdString(Json{{"data", item}}.dump())};
     };
+    const auto otherKinds = [](int n, const std::string& call) {
+        const Json chunk = {{"call_id", call},
+                            {"text", "Could you send the quote to the clinic " + std::to_string(n)},
+                            {"is_final", n % 2 == 0},
+                            {"turn_order", n},
+                            {"speaker", n % 2 ? "assistant" : "caller"}};
+        const Json phase = {{"call_id", call}, {"phase", n % 2 ? "ai_speaking" : "caller_speaking"}};
+        return std::vector<std::pair<QString, QByteArray>>{
+            {QStringLiteral("transcript_chunk"), QByteArray::fromStdString(Json{{"data", chunk}}.dump())},
+            {QStringLiteral("call_phase_changed"), QByteArray::fromStdString(Json{{"data", phase}}.dump())}};
+    };
     std::vector<double> ms;
     ms.reserve(kStreamed);
     std::vector<Json> sent;
@@ -239,25 +253,34 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
         for (int n = 0; n < kStreamed; ++n) {
             Json item = itemJson(100000 + n, 20);
             item["status"] = n % 7 == 0 ? "completed" : "open";
+            const std::string call = "CASTREAM" + std::to_string(n / 3);
             if (n % 3 == 0)
                 item.erase("call_sid");
             else
-                item["call_sid"] = "CASTREAM" + std::to_string(n / 3);
+                item["call_sid"] = call;
             sent.push_back(item);
             const auto [type, data] = eventOf(item);
             std::optional<std::pair<QString, QByteArray>> change;
             if (n % 5 == 4) {
-                Json earlier = sent[size_t(n - 4)];
+                Json& earlier = sent[size_t(n - 4)];
                 earlier["title"] = "Call the clinic back " + std::to_string(n);
+                const int kind = (n / 5) % 4;
+                if (kind == 1 && earlier["type"] == "action")
+                    earlier["status"] = "completed";
+                else if (kind == 3)
+                    earlier["call_sid"] = "CAMOVED" + std::to_string(n);
                 const auto [created, body] = eventOf(earlier);
                 change =
                     std::pair{created == QLatin1String("event_created") ? QStringLiteral("event_updated")
                                                                         : QStringLiteral("action_updated"),
                               body};
             }
+            const auto between = otherKinds(n, call);
             QElapsedTimer timer;
             timer.start();
             dispatcher.dispatchEvent(type, QStringLiteral("s%1").arg(n), data);
+            for (const auto& [kind, body] : between)
+                dispatcher.dispatchEvent(kind, std::nullopt, body);
             if (change)
                 dispatcher.dispatchEvent(change->first, std::nullopt, change->second);
             // The window lays the list out and repaints what changed.
