@@ -206,13 +206,13 @@ void BM_ActionsPageLiveAdd10k(benchmark::State& state) {
 BENCHMARK(BM_ActionsPageLiveAdd10k)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // 10,000 items with new ids arriving one by one on the event stream, as an
-// all-day feed brings them (a few without a call, a few done, each call's
-// transcript and phase events between), and every fifth event a change of the
+// all-day feed brings them (a few without a call, a few done, the transcript
+// and phase events of a call in progress between), and every fifth event a change of the
 // item four events back, by then in the middle of the rows: mostly a new
 // title, some ticked done by the service (into the closed Completed section),
 // some moved to another call. Each through the dispatcher and the root's
-// callbacks to the repainted window: the cost per event over the first and
-// over the last thousand.
+// callbacks to the repainted window: the cost per item (with the events it
+// brings) over the first and over the last thousand.
 void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
     constexpr int kStreamed = 10000;
     ActionsStandIn stand(100);
@@ -234,13 +234,14 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
         return std::pair{QString::fromLatin1(item["type"] == "event" ? "event_created" : "action_created"),
                          QByteArray::fromStdString(Json{{"data", item}}.dump())};
     };
-    const auto otherKinds = [](int n, const std::string& call) {
-        const Json chunk = {{"call_id", call},
+    // The call in progress meanwhile: its words as they are spoken and its phases.
+    const auto otherKinds = [](int n) {
+        const Json chunk = {{"call_id", "CALIVE"},
                             {"text", "Could you send the quote to the clinic " + std::to_string(n)},
-                            {"is_final", n % 2 == 0},
+                            {"is_final", false},
                             {"turn_order", n},
-                            {"speaker", n % 2 ? "assistant" : "caller"}};
-        const Json phase = {{"call_id", call}, {"phase", n % 2 ? "ai_speaking" : "caller_speaking"}};
+                            {"speaker", "caller"}};
+        const Json phase = {{"call_id", "CALIVE"}, {"phase", n % 2 ? "ai_speaking" : "caller_speaking"}};
         return std::vector<std::pair<QString, QByteArray>>{
             {QStringLiteral("transcript_chunk"), QByteArray::fromStdString(Json{{"data", chunk}}.dump())},
             {QStringLiteral("call_phase_changed"), QByteArray::fromStdString(Json{{"data", phase}}.dump())}};
@@ -253,11 +254,10 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
         for (int n = 0; n < kStreamed; ++n) {
             Json item = itemJson(100000 + n, 20);
             item["status"] = n % 7 == 0 ? "completed" : "open";
-            const std::string call = "CASTREAM" + std::to_string(n / 3);
             if (n % 3 == 0)
                 item.erase("call_sid");
             else
-                item["call_sid"] = call;
+                item["call_sid"] = "CASTREAM" + std::to_string(n / 3);
             sent.push_back(item);
             const auto [type, data] = eventOf(item);
             std::optional<std::pair<QString, QByteArray>> change;
@@ -275,7 +275,7 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
                                                                         : QStringLiteral("action_updated"),
                               body};
             }
-            const auto between = otherKinds(n, call);
+            const auto between = otherKinds(n);
             QElapsedTimer timer;
             timer.start();
             dispatcher.dispatchEvent(type, QStringLiteral("s%1").arg(n), data);
