@@ -205,11 +205,14 @@ void BM_ActionsPageLiveAdd10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionsPageLiveAdd10k)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// 10,000 items with new ids arriving one by one on the event stream (a few
-// without a call, a few done, every fifth event also a change of an earlier
-// item), each through the dispatcher and the root's callbacks to the
-// repainted window: the cost per event over the first and over the last
-// thousand.
+// 10,000 items with new ids arriving one by one on the event stream, as an
+// all-day feed brings them (a few without a call, a few done, the transcript
+// and phase events of a call in progress between), and every fifth event a change of the
+// item four events back, by then in the middle of the rows: mostly a new
+// title, some ticked done by the service (into the closed Completed section),
+// some moved to another call. Each through the dispatcher and the root's
+// callbacks to the repainted window: the cost per item (with the events it
+// brings) over the first and over the last thousand.
 void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
     constexpr int kStreamed = 10000;
     ActionsStandIn stand(100);
@@ -231,6 +234,18 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
         return std::pair{QString::fromLatin1(item["type"] == "event" ? "event_created" : "action_created"),
                          QByteArray::fromStdString(Json{{"data", item}}.dump())};
     };
+    // The call in progress meanwhile: its words as they are spoken and its phases.
+    const auto otherKinds = [](int n) {
+        const Json chunk = {{"call_id", "CALIVE"},
+                            {"text", "Could you send the quote to the clinic " + std::to_string(n)},
+                            {"is_final", false},
+                            {"turn_order", n},
+                            {"speaker", "caller"}};
+        const Json phase = {{"call_id", "CALIVE"}, {"phase", n % 2 ? "ai_speaking" : "caller_speaking"}};
+        return std::vector<std::pair<QString, QByteArray>>{
+            {QStringLiteral("transcript_chunk"), QByteArray::fromStdString(Json{{"data", chunk}}.dump())},
+            {QStringLiteral("call_phase_changed"), QByteArray::fromStdString(Json{{"data", phase}}.dump())}};
+    };
     std::vector<double> ms;
     ms.reserve(kStreamed);
     std::vector<Json> sent;
@@ -247,17 +262,25 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
             const auto [type, data] = eventOf(item);
             std::optional<std::pair<QString, QByteArray>> change;
             if (n % 5 == 4) {
-                Json earlier = sent[size_t(n - 4)];
+                Json& earlier = sent[size_t(n - 4)];
                 earlier["title"] = "Call the clinic back " + std::to_string(n);
+                const int kind = (n / 5) % 4;
+                if (kind == 1 && earlier["type"] == "action")
+                    earlier["status"] = "completed";
+                else if (kind == 3)
+                    earlier["call_sid"] = "CAMOVED" + std::to_string(n);
                 const auto [created, body] = eventOf(earlier);
                 change =
                     std::pair{created == QLatin1String("event_created") ? QStringLiteral("event_updated")
                                                                         : QStringLiteral("action_updated"),
                               body};
             }
+            const auto between = otherKinds(n);
             QElapsedTimer timer;
             timer.start();
             dispatcher.dispatchEvent(type, QStringLiteral("s%1").arg(n), data);
+            for (const auto& [kind, body] : between)
+                dispatcher.dispatchEvent(kind, std::nullopt, body);
             if (change)
                 dispatcher.dispatchEvent(change->first, std::nullopt, change->second);
             // The window lays the list out and repaints what changed.

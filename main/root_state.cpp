@@ -276,6 +276,10 @@ void RootState::onRouteChange() {
         // The signed-in frame is torn down.
         releaseMemoryLater();
     }
+    if (!signedOut && !wasOnSignedOutRoute_) {
+        // The page left behind has gone, and with it what it held.
+        releaseMemoryLater();
+    }
     if (!signedOut && wasOnSignedOutRoute_) {
         devLog(QStringLiteral("Unauth\u2192auth transition \u2014 resetting user-scoped providers"), kTag);
         AuthService::resetUserScopedProviders(container_);

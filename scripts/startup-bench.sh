@@ -12,7 +12,9 @@
 # peak memory at the sign-in screen and resident memory after idling there,
 # and after idling signed in: a session stored in the keychain (secret-tool)
 # and the stand-in service (velquin-fake-service) where the build finds the
-# service.
+# service; then after visiting every destination (links handed to the running
+# client), with the shipped route files and signed in to the account that
+# scripts/run.sh serves.
 # Offscreen, and under an X server (Xvfb) when one can be started. Every
 # platform gets its own home, warmed by one start that is not counted.
 #   scripts/startup-bench.sh <bin-dir> [runs] [idle-seconds]
@@ -37,7 +39,7 @@ fi
 
 exec python3 - "$bin" "$runs" "$idle" <<'PY'
 import json, os, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
-import urllib.parse
+import urllib.parse, urllib.request
 
 bin_dir, runs, idle = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
 client = os.path.join(bin_dir, "Velquin")
@@ -121,6 +123,8 @@ def idle_resident(env):
     finally:
         stop(p)
 
+# The sign-in the stand-in account prints (tools/fake_service/stand_in_account.h).
+ACCOUNT_EMAIL, ACCOUNT_PASSWORD = "ada@example.com", "Velquin-sample-1"
 SESSION = {"auth_token": "bench-access", "auth_refresh_token": "bench-refresh", "auth_user_id": "u1"}
 CONSENTS = dict({k: {"version": "2026-05-16"} for k in ("terms_of_service", "privacy_policy", "eula", "ai_processing")},
                 age_18_plus={"version": "18"})
@@ -142,10 +146,23 @@ def keychain(action, key, value=None):
     subprocess.run(args + ["user", key, "server", "Velquin", "type", "plaintext"], check=True,
                    input=(value or "").encode(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+def sample_account_session(port):
+    """The session of the stand-in account's printed sign-in, as the sign-in screen gets it."""
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/auth/signin",
+                                     data=json.dumps({"email": ACCOUNT_EMAIL,
+                                                      "password": ACCOUNT_PASSWORD}).encode(),
+                                     headers={"Content-Type": "application/json"}, method="POST")
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        tokens = json.load(answer)
+    return {"auth_token": tokens["access_token"], "auth_refresh_token": tokens["refresh_token"],
+            "auth_user_id": tokens["user_id"]}
+
 def with_signed_in_client(env, write_routes, measure):
     """measure(client process) once the client, with a stored session, shows
     the signed-in frame against the stand-in serving the routes that
-    write_routes(path) writes; or why it could not run."""
+    write_routes(path) writes (with write_routes None: the account that
+    scripts/run.sh serves, signed in with its printed sign-in); or why it
+    could not run."""
     port = service_port()
     stand_in = os.path.join(bin_dir, "velquin-fake-service")
     if not os.environ.get("VELQUIN_BENCH_SESSION"):
@@ -154,11 +171,16 @@ def with_signed_in_client(env, write_routes, measure):
         return "the build's service is not on this machine"
     if not os.path.exists(stand_in) or not shutil.which("secret-tool"):
         return "needs velquin-fake-service and secret-tool"
-    routes = os.path.join(env["HOME"], "routes.json")
-    write_routes(routes)
-    service = subprocess.Popen([stand_in, "--port", str(port), "--routes", routes],
+    if write_routes:
+        routes = os.path.join(env["HOME"], "routes.json")
+        write_routes(routes)
+        args = ["--routes", routes]
+    else:
+        args = ["--control-port", "0"]
+    service = subprocess.Popen([stand_in, "--port", str(port)] + args,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     log_path = os.path.join(env["HOME"], "signed-in.log")
+    session = SESSION
     try:
         for _ in range(100):
             try:
@@ -166,7 +188,9 @@ def with_signed_in_client(env, write_routes, measure):
                 break
             except OSError:
                 time.sleep(0.05)
-        for key, value in SESSION.items():
+        if not write_routes:
+            session = sample_account_session(port)
+        for key, value in session.items():
             keychain("store", key, value)
         run_env = {k: v for k, v in env.items() if k != "VELQUIN_QUIT_AT_MILESTONE"}
         run_env["VELQUIN_TRACE_ROUTES"] = "1"
@@ -186,7 +210,7 @@ def with_signed_in_client(env, write_routes, measure):
         finally:
             stop(p)
     finally:
-        for key in SESSION:
+        for key in session:
             keychain("clear", key)
         service.terminate()
         service.wait()
@@ -206,10 +230,10 @@ def signed_in_resident(env):
 # The account of the walk: the shipped route files (a later file's route
 # wins), the profile, and a contact book of some thousands.
 WALK_CONTACTS = 3000
-WALK_LINKS = ["velquin://dashboard", "velquin://conversation/conv-t1", "velquin://actions",
-              "velquin://phone", "velquin://profile?tab=0", "velquin://profile?tab=1",
-              "velquin://profile?tab=2", "velquin://profile?tab=3", "velquin://job/job-multi",
-              "velquin://settings/integrations", "velquin://settings/security", "velquin://build"]
+WALK_LINKS = ["velquin://app/dashboard", "velquin://app/conversation/conv-t1", "velquin://app/actions",
+              "velquin://app/phone", "velquin://app/profile?tab=0", "velquin://app/profile?tab=1",
+              "velquin://app/profile?tab=2", "velquin://app/profile?tab=3", "velquin://app/job/job-multi",
+              "velquin://app/settings/integrations", "velquin://app/settings/security", "velquin://app/build"]
 
 def walk_routes(path):
     source = os.environ.get("VELQUIN_SOURCE_DIR") or os.path.join(os.path.dirname(bin_dir), "..", "..")
@@ -246,6 +270,11 @@ def walked_resident(env):
     it was not measured."""
     return with_signed_in_client(env, walk_routes, walk)
 
+def account_walked_resident(env):
+    """The same walk signed in to the account that scripts/run.sh serves
+    (its 2,500 contacts and its own items, calls and jobs)."""
+    return with_signed_in_client(env, None, walk)
+
 def bench(platform, display=None):
     home = tempfile.mkdtemp(prefix="velquin-bench-")
     try:
@@ -268,6 +297,7 @@ def bench(platform, display=None):
         idle_mb = statistics.median(idle_resident(env) for _ in range(3))
         signed_in = [signed_in_resident(env) for _ in range(3)]
         walked = [walked_resident(env) for _ in range(3)]
+        account = [account_walked_resident(env) for _ in range(3)]
     finally:
         shutil.rmtree(home, ignore_errors=True)
     b, f, r = statistics.median(bare_ms), statistics.median(first_ms), statistics.median(ready_ms)
@@ -290,6 +320,12 @@ def bench(platform, display=None):
               f" ({WALK_CONTACTS} contacts, the shipped route files)")
     else:
         print(f"  Velquin, every destination  left out: {next(x for x in walked if isinstance(x, str))}")
+    if all(isinstance(x, tuple) for x in account):
+        print(f"  Velquin, every destination  {idle:7.1f} s    {statistics.median(x[0] for x in account):6.1f} MB resident"
+              f" (goal <= 80 MB), {statistics.median(x[1] for x in account):6.1f} MB the most on the way"
+              f" (the account scripts/run.sh serves)")
+    else:
+        print(f"  Velquin, every destination  left out: {next(x for x in account if isinstance(x, str))}")
     print(f"  runs (ms): bare {[round(x, 1) for x in bare_ms]}")
     print(f"             first screen {[round(x, 1) for x in first_ms]}")
     print(f"             sign-in ready {[round(x, 1) for x in ready_ms]}")

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Lists the app library's functions that run from exec to the sign-in screen
 # (offscreen, and under Xvfb when there is one) into cmake/startup_functions.txt,
-# which the release link places together. Run it on a release build after a
-# change to what the start does:
+# and those that a signed-in session runs besides on its way through every
+# destination (the account scripts/run.sh serves, each destination opened by a
+# link handed to the running client) into cmake/session_functions.txt; the
+# release link places them together. Run it on a release build after a
+# change to what the start or the destinations do:
 #   scripts/startup-order.sh [bin-dir]      (default build/release/bin)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -53,9 +56,84 @@ if command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
   wait "$xvfb" || true
 fi
 
+# A signed-in session under callgrind: the stand-in account on the API port
+# the build was made with, its printed sign-in stored as the session, then
+# every destination; the profile is dumped before the client is stopped.
+profile_session() {
+  local platform="$1" home="$work/session-$1"
+  mkdir -p "$home/run"
+  chmod 700 "$home/run"
+  run_in_session env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" QT_QPA_PLATFORM="$platform" \
+    VELQUIN_TRACE_ROUTES=1 python3 - "$bin" "$work/session/$platform.out" <<'WALK'
+import json, os, re, signal, socket, subprocess, sys, time, urllib.request
+bin_dir, out = sys.argv[1], sys.argv[2]
+client = os.path.join(bin_dir, "Velquin")
+with open(os.path.join(os.path.dirname(bin_dir), "CMakeCache.txt")) as f:
+    api = next(l.split("=", 1)[1].strip() for l in f if l.startswith("VELQUIN_API_URL:"))
+port = int(re.match(r"http://127\.0\.0\.1:(\d+)/", api).group(1))
+service = subprocess.Popen([os.path.join(bin_dir, "velquin-fake-service"), "--port", str(port),
+                            "--control-port", "0"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+try:
+    for _ in range(100):
+        try:
+            socket.create_connection(("127.0.0.1", port), 0.1).close()
+            break
+        except OSError:
+            time.sleep(0.05)
+    # The sign-in the stand-in account prints (tools/fake_service/stand_in_account.h).
+    request = urllib.request.Request(f"{api}/auth/signin", method="POST",
+                                     data=json.dumps({"email": "ada@example.com",
+                                                      "password": "Velquin-sample-1"}).encode(),
+                                     headers={"Content-Type": "application/json"})
+    tokens = json.load(urllib.request.urlopen(request, timeout=10))
+    for key, value in (("auth_token", tokens["access_token"]), ("auth_refresh_token", tokens["refresh_token"]),
+                       ("auth_user_id", tokens["user_id"])):
+        subprocess.run(["secret-tool", "store", "--label=Velquin", "user", key, "server", "Velquin", "type",
+                        "plaintext"], input=value.encode(), check=True)
+    log_path = os.path.join(os.environ["HOME"], "session.log")
+    with open(log_path, "wb") as log:
+        p = subprocess.Popen(["valgrind", "-q", "--tool=callgrind", "--demangle=no",
+                              f"--callgrind-out-file={out}", client],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+    deadline = time.monotonic() + 600
+    while b"Velquin route: /build" not in open(log_path, "rb").read():
+        if time.monotonic() > deadline or p.poll() is not None:
+            sys.exit("startup-order: the signed-in frame never showed")
+        time.sleep(0.5)
+    for link in ["dashboard", "conversation/conv-t1", "actions", "phone", "profile?tab=0", "profile?tab=1",
+                 "profile?tab=2", "profile?tab=3", "job/job-multi", "settings/integrations",
+                 "settings/security", "build"]:
+        subprocess.run([client, "velquin://app/" + link], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        time.sleep(12)
+    subprocess.run(["callgrind_control", "-d", str(p.pid)], stdout=subprocess.DEVNULL, check=True)
+    time.sleep(5)
+    p.send_signal(signal.SIGTERM)
+    p.wait(120)
+finally:
+    service.terminate()
+    service.wait()
+WALK
+}
+
+mkdir -p "$work/session"
+if [ -n "${display:-}" ]; then
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+  DISPLAY="$display" profile_session xcb
+  kill "$xvfb"
+  wait "$xvfb" || true
+else
+  profile_session offscreen
+fi
+
 # The functions ("fn=") of the library's object ("ob="), with callgrind's
-# name compression and recursion marks undone.
-python3 - "$root/cmake/startup_functions.txt" "$work"/*.out <<'PY'
+# name compression and recursion marks undone: those of the start, then
+# those the session runs besides.
+list_functions() {
+python3 - "$@" <<'PY'
 import re, sys
 
 def section_names(fn):
@@ -91,3 +169,8 @@ with open(sys.argv[1], "w") as out:
     out.write("".join(n + "\n" for n in sorted(names)))
 print(f"startup-order: {len(names)} functions")
 PY
+}
+list_functions "$root/cmake/startup_functions.txt" "$work"/*.out
+list_functions "$work/session.txt" "$work"/session/*.out*
+LC_ALL=C comm -23 "$work/session.txt" "$root/cmake/startup_functions.txt" >"$root/cmake/session_functions.txt"
+echo "startup-order: $(wc -l <"$root/cmake/session_functions.txt") functions of the session besides"

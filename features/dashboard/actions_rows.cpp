@@ -491,6 +491,120 @@ std::optional<std::vector<RowChange>> timelineChangeInPlace(const TimelineInput&
     return changes;
 }
 
+std::optional<TimelineRunSplice> timelineRunSplice(const TimelineInput& input, TimelineBasis& basis,
+                                                   const ShownRows& rows, const RowsCarrying& carrying) {
+    if (!input.items || !carrying || input.hasMore != basis.hasMore ||
+        input.completingIds != basis.completingIds || !(input.expansion == basis.expansion))
+        return std::nullopt;
+    const ActionList& now = *input.items;
+    const ActionList& before = basis.items;
+    if (now.size() != before.size() || basis.places.size() != static_cast<size_t>(now.size()))
+        return std::nullopt;
+    // Time moves events into the past: a full build places every item again.
+    if (input.now < basis.checkedAt || nowSeconds(input.now) > basis.firstOpenEventAt)
+        return std::nullopt;
+    const std::optional<QVarLengthArray<qsizetype, 4>> replaced = now.replacedSince(before);
+    if (!replaced || replaced->size() != 1)
+        return std::nullopt;
+    const qsizetype i = replaced->front();
+    const ActionResponse& was = before[i];
+    const ActionResponse& item = now[i];
+    if (item.id != was.id || item.isRecurring || was.isRecurring ||
+        basis.places[static_cast<size_t>(i)] != TimelinePlace::open || now.indexesOf(item.id).size() != 1)
+        return std::nullopt;
+    const TimelinePlace place = timelinePlace(item, input.now, input.completingIds);
+
+    TimelineRunSplice splice;
+    // Below a feed read to its end, an item that left the runs counts in its closed section.
+    if (place != TimelinePlace::open && !input.hasMore) {
+        const QLatin1String id(place == TimelinePlace::past ? "section_past" : "section_completed");
+        const auto at = std::find_if(rows.rbegin(), rows.rend(), [&id](const ActionsRow& row) {
+            return (row.kind == ActionsRow::Kind::pastSection ||
+                    row.kind == ActionsRow::Kind::completedSection) &&
+                   row.id == id;
+        });
+        if (at == rows.rend() || at->expanded)
+            return std::nullopt;
+        RowChange change{static_cast<size_t>(rows.rend() - at) - 1, *at};
+        ++change.value.count;
+        splice.sections.push_back(std::move(change));
+    }
+
+    // The item's own row among the open runs.
+    const QString rowId = QStringLiteral("open/") + was.id;
+    const std::optional<std::vector<int>> carriers = carrying(was.id);
+    if (!carriers)
+        return std::nullopt;
+    std::optional<size_t> own;
+    for (const int r : *carriers) {
+        if (r < 0 || static_cast<size_t>(r) >= rows.size())
+            continue;
+        const ActionsRow& row = rows[static_cast<size_t>(r)];
+        if ((row.kind == ActionsRow::Kind::item || row.kind == ActionsRow::Kind::job) && row.id == rowId)
+            own = static_cast<size_t>(r);
+    }
+    if (!own)
+        return std::nullopt;
+    const auto runStart = [&rows](size_t r) -> std::optional<size_t> {
+        while (rows[r].kind != ActionsRow::Kind::callHeader) {
+            if (r == 0)
+                return std::nullopt;
+            --r;
+        }
+        return r;
+    };
+    const auto runEnd = [&rows](size_t r) {
+        ++r;
+        while (r < rows.size() && rows[r].kind != ActionsRow::Kind::callHeader && !isSectionGap(rows[r]))
+            ++r;
+        return r;
+    };
+    // The runs before and after may join the item's run, or part when it leaves.
+    const std::optional<size_t> start = runStart(*own);
+    if (!start)
+        return std::nullopt;
+    std::optional<size_t> first = start;
+    if (*start > 0)
+        first = runStart(*start - 1);
+    if (!first)
+        return std::nullopt;
+    size_t end = runEnd(*own);
+    if (end < rows.size() && rows[end].kind == ActionsRow::Kind::callHeader)
+        end = runEnd(end);
+
+    std::vector<TimelineEntry> entries;
+    entries.reserve(end - *first);
+    for (size_t r = *first; r < end; ++r) {
+        const ActionsRow& row = rows[r];
+        switch (row.kind) {
+        case ActionsRow::Kind::callHeader:
+        case ActionsRow::Kind::gap:
+            break;
+        case ActionsRow::Kind::item:
+        case ActionsRow::Kind::job:
+            if (!row.item)
+                return std::nullopt;
+            if (r != *own)
+                entries.emplace_back(std::in_place_type<ActionResponse>, *row.item);
+            else if (place == TimelinePlace::open)
+                entries.emplace_back(std::in_place_type<ActionResponse>, item);
+            break;
+        default:
+            // A series gathers instances from the whole list: only a full build places one.
+            return std::nullopt;
+        }
+    }
+    splice.first = *first;
+    splice.replaced = end - *first;
+    appendRuns(splice.rows, std::move(entries), input.expansion);
+
+    basis.items = now;
+    basis.places[static_cast<size_t>(i)] = place;
+    if (place == TimelinePlace::open && item.isEvent())
+        basis.firstOpenEventAt = std::min(basis.firstOpenEventAt, item.eventTime.value_or(0));
+    return splice;
+}
+
 bool isE164(const QString& text) {
     QString digits;
     for (QChar c : text) {

@@ -191,6 +191,24 @@ std::optional<std::vector<RowChange>> timelineChangeInPlace(const TimelineInput&
                                                             const ShownRows& rows,
                                                             const RowsCarrying& carrying = {});
 
+// One item changed in the middle of the feed in a way its row alone cannot
+// show (a new call or contact, ticked done by the service): the rows from
+// the run before its run to the run after it give way to those runs built
+// again, after a closed section below takes the item it gained.
+struct TimelineRunSplice {
+    size_t first = 0;
+    size_t replaced = 0;
+    std::vector<ActionsRow> rows;
+    std::vector<RowChange> sections;
+};
+// With one open item, not in a series, changed since basis and nothing else
+// (also no event moved to the past with time), the change that turns rows
+// (built from basis) into timelineRows(input); the basis then follows input.
+// None where only a full build can tell (the item opened again, a section
+// shown open or not shown yet, a series near it).
+std::optional<TimelineRunSplice> timelineRunSplice(const TimelineInput& input, TimelineBasis& basis,
+                                                   const ShownRows& rows, const RowsCarrying& carrying);
+
 // Digits only, then 7 to 15 of them, the first not 0.
 bool isE164(const QString& text);
 // Each category with its items in order; an empty category is "Uncategorized".

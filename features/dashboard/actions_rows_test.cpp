@@ -312,6 +312,137 @@ TEST(TimelineSpliceTest, ArrivalsWithoutACallJoinTheRunOfItemsWithoutOne) {
     }
 }
 
+// The rows that show an id, found by looking at each.
+RowsCarrying carryingOf(const std::vector<ActionsRow>& rows) {
+    return [&rows](const QString& id) {
+        std::vector<int> at;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (idsShownBy(rows[r]).contains(id))
+                at.push_back(static_cast<int>(r));
+        }
+        return std::optional<std::vector<int>>(at);
+    };
+}
+
+// The rows shown once a run splice is applied: the sections first, then the runs.
+std::vector<ActionsRow> spliced(std::vector<ActionsRow> rows, const TimelineRunSplice& splice) {
+    for (const RowChange& change : splice.sections) {
+        EXPECT_GE(change.row, splice.first + splice.replaced);
+        EXPECT_EQ(rows[change.row].id, change.value.id);
+        rows[change.row] = change.value;
+    }
+    const auto at = rows.begin() + static_cast<std::ptrdiff_t>(splice.first);
+    rows.erase(at, at + static_cast<std::ptrdiff_t>(splice.replaced));
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(splice.first), splice.rows.begin(),
+                splice.rows.end());
+    return rows;
+}
+
+// An update of one item in the middle of the feed that its row alone cannot
+// show (another call or contact, done, past): only the runs around it are
+// built again, and the rows equal a full build's, change after change; or
+// nothing is done where only a full build can tell.
+TEST(TimelineRunSpliceTest, AChangeInTheMiddleGivesTheRowsOfAFullBuildOrNone) {
+    const std::vector<ActionResponse> items = {action("a1", "CA"),
+                                               action("a2", "CA"),
+                                               action("g1"),
+                                               action("a3", "CA"),
+                                               event("e1", kNowSecs + 3600, "CB"),
+                                               job("j1", "CB"),
+                                               action("b2", "CB"),
+                                               action("c1", "CC"),
+                                               event("p1", kNowSecs - 60),
+                                               action("d1", {}, QStringLiteral("completed"))};
+    const auto with = [](const char* id, std::function<void(ActionResponse&)> change) {
+        return std::pair{QString::fromLatin1(id), std::move(change)};
+    };
+    const auto done = [](ActionResponse& a) { a.status = QStringLiteral("completed"); };
+    const auto call = [](const char* sid) {
+        return [sid](ActionResponse& a) { a.callSid = QString::fromLatin1(sid); };
+    };
+    ExpansionState openCompleted;
+    openCompleted.completedActionsExpanded = true;
+    using Change = std::pair<QString, std::function<void(ActionResponse&)>>;
+    struct Case {
+        const char* name;
+        std::vector<Change> changes; // applied one after another
+        bool hasMore = false;
+        ExpansionState expansion = {};
+        QDateTime later = kNow;
+        bool spliced = true;
+    } cases[] = {
+        {"moved to another call", {with("b2", call("CN")), with("c1", call("CB"))}},
+        {"moved to the call above, joining it", {with("g1", call("CA"))}},
+        {"ticked done by the service, its neighbours join", {with("g1", done), with("a3", done)}},
+        {"the first item of the first run", {with("a1", call("CN")), with("a1", done)}},
+        {"an event moved into the past",
+         {with("e1", [](ActionResponse& e) { e.eventTime = kNowSecs - 30; })}},
+        {"a job moved to the next call", {with("j1", call("CC"))}},
+        {"another contact", {with("b2", [](ActionResponse& a) { a.actor = QStringLiteral("+15550100"); })}},
+        {"a new title and a call at once",
+         {with("a2",
+               [](ActionResponse& a) {
+                   a.title = QStringLiteral("Call back");
+                   a.callSid = QStringLiteral("CN");
+               })}},
+        {"done while more is to load", {with("g1", done), with("b2", call("CN"))}, true},
+        {"done into the open section", {with("g1", done)}, false, openCompleted, kNow, false},
+        {"opened again",
+         {with("d1", [](ActionResponse& a) { a.status = QStringLiteral("open"); })},
+         false,
+         {},
+         kNow,
+         false},
+        {"now in a series",
+         {with("g1",
+               [](ActionResponse& a) {
+                   a.isRecurring = true;
+                   a.recurrenceMasterId = QStringLiteral("m");
+               })},
+         false,
+         {},
+         kNow,
+         false},
+        {"an event passed meanwhile", {with("g1", call("CN"))}, false, {}, kNow.addSecs(7200), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionList list = ActionList::of(items);
+        const TimelineInput first{&list, c.hasMore, {}, c.expansion, kNow};
+        std::vector<ActionsRow> rows = timelineRows(first);
+        TimelineBasis basis = timelineBasis(first);
+        for (const auto& [id, change] : c.changes) {
+            SCOPED_TRACE(id.toStdString());
+            const qsizetype at = list.indexOf(id);
+            ActionResponse item = list[at];
+            change(item);
+            // As the notifiers update an item: its one entry replaced.
+            list = list.withReplaced({at}, ActionList::share(item));
+            const TimelineInput input{&list, c.hasMore, {}, c.expansion, c.later};
+            const std::optional<TimelineRunSplice> splice =
+                timelineRunSplice(input, basis, shownOf(rows), carryingOf(rows));
+            ASSERT_EQ(splice.has_value(), c.spliced);
+            if (!splice)
+                break;
+            rows = spliced(std::move(rows), *splice);
+            EXPECT_EQ(rows, timelineRows(input));
+            EXPECT_EQ(shape(rows), shape(timelineRows(input)));
+        }
+    }
+    // Two items changed at once: a full build.
+    const ActionList old = ActionList::of(items);
+    const TimelineInput first{&old, false, {}, {}, kNow};
+    const std::vector<ActionsRow> rows = timelineRows(first);
+    TimelineBasis basis = timelineBasis(first);
+    ActionResponse g1 = old[2];
+    g1.callSid = QStringLiteral("CN");
+    ActionResponse b2 = old[6];
+    b2.callSid = QStringLiteral("CN");
+    const ActionList now =
+        old.withReplaced({{qsizetype(2), ActionList::share(g1)}, {qsizetype(6), ActionList::share(b2)}});
+    EXPECT_FALSE(timelineRunSplice({&now, false, {}, {}, kNow}, basis, shownOf(rows), carryingOf(rows)));
+}
+
 // A tick changes an item's status alone, an update may change its texts: the
 // rows that carry it are given its new version (in the categories only for a
 // tick), turning the rows shown into exactly those a full build gives (the

@@ -132,6 +132,15 @@ void ActionsScreen::rebuildRows() {
                 rowsEmpty_ = model_->itemCount() == 0;
                 return;
             }
+            // One item in the middle changed its call or left the runs: only
+            // the runs around it are built again.
+            if (std::optional<TimelineRunSplice> splice =
+                    timelineRunSplice(input, *timelineBasis_, model_->items(), rowsCarrying());
+                splice && applyRowChanges(std::move(splice->sections)) &&
+                model_->spliceItems(splice->first, splice->replaced, std::move(splice->rows))) {
+                rowsEmpty_ = model_->itemCount() == 0;
+                return;
+            }
         }
         timelineBasis_ = timelineBasis(input);
         state.items = timelineRows(input, timelineBasis_->places);

@@ -674,6 +674,56 @@ TEST_P(ActionsScreenTest, LiveAddsLeaveTheRowsAndPlacesOfAFullBuild) {
     }
 }
 
+// The service changes items in the middle of a long feed (another call,
+// done): the rows and their places are those of a full build, and the rows
+// in view hold their place.
+TEST_P(ActionsScreenTest, UpdatesInTheMiddleLeaveTheRowsAndPlacesOfAFullBuild) {
+    ActionsScreen* s = openLongFeed();
+    ASSERT_NE(s, nullptr);
+    QListView* view = s->list()->listView();
+    auto feed = actionsFeedProvider.notifier(*container);
+    ASSERT_TRUE(waitUntil([&] { return !feed->state().isLoading; }));
+    const auto rectOf = [&](const char* rowId) {
+        return view->visualRect(s->model()->index(s->model()->rowOfId(QString::fromLatin1(rowId))));
+    };
+    view->scrollTo(s->model()->index(s->model()->rowOfId(QStringLiteral("open/r30"))),
+                   QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(waitUntil([&] { return rectOf("open/r30").top() <= 1; }));
+    const int before = rectOf("open/r30").top();
+    const auto shown = [&] {
+        std::vector<std::pair<QString, QRect>> out;
+        for (const QModelIndex& at : lists_testing::shownRowsEndToEnd(view, "shown"))
+            out.emplace_back(at.data(PagedListModel::StableIdRole).toString(), view->visualRect(at));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Json item;
+    } cases[] = {
+        {"another call", actionJson("r34", "CAMOVED")},
+        {"the call of the run above", actionJson("r37", "CA11")},
+        {"done, the first in its section", actionJson("r40", "CA13", "Work", "completed")},
+        {"done, its neighbours of one call meet", actionJson("r34", "CA11", "Work", "completed")},
+        {"another call again", actionJson("r43", "CANEXT")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        feed->upsertItem(ActionResponse::fromJson(c.item));
+        const ActionsFeedState& f = feed->state();
+        const std::vector<ActionsRow> built =
+            timelineRows({&f.items, f.hasMore, s->completingIds(), container->read(expansionStateProvider),
+                          Clock::instance().now()});
+        EXPECT_EQ(s->model()->items(), ShownRows(built.begin(), built.end()));
+        ASSERT_TRUE(waitUntil([&] { return std::abs(rectOf("open/r30").top() - before) <= 1; }))
+            << "the visible rows held their place";
+        const auto placed = shown();
+        const int rows = s->model()->rowCount();
+        s->delegate()->forgetRows(s->model()->index(0), s->model()->index(rows - 1));
+        view->doItemsLayout();
+        EXPECT_EQ(shown(), placed);
+    }
+}
+
 // A tick and its undo, in the timeline and in the categories, change the
 // rows that show the item in place: no row comes or goes, the rows, their
 // keys and places are those of a full build, and only those rows are
