@@ -23,18 +23,6 @@ bool isIsolateStart(char16_t c) {
     return c == kLri || c == kRli || c == kFsi;
 }
 
-std::optional<Qt::LayoutDirection> strongDirection(QChar c) {
-    switch (c.direction()) {
-    case QChar::DirL:
-        return Qt::LeftToRight;
-    case QChar::DirR:
-    case QChar::DirAL:
-        return Qt::RightToLeft;
-    default:
-        return std::nullopt;
-    }
-}
-
 bool holdsDigit(const QString& text) {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
 }
@@ -90,6 +78,18 @@ QString marked(const DirectionalRun& run) {
 }
 
 } // namespace
+
+std::optional<Qt::LayoutDirection> strongDirection(QChar c) {
+    switch (c.direction()) {
+    case QChar::DirL:
+        return Qt::LeftToRight;
+    case QChar::DirR:
+    case QChar::DirAL:
+        return Qt::RightToLeft;
+    default:
+        return std::nullopt;
+    }
+}
 
 std::vector<DirectionalRun> directionalRuns(const QString& text, Qt::LayoutDirection paragraph) {
     std::vector<DirectionalRun> runs;

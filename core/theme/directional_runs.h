@@ -16,12 +16,17 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFontMetricsF;
 class QPainter;
 
 namespace velquin {
+
+// A character's own direction: left to right, right to left, or none (digits,
+// punctuation, spaces).
+std::optional<Qt::LayoutDirection> strongDirection(QChar c);
 
 class ShapedLine;
 

@@ -1,5 +1,7 @@
 #include "features/inbound_agents/inbound_agent_list_rules.h"
 
+#include "core/theme/directional_runs.h"
+
 #include "core/services/phone_number_service.h"
 #include "l10n/app_localizations.h"
 
@@ -48,14 +50,8 @@ QString agentRowSubtitle(const InboundAgent& agent, const AppLocalizations& l10n
 
 std::optional<Qt::LayoutDirection> firstStrongDirection(const QString& text) {
     for (const QChar c : text) {
-        switch (c.direction()) {
-        case QChar::DirL:
-            return Qt::LeftToRight;
-        case QChar::DirR:
-        case QChar::DirAL:
-            return Qt::RightToLeft;
-        default:
-            break;
+        if (const auto direction = strongDirection(c)) {
+            return direction;
         }
     }
     return std::nullopt;

@@ -365,8 +365,12 @@ void DeveloperScreen::revoke(const APIKey& key) {
             t.developerRevokeConfirmTitleNamed(key.name.isEmpty() ? t.developerScreenUnnamedKey() : key.name),
             t.developerRevokeConfirmBody(key.prefix), t.developerRevokeConfirmButton(), true);
         const bool confirmed = co_await std::move(asking);
+        // The screen may be gone by now (the window closed under the dialog).
+        if (!confirmed || !guard) {
+            co_return;
+        }
         ProviderContainer* c = container();
-        if (!confirmed || !guard || !c) {
+        if (!c) {
             co_return;
         }
         revokingKeyId_ = key.id;
@@ -401,8 +405,12 @@ void DeveloperScreen::disconnectGrant(const OAuthGrant& grant) {
                                            t.developerConnectedAppsDisconnectConfirmBody(app),
                                            t.developerConnectedAppsDisconnectConfirmButton(), true);
         const bool confirmed = co_await std::move(asking);
+        // The screen may be gone by now (the window closed under the dialog).
+        if (!confirmed || !guard) {
+            co_return;
+        }
         ProviderContainer* c = container();
-        if (!confirmed || !guard || !c) {
+        if (!c) {
             co_return;
         }
         disconnectingClientId_ = grant.clientId;

@@ -227,6 +227,40 @@ TEST_F(DeveloperScreensTest, EmptyListsThenRevokeAndDisconnect) {
     EXPECT_EQ(service.count("DELETE", "/api/v1/auth/oauth-grants/claude"), 1);
 }
 
+// The window closes while a confirmation is open: the router view deletes
+// the page first, then ends the dialog's wait, and the page's code after the
+// wait must not touch it.
+TEST_F(DeveloperScreensTest, ThePageGoingWhileItsConfirmationIsOpenIsNoFault) {
+    for (const char* action : {"developer.revoke", "developer.disconnect"}) {
+        SCOPED_TRACE(action);
+        if (!view) {
+            view = new RouterView(router, &window);
+            view->setGeometry(window.rect());
+            view->show();
+        }
+        {
+            std::lock_guard lock(integrations.mutex);
+            integrations.keys = Json::array({keyJson("k1", {"read:jobs"})});
+            integrations.grants = Json::array({{{"client_id", "claude"}, {"client_name", "Claude"}}});
+        }
+        DeveloperScreen* page = openDeveloper();
+        ASSERT_NE(page, nullptr);
+        run(page->refresh());
+        const QString row = QLatin1String(action) == QLatin1String("developer.revoke")
+                                ? QStringLiteral("developer.key.k1")
+                                : QStringLiteral("developer.grant.claude");
+        QWidget* owner = inPage(page, row);
+        ASSERT_NE(owner, nullptr);
+        owner->findChild<TextAction*>(QString::fromLatin1(action))->click();
+        ASSERT_TRUE(waitUntil([&] { return modal() != nullptr; }));
+        service.clearRequests();
+        delete view;
+        view = nullptr;
+        QApplication::processEvents();
+        EXPECT_EQ(service.requests().size(), 0u) << "nothing is sent for a dialog that went with its page";
+    }
+}
+
 TEST_F(DeveloperScreensTest, ANewKeyIsShownOnceAndKeptNowhere) {
     QStringList logged;
     setRemoteDevLogSink([&](LogLevel, const QString& message, const std::optional<LogError>& error,

@@ -485,8 +485,12 @@ QCoro::Task<void> IntegrationsScreen::runDisconnect(IntegrationProvider p) {
                                        t.integrationsScreenDisconnectMessage(brand),
                                        t.settingsIntegrationsscreenDisconnectAccount(), true);
     const bool confirmed = co_await std::move(asking);
+    // The screen may be gone by now (the window closed under the dialog).
+    if (!confirmed || !self) {
+        co_return;
+    }
     ProviderContainer* c = container();
-    if (!confirmed || !self || !c) {
+    if (!c) {
         co_return;
     }
     flags_[index(p)].disconnecting = true;

@@ -715,10 +715,16 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused, co
         w->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
     };
+    // A page may rebuild while the events run: a control gone on the way has no ring to measure.
+    const QPointer<QWidget> alive(w);
+    const QPointer<QWidget> atAlive(at);
+    const auto gone = [&] { return !alive || !atAlive; };
     if (!w->hasFocus())
         focus();
     // Of a control a scrolled page shows in part, the part in view.
     const auto areaNow = [&] {
+        if (gone())
+            return QRect();
         return QRect(at->mapTo(window, frame.topLeft()), frame.size())
             .adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin)
             .intersected(visibleRect(at).adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin))
@@ -737,11 +743,17 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused, co
     QImage here;
     for (int pass = 0; pass < 2; ++pass) {
         before = unfocused.copy(QRect(m.area.topLeft() * dpr, m.area.size() * dpr));
+        if (gone())
+            return RingMeasure{.control = m.control};
         w->clearFocus();
         window->setAttribute(Qt::WA_KeyboardFocusChange, false);
         QApplication::processEvents();
         here = window->grab(m.area).toImage().convertToFormat(before.format());
+        if (gone())
+            return RingMeasure{.control = m.control};
         focus();
+        if (gone())
+            return RingMeasure{.control = m.control};
         const QRect now = areaNow();
         if (now == m.area || now.isEmpty())
             break;
@@ -958,7 +970,7 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
             continue;
         RingMeasure ring = measureRing(window, s, unfocused);
         // A painted list or grid rings the entry that holds the keyboard.
-        if (!ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast) {
+        if (s && !ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast) {
             if (const std::optional<QRect> entry = focusedEntry(s)) {
                 const RingMeasure inner = measureRing(window, s, unfocused, &*entry);
                 if (!inner.area.isEmpty() && inner.contrast > ring.contrast)
