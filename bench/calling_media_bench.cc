@@ -325,7 +325,7 @@ constexpr int kRingMs = 1000;
 const char* const kFirstCallSpec = "VELQUIN_BENCH_FIRST_CALL_SPEC";
 
 // The client's side, run only in a process started by the benchmark below
-// (the spec names the service, the call, its offer and its candidates).
+// (the file the variable names holds the service, the call, its offer and its candidates).
 void BM_FirstAnsweredCallHere(benchmark::State& state) {
     QFile file(qEnvironmentVariable(kFirstCallSpec));
     if (!file.open(QIODevice::ReadOnly)) {

@@ -249,14 +249,15 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/chat"), QStringLiteral("/chat"), Open::push},
         {QStringLiteral("/build"), QStringLiteral("/build"), Open::go},
         {QStringLiteral("/build/:capability"), QStringLiteral("/build/sms"), Open::go},
-        // The workflows whose pages the sample account's readiness opens up.
-        {QStringLiteral("/build/:capability"), QStringLiteral("/build/ai_assistant"), Open::go},
-        {QStringLiteral("/build/:capability"), QStringLiteral("/build/meeting_recorder"), Open::go},
         {QStringLiteral("/dashboard"), QStringLiteral("/dashboard"), Open::go, {}, true},
         {QStringLiteral("/actions"), QStringLiteral("/actions"), Open::go, {}, true},
         {QStringLiteral("/phone"), QStringLiteral("/phone"), Open::go, {}, true},
         {QStringLiteral("/profile"), QStringLiteral("/profile?tab=1"), Open::go, {}, true},
         {QStringLiteral("/calendar"), QStringLiteral("/calendar"), Open::go},
+        // The workflows whose pages the sample account's readiness opens up;
+        // last, so that the rows above keep the looks the share gives them.
+        {QStringLiteral("/build/:capability"), QStringLiteral("/build/ai_assistant"), Open::go},
+        {QStringLiteral("/build/:capability"), QStringLiteral("/build/meeting_recorder"), Open::go},
     };
     return rows;
 }
