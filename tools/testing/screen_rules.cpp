@@ -718,7 +718,9 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused, co
     // A page may rebuild while the events run: a control gone on the way has no ring to measure.
     const QPointer<QWidget> alive(w);
     const QPointer<QWidget> atAlive(at);
-    const auto gone = [&] { return !alive || !atAlive; };
+    const auto gone = [&] {
+        return !alive || !atAlive || !window->isAncestorOf(atAlive) || !window->isAncestorOf(alive);
+    };
     if (!w->hasFocus())
         focus();
     // Of a control a scrolled page shows in part, the part in view.
