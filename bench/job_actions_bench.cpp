@@ -22,6 +22,7 @@
 #include "tools/testing/job_fixtures.h"
 
 #include "list_bench_support.h"
+#include "process_memory.h"
 #include "stand_in_bench_support.h"
 
 #include <QCoreApplication>
@@ -36,8 +37,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -47,6 +46,9 @@
 
 namespace velquin::jobs {
 namespace {
+
+using bench::resetPeakResident;
+using bench::statusKb;
 
 using nlohmann::json;
 namespace fx = velquin::testing::job_fixtures;
@@ -131,28 +133,6 @@ private:
     QProcess process_;
     QString apiBase_;
 };
-
-qint64 statusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Freed memory goes back to the system and the peak restarts at the
-// resident size now, which is returned (bytes).
-qint64 resetPeakResident() {
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    return statusKb("VmRSS") * 1024;
-}
 
 // The longest turn of the event loop while it runs: a 1 ms timer fires as
 // soon as the loop is free, so the widest gap between two firings (less the

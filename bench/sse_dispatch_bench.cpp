@@ -2,12 +2,11 @@
 #include "core/services/sse_event_dispatcher.h"
 #include "core/services/sse_parser.h"
 
-#include <QFile>
+#include "process_memory.h"
+
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <string>
 
@@ -88,18 +87,6 @@ void BM_ParseAndDispatchEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndDispatchEvents)->Unit(benchmark::kMillisecond);
 
-qint64 statusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // Oversized events as a misbehaving service sends them, in network-sized
 // chunks: one whose data lines add up past the bound (range 0), one whose
 // single data line is past the line bound (range 1). Counters: the peak
@@ -111,12 +98,7 @@ void BM_OversizedEventMemory(benchmark::State& state) {
     double peakMb = 0;
     double keptMb = 0;
     for (auto _ : state) {
-        malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        const qint64 baseKb = statusKb("VmRSS");
+        const qint64 baseKb = bench::resetPeakResident() / 1024;
         {
             SSELineSplitter splitter;
             qint64 events = 0;
@@ -139,8 +121,8 @@ void BM_OversizedEventMemory(benchmark::State& state) {
             benchmark::DoNotOptimize(events);
         }
         QThreadPool::globalInstance()->waitForDone();
-        peakMb = double(statusKb("VmHWM") - baseKb) / 1024.0;
-        keptMb = double(statusKb("VmRSS") - baseKb) / 1024.0;
+        peakMb = double(bench::statusKb("VmHWM") - baseKb) / 1024.0;
+        keptMb = double(bench::statusKb("VmRSS") - baseKb) / 1024.0;
     }
     state.counters["peak_mb"] = peakMb;
     state.counters["kept_mb"] = keptMb;
