@@ -7,6 +7,7 @@
 #include "core/logging/dev_log.h"
 #include "core/navigation/external_links.h"
 #include "core/router/app_router.h"
+#include "core/router/focus_rules.h"
 #include "core/router/router_view.h"
 #include "core/theme/design_tokens.h"
 #include "core/theme/platform_settings.h"
@@ -208,6 +209,10 @@ void AppRoot::fadeFrom(const QPixmap& picture) {
             [overlay](const QVariant& v) { overlay->setOpacity(v.toReal()); });
     connect(fade, &QVariantAnimation::finished, overlay, &QObject::deleteLater);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool AppRoot::focusNextPrevChild(bool next) {
+    return cycleFocusWithin(window(), !next) || QWidget::focusNextPrevChild(next);
 }
 
 void AppRoot::applyCatalogue(const AppLocalizations& catalogue) {

@@ -46,6 +46,13 @@ public:
     // Light or dark for a theme mode and the desktop's preference.
     static Brightness brightnessFor(ThemeMode mode, bool desktopPrefersDark);
 
+protected:
+    // Tab and Backtab go round the window's own Tab stops. Qt also stops at
+    // a widget that hands its focus to a proxy, where that widget joined the
+    // chain: a form placed late (a detail pane's editor) stands at the end,
+    // and Tab from the title bar went back into the form, never to the rail.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void applyTheme();
     void fadeFrom(const QPixmap& picture);

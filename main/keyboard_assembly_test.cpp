@@ -25,6 +25,7 @@
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -309,6 +310,36 @@ TEST_F(KeyboardAssemblyTest, ASheetWhoseOpenerWentGivesTheKeyboardToTheDestinati
         3000))
         << focusName();
     EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget())) << focusName();
+}
+
+// On the Activity page, whose detail pane shows an item's editor (a form
+// that hands its focus to its title field), Tab goes round the whole window:
+// the rail, the views, the list, the pane and the title bar, never round the
+// pane and the title bar alone.
+TEST_F(KeyboardAssemblyTest, TabGoesRoundTheWholeWindowWhileThePaneShowsAnEditor) {
+    DesktopTitleBar* bar = addTitleBar();
+    RailEntry* activity = railEntry("nav.activity");
+    ASSERT_NE(activity, nullptr);
+    activity->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(activity, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return scaffold()->displayedIndex() == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] {
+        return root->findChild<ActionItemDetailSheetContent*>() &&
+               root->findChild<ActionItemDetailSheetContent*>()->isVisible();
+    })) << "the pane shows an item";
+    waitUntil([] { return false; }, 500);
+    std::string trail;
+    bool rail = false, title = false, list = false, pane = false;
+    for (int i = 0; i < 80 && !(rail && title && list && pane); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* f = QApplication::focusWidget();
+        trail += focusName() + " | ";
+        rail = rail || (f && scaffold()->rail()->isAncestorOf(f));
+        title = title || (f && bar->isAncestorOf(f));
+        list = list || qobject_cast<QAbstractItemView*>(f);
+        pane = pane || (f && f->objectName() == QStringLiteral("actionItem.category"));
+    }
+    EXPECT_TRUE(rail && title && list && pane) << trail;
 }
 
 } // namespace
