@@ -252,6 +252,46 @@ TEST_F(ScreenRulesTest, TheTabWalkFindsAnOrderOutOfReadingAndATrap) {
     EXPECT_TRUE(found.filter(QStringLiteral("tab-reach")).isEmpty()) << found.join(u'\n').toStdString();
 }
 
+// A part of the window that turns Tab back into itself: the walk comes round
+// to one of its own stops, not to the first, though it passed every control.
+TEST_F(ScreenRulesTest, TabGoingRoundALoopThatLeavesTheFirstStopBehindIsATrap) {
+    class Loop : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QWidget* first = nullptr;
+        QWidget* last = nullptr;
+
+    protected:
+        bool focusNextPrevChild(bool next) override {
+            if (next && QApplication::focusWidget() == last) {
+                first->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+            return QWidget::focusNextPrevChild(next);
+        }
+    };
+    auto* column = new QVBoxLayout(&window);
+    for (const char* name : {"before", "above"}) {
+        auto* field = new QLineEdit(&window);
+        field->setObjectName(QString::fromLatin1(name));
+        column->addWidget(field);
+    }
+    auto* loop = new Loop(&window);
+    auto* inner = new QVBoxLayout(loop);
+    loop->first = new QLineEdit(loop);
+    loop->first->setObjectName(QStringLiteral("loopFirst"));
+    loop->last = new QLineEdit(loop);
+    inner->addWidget(loop->first);
+    inner->addWidget(loop->last);
+    column->addWidget(loop);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage unfocused = window.grab().toImage();
+    const TabWalk walk = walkTab(&window, &window);
+    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight));
+    EXPECT_TRUE(found.contains(QStringLiteral("tab-trap: QLineEdit #loopFirst")))
+        << found.join(u'\n').toStdString();
+}
+
 TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
     window.setLayoutDirection(Qt::RightToLeft);
     window.resize(400, 640); // room for every row

@@ -883,7 +883,12 @@ TabWalk walkTab(QWidget* window, const QWidget* layer, int limit) {
         const bool seen = std::any_of(walk.stops.begin(), walk.stops.end(),
                                       [now](const QPointer<QWidget>& s) { return s == now; });
         if (seen) {
-            walk.cameRound = true;
+            // Round the window comes back to where it started; back to
+            // another stop, it goes round a loop the rest never joins.
+            if (now == walk.stops.front())
+                walk.cameRound = true;
+            else
+                walk.loopsAt = now;
             break;
         }
         walk.stops.emplace_back(now);
@@ -903,6 +908,9 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
         // What comes after it is unreachable because of it: one fault.
         out.push_back(
             {QStringLiteral("tab-trap"), describe(walk.stuckOn), QStringLiteral("the Tab key stays on it")});
+    } else if (walk.loopsAt) {
+        out.push_back({QStringLiteral("tab-trap"), describe(walk.loopsAt),
+                       QStringLiteral("the Tab key goes round from here and never back to the first stop")});
     } else {
         for (QWidget* w : keyboardControls(layer)) {
             if (!reached.contains(w))

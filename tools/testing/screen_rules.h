@@ -158,6 +158,8 @@ struct TabWalk {
     bool cameRound = false;
     // The control that kept the Tab key, press after press.
     QPointer<QWidget> stuckOn;
+    // Where Tab went round a loop that leaves the walk's start behind.
+    QPointer<QWidget> loopsAt;
 };
 TabWalk walkTab(QWidget* window, const QWidget* layer, int limit = 200);
 // The controls inside layer that a user can reach by keyboard.
