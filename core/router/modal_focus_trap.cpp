@@ -1,6 +1,7 @@
 #include "core/router/modal_focus_trap.h"
 
 #include "core/router/focus_rules.h"
+#include "core/widgets/tab_order.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -159,6 +160,10 @@ bool ModalFocusTrap::focusFirstControl() {
 }
 
 void ModalFocusTrap::cycle(bool backwards) {
+    // A surface fills parts of itself as their reads come in (a filter's
+    // chips): Tab follows it as it reads now, not as its controls joined.
+    if (content_)
+        orderTabStopsByReading(content_);
     if (content_ && !cycleFocusWithin(content_, backwards)) {
         content_->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     }
