@@ -4,6 +4,7 @@
 // the account run to their end through the client's services.
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/fake_service/stand_in_client_routes.h"
+#include "tools/fake_service/stand_in_contract_reads.h"
 
 #include "core/api/api_client.h"
 #include "core/api/api_path.h"
@@ -356,9 +357,21 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
             ADD_FAILURE() << "the reader failed: " << e.what();
         }
     }
+    ContractReadContext context{*api(), *container, account};
+    for (const std::vector<ContractRead>& more : {billingContractReads(), workContractReads()}) {
+        for (const ContractRead& row : more) {
+            SCOPED_TRACE(row.name);
+            try {
+                for (const auto& [field, filled] : row.read(context)) {
+                    EXPECT_TRUE(filled) << field;
+                }
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the reader failed: " << e.what();
+            }
+        }
+    }
 
-    // Which of the client's reads the rows went through; the others are held
-    // to being served by StandInAccountTest.EveryRouteOfTheClientIsServed.
+    // Every read of the client goes through a row; a new read needs one.
     const auto routes = fake::clientRoutes();
     ASSERT_GT(routes.size(), 150u) << "the client's sources were not found under " << fake::clientSourceDir();
     const auto requests = service.requests();
@@ -390,6 +403,7 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
         unread += hit ? "" : " " + pattern;
     }
     EXPECT_GE(read, 20) << "the rows read what the client reads";
+    EXPECT_EQ(unread, "") << "a read of the client that no row goes through";
     RecordProperty("reads_without_a_row", unread);
     std::cout << "client reads through a row: " << read << "; without one:" << unread << "\n";
 }
