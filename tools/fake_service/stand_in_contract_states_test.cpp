@@ -2,8 +2,12 @@
 // each is written or pushed, then read back through the client's own reader.
 #include "tools/fake_service/stand_in_contract_fixture.h"
 
+#include "core/api/api_path.h"
+#include "core/api/receptionist_result_api.h"
+#include "core/api/request_identity.h"
 #include "core/desktop/notification_presentation.h"
 #include "core/models/basic_profile.h"
+#include "core/models/receptionist_call_result.h"
 #include "core/models/registered_numbers.h"
 #include "core/services/notification_arbitration.h"
 #include "core/utils/uuid.h"
@@ -20,8 +24,8 @@
 namespace velquin {
 namespace {
 
-using testing::run;
 using fake::StandInAccount;
+using testing::run;
 using testing::StandInContractTest;
 
 const QString kClinic = QStringLiteral("+14155550100");
@@ -146,6 +150,40 @@ TEST_F(StandInContractTest, WritesAndEventsShowInTheNextRead) {
                  EXPECT_TRUE(found) << sid;
              }
              EXPECT_GT(linked, 0);
+         }},
+        {"receptionist test call: its result pending while it runs, then final",
+         [&] {
+             const QString requestId = uuidV4();
+             const ReceptionistResultTarget target = ReceptionistResultTarget::preview(requestId);
+             http::Request create;
+             create.method = QStringLiteral("POST");
+             create.path = QStringLiteral("/me/webrtc/calls");
+             create.body = Json{{"sdp", "v=0\r\ns=client\r\n"},
+                                {"sdp_type", "offer"},
+                                {"destination", "inbound_agent_test"},
+                                {"inbound_agent_id", "rcp-front"}};
+             fundedRequestOptions(requestId).applyTo(create);
+             const QString callId = QString::fromStdString(
+                 run(api()->httpClient().fetch(std::move(create))).body.value("call_id", std::string()));
+             ASSERT_FALSE(callId.isEmpty());
+             ReceptionistResultApi results(api()->httpClient());
+             const ReceptionistCallResult pending = run(results.read(target));
+             EXPECT_TRUE(pending.pending());
+             EXPECT_EQ(pending.callId, callId);
+             http::Request hangup;
+             hangup.method = QStringLiteral("POST");
+             hangup.path = apiPath(u"/me/webrtc/calls/{}/hangup", callId);
+             run(api()->httpClient().fetch(std::move(hangup)));
+             const ReceptionistCallResult done = run(results.read(target));
+             EXPECT_EQ(done.state, QStringLiteral("completed"));
+             EXPECT_GT(done.revision, pending.revision);
+             ASSERT_TRUE(done.snapshot.has_value());
+             EXPECT_EQ(done.snapshot->agentId, QStringLiteral("rcp-front"));
+             ASSERT_TRUE(done.snapshot->originalAuthorization.has_value());
+             EXPECT_GT(done.snapshot->originalAuthorization->authorizedCredits, 0);
+             ASSERT_TRUE(done.snapshot->outcome.has_value());
+             EXPECT_FALSE(done.snapshot->outcome->summary.isEmpty());
+             EXPECT_NO_THROW(pending.accept(done)) << "the final result follows the pending one";
          }},
         {"tool servers: the same catalogue entry twice gives two servers",
          [&] {
