@@ -86,8 +86,8 @@ std::vector<ContractRead> workContractReads() {
                  }
              }
              const QString requestId = uuidV7();
-             const Json sent = run(c.api.sendSMS(QStringLiteral("On my way"), QString(), requestId,
-                                                 list.empty() ? QString() : list[0].phone));
+             const Json sent = run(c.api.sendSMS(QStringLiteral("On my way"), QStringLiteral("+14155550100"),
+                                                 requestId, list.empty() ? QString() : list[0].phone));
              const Json receipt = run(c.api.getSMSRequestResult(requestId));
              const bool threadRead =
                  !messages.empty() && std::all_of(messages.begin(), messages.end(), [](const SMSMessage& m) {
