@@ -18,6 +18,8 @@
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/testing/test_support.h"
 
+#include <algorithm>
+
 namespace velquin {
 
 using Fields = std::vector<std::pair<const char*, bool>>;

@@ -19,7 +19,11 @@
 #include "features/settings/api_keys.h"
 #include "l10n/app_localizations.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace velquin {
 namespace {
