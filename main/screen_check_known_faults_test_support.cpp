@@ -44,6 +44,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/job-templates/new", "a11y-fold", "QScrollArea in velquin::jobs::TemplateIconPicker",
          kShownBelowFold},
         {"/job/:id", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
+        {"/dashboard", "a11y-fold", "QScrollArea #transcript-view", kShownBelowFold},
         {"*", "a11y-fold", "QScrollArea #appSheetScroll", kShownBelowFold},
         {"/profile", "a11y-fold", "QScrollArea in QWidget #glassHeaderPage", kShownBelowFold},
         {"/settings", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},

@@ -4,6 +4,8 @@
 // the account run to their end through the client's services.
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/fake_service/stand_in_client_routes.h"
+#include "tools/fake_service/stand_in_contract_fixture.h"
+#include "tools/fake_service/stand_in_contract_reads.h"
 
 #include "core/api/api_client.h"
 #include "core/api/api_path.h"
@@ -50,93 +52,7 @@ namespace {
 
 using fake::StandInAccount;
 using testing::run;
-
-// The service's media side without media: fixed descriptions, one
-// candidate, and the answer it was given.
-struct ScriptedFarEnd final : fake::CallFarEnd {
-    explicit ScriptedFarEnd(std::shared_ptr<std::string> answered) : answered_(std::move(answered)) {}
-    std::string answer(const std::string&) override {
-        return "v=0\r\no=- 2 2 IN IP4 192.0.2.1\r\ns=answer\r\n";
-    }
-    void addCandidate(unsigned, const std::string&) override {}
-    std::vector<Candidate> candidates() override {
-        return {{0, "candidate:1 1 UDP 2122252543 192.0.2.1 40000 typ host"}};
-    }
-    std::string offer() override { return "v=0\r\no=- 1 1 IN IP4 192.0.2.1\r\ns=offer\r\n"; }
-    void acceptAnswer(const std::string& sdp) override { *answered_ = sdp; }
-    std::shared_ptr<std::string> answered_;
-};
-
-class StandInContractTest : public ::testing::Test {
-protected:
-    fake::FakeService service;
-    std::shared_ptr<std::string> answered = std::make_shared<std::string>();
-    StandInAccount account{service, [this] {
-                               StandInAccount::Options o;
-                               o.contacts = 40;
-                               o.tickMs = 0;
-                               o.farEnd = [answered = answered] {
-                                   return std::make_unique<ScriptedFarEnd>(answered);
-                               };
-                               return o;
-                           }()};
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    std::unique_ptr<ProviderContainer> container = testing::serviceContainer(service, prefs, secure);
-
-    void SetUp() override {
-        SessionPresence::instance().resetForTests();
-        AppRouter::instance().setCurrent(QStringLiteral("/login"), QStringLiteral("/login"));
-        signIn();
-    }
-
-    AuthService& auth() { return *container->read(authServiceProvider); }
-    std::shared_ptr<ApiClient> api() { return container->read(apiClientProvider); }
-    std::shared_ptr<ActionsService> actions() { return container->read(actionsServiceProvider); }
-    AuthTokenResponse signIn() {
-        return run(auth().signIn(QString::fromLatin1(StandInAccount::kEmail),
-                                 QString::fromLatin1(StandInAccount::kPassword)));
-    }
-
-    // The events the stream sends from now on, read on a connection of its own.
-    struct Listener {
-        std::thread thread;
-        std::mutex mutex;
-        std::string received;
-        std::atomic<bool> stop{false};
-        ~Listener() {
-            stop = true;
-            if (thread.joinable()) {
-                thread.join();
-            }
-        }
-        bool saw(const std::string& text) {
-            return testing::waitUntil([&] {
-                std::lock_guard lock(mutex);
-                return received.find(text) != std::string::npos;
-            });
-        }
-    };
-    std::unique_ptr<Listener> listen() {
-        auto l = std::make_unique<Listener>();
-        Listener* raw = l.get();
-        const int connectionsBefore = account.control().events().connections();
-        l->thread = std::thread([raw, port = service.port()] {
-            httplib::Client c("127.0.0.1", port);
-            c.set_read_timeout(1, 0);
-            while (!raw->stop) {
-                c.Get("/api/v1/me/events/stream", {{"Authorization", "Bearer acc-test"}},
-                      [raw](const char* data, size_t n) {
-                          std::lock_guard lock(raw->mutex);
-                          raw->received.append(data, n);
-                          return !raw->stop.load();
-                      });
-            }
-        });
-        EXPECT_TRUE(account.control().events().waitForConnections(connectionsBefore + 1));
-        return l;
-    }
-};
+using testing::StandInContractTest;
 
 // One read of the client: the call it makes, the reader it reads the answer
 // with, and the fields the screens show, each named with whether it holds a
@@ -356,9 +272,21 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
             ADD_FAILURE() << "the reader failed: " << e.what();
         }
     }
+    ContractReadContext context{*api(), *container, account};
+    for (const std::vector<ContractRead>& more : {billingContractReads(), workContractReads()}) {
+        for (const ContractRead& row : more) {
+            SCOPED_TRACE(row.name);
+            try {
+                for (const auto& [field, filled] : row.read(context)) {
+                    EXPECT_TRUE(filled) << field;
+                }
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the reader failed: " << e.what();
+            }
+        }
+    }
 
-    // Which of the client's reads the rows went through; the others are held
-    // to being served by StandInAccountTest.EveryRouteOfTheClientIsServed.
+    // Every read of the client goes through a row; a new read needs one.
     const auto routes = fake::clientRoutes();
     ASSERT_GT(routes.size(), 150u) << "the client's sources were not found under " << fake::clientSourceDir();
     const auto requests = service.requests();
@@ -390,6 +318,7 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
         unread += hit ? "" : " " + pattern;
     }
     EXPECT_GE(read, 20) << "the rows read what the client reads";
+    EXPECT_EQ(unread, "") << "a read of the client that no row goes through";
     RecordProperty("reads_without_a_row", unread);
     std::cout << "client reads through a row: " << read << "; without one:" << unread << "\n";
 }

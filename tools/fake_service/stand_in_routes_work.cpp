@@ -1261,7 +1261,8 @@ void StandInAccount::Impl::installActivity() {
                 out.push_back(i);
             }
         }
-        return ok({{"items", out}});
+        // A bare list of the items, not a page.
+        return ok(out);
     });
     route("GET", "/me/conversations/:id/live-transcript", [](const RecordedRequest& r, Json& db) {
         const Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));

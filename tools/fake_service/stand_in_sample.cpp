@@ -348,13 +348,16 @@ Json items(std::time_t now) {
     const std::array<const char*, 6> titles = {"Send the quote to the clinic", "Book the follow-up visit",
                                                "Call back about the invoice",  "Order more vaccines",
                                                "Reply to Dr. Somerville",      "Renew the parking permit"};
+    const std::array<const char*, 4> calls = {"conv-incoming", "conv-receptionist", "conv-ai",
+                                              "conv-outgoing"};
     for (int i = 0; i < 24; ++i) {
         Json a = {{"type", "action"},
                   {"id", "act-" + std::to_string(i)},
                   {"title", std::string(titles[i % titles.size()]) + " " + std::to_string(i + 1)},
                   {"category", categories[i % categories.size()]},
                   {"status", i % 5 == 4 ? "completed" : "open"},
-                  {"call_sid", i % 3 == 0 ? "" : "CA" + std::to_string(i % 4)},
+                  // A call's items point at a call of the account, so the Outcomes row opens it.
+                  {"call_sid", i % 3 == 0 ? "" : std::string("CA-") + calls[i % calls.size()]},
                   {"actor", i % 2 ? "+14155550123" : "Personal"},
                   {"created_at", isoTime(now - (i + 1) * 5 * kHour)}};
         if (i % 3 == 1) {
