@@ -184,6 +184,36 @@ TEST_F(NumbersBlockTest, ListsTheNumbersWithTheAskedRentalFirst) {
     EXPECT_NE(part(block, "numbers.unavailable"), nullptr);
 }
 
+// The small status texts under a number (caller ID verified, a retained
+// number's restore-by line) read at 4.5:1 on the card, as body text does.
+TEST_F(NumbersBlockTest, StatusTextsUnderANumberReadAtFullContrast) {
+    Json kept = retained("+15550103", "p3");
+    kept["rental_retention"]["restore_by"] = "2026-02-01T10:00:00Z";
+    serveNumbers({personal("+15550101", "verified"), kept});
+    NumbersBlock* block = open(1280);
+    ASSERT_NE(block, nullptr);
+    // Laid out at their full height first.
+    waitUntil([&] {
+        const auto labels = block->findChildren<ElidedLabel*>(QStringLiteral("numbers.row.retention"));
+        return !labels.isEmpty() && labels.back()->height() >= labels.back()->fontMetrics().height();
+    });
+    settle();
+    int checked = 0;
+    for (const char* name : {"numbers.row.caller_id.text", "numbers.row.retention"}) {
+        for (ElidedLabel* label : block->findChildren<ElidedLabel*>(QString::fromLatin1(name))) {
+            SCOPED_TRACE(label->text().toStdString() + " " + std::to_string(label->width()) + "x" + std::to_string(label->height()) + (label->isVisible() ? " shown" : " hidden"));
+            const AppColors& colors = AppColors::of(label);
+            QImage drawn(label->size(), QImage::Format_ARGB32);
+            drawn.fill(colors.surface);
+            label->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QColor ink = inkOf(drawn, colors.surface);
+            EXPECT_GE(contrastRatio(ink, colors.surface), 4.5) << name << " " << ink.name().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 3) << "two caller ID lines and the restore-by line";
+}
+
 TEST_F(NumbersBlockTest, RemovingAPersonalNumberAsksThenRereads) {
     serveNumbers({personal("+15550101", "verified")});
     service.onSequence(
