@@ -4,6 +4,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "features/consents/screen_flow_test_support.h"
+#include "features/numbers/number_actions.h"
 #include "features/numbers/number_release_dialogs.h"
 #include "features/numbers/numbers_block.h"
 #include "features/profile/profile_screen.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace velquin {
@@ -201,7 +203,8 @@ TEST_F(NumbersBlockTest, StatusTextsUnderANumberReadAtFullContrast) {
     int checked = 0;
     for (const char* name : {"numbers.row.caller_id.text", "numbers.row.retention"}) {
         for (ElidedLabel* label : block->findChildren<ElidedLabel*>(QString::fromLatin1(name))) {
-            SCOPED_TRACE(label->text().toStdString() + " " + std::to_string(label->width()) + "x" + std::to_string(label->height()) + (label->isVisible() ? " shown" : " hidden"));
+            SCOPED_TRACE(label->text().toStdString() + " " + std::to_string(label->width()) + "x" +
+                         std::to_string(label->height()) + (label->isVisible() ? " shown" : " hidden"));
             const AppColors& colors = AppColors::of(label);
             QImage drawn(label->size(), QImage::Format_ARGB32);
             drawn.fill(colors.surface);
@@ -263,6 +266,41 @@ TEST_F(NumbersBlockTest, TwoRestoreTapsSendOneRequestWithTheDerivedKey) {
     EXPECT_EQ(posts[0].json(), Json({{"generation", "g7"}}));
     EXPECT_EQ(QString::fromStdString(posts[0].header("idempotency-key").value_or("")),
               numberRestoreKey(QStringLiteral("p3"), QStringLiteral("g7")));
+}
+
+// A restore that needs a slot opens the rental plans titled with the number,
+// which reads left to right in a right-to-left window as well.
+TEST_F(NumbersBlockTest, ARestoreThatNeedsASlotTitlesThePlansWithTheNumberLeftToRight) {
+    serveNumbers({retained("+15550103", "p3")});
+    service.on("POST", "/api/v1/me/numbers/p3/restore",
+               ScriptedResponse::json(200, {{"purchase_id", "p3"}, {"status", "slot_required"}}));
+    std::optional<PhoneRentalRecovery> opened;
+    setPhoneRentalRestoreOpener([&](QWidget*, const PhoneRentalRecovery& recovery) { opened = recovery; });
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    auto* restore = part<QPushButton>(block, "numbers.row.restore");
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
+    setPhoneRentalRestoreOpener(nullptr);
+    EXPECT_EQ(opened->purchaseId, QStringLiteral("p3"));
+    EXPECT_EQ(opened->generation, QStringLiteral("g7"));
+    // Laid out in a right-to-left paragraph, its first digit stands left of its last.
+    QTextLayout layout(opened->title, window.font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1e6);
+    layout.endLayout();
+    const auto x = [&](qsizetype i) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(static_cast<int>(i), 1);
+        return runs.isEmpty() ? 0.0 : runs.front().boundingRect().center().x();
+    };
+    const qsizetype first = opened->title.indexOf(u'+');
+    const qsizetype last = opened->title.lastIndexOf(u'3');
+    ASSERT_GE(first, 0) << opened->title.toStdString();
+    EXPECT_LT(x(first), x(last)) << opened->title.toStdString();
 }
 
 // The numbers read again after a restore or an add: the column stays where
