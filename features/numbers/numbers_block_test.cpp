@@ -527,5 +527,41 @@ TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
     EXPECT_TRUE(waitUntil([&] { return !modal(); }));
 }
 
+// A preview that cannot be read leaves the dialog with its message, Check
+// status and Close: the keyboard is on what it shows, and Tab stays on it.
+TEST_F(NumbersBlockTest, AFailedReleasePreviewKeepsTheKeyboardOnTheDialogsShownButtons) {
+    Json n = rented("+15550102", "p2");
+    n["release_schedule"] = {{"purchase_id", "p2"},
+                             {"phone_e164", "+15550102"},
+                             {"status", "available"},
+                             {"can_keep", false},
+                             {"preview_version", "v1"},
+                             {"release_at", "2026-03-01T00:00:00Z"},
+                             {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+    serveNumbers({n});
+    service.on("GET", "/api/v1/me/numbers/+15550102/release-schedule",
+               ScriptedResponse::json(500, {{"error", "Internal server error"}}));
+    NumbersBlock* block = open(1280);
+    ASSERT_NE(block, nullptr);
+    click(part<QPushButton>(block, "numbers.row.schedule"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* c = part<QPushButton>(modal(), "numbers.schedule.check");
+        return c && c->isVisible();
+    }));
+    settle();
+    auto* dialog = part<NumberReleaseScheduleDialog>(modal(), "numbers.schedule_dialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->focusProxy(), nullptr);
+    EXPECT_TRUE(dialog->focusProxy()->isVisible()) << dialog->focusProxy()->objectName().toStdString();
+    dialog->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 4; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr) << i;
+        EXPECT_TRUE(at->isVisible() && modal()->isAncestorOf(at))
+            << i << " " << at->objectName().toStdString();
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+}
+
 } // namespace
 } // namespace velquin
