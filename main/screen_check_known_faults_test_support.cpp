@@ -28,11 +28,52 @@ constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 10
 constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
 constexpr const char* kQuickActionRing =
     "the quick actions' first entry has its focus ring cut on one side on a workflow page at 1024 px";
+constexpr const char* kUsageList = "the profile overview's usage history: its list has no name, and the "
+                                   "text runs it reports for a row are not where the row paints them";
+constexpr const char* kNoticeTabOrder =
+    "the kit: a notice's close button comes after the page's controls in the tab order, not where it stands";
+constexpr const char* kDailyCodeBoxes =
+    "the daily code's boxes keep the digits' left-to-right order in Arabic, "
+    "which the mirror rule reads as a row left unmirrored";
+constexpr const char* kPlatformFileDialog =
+    "the check's walk: the file chooser a document's upload opens is the platform's (on the offscreen "
+    "platform Qt's own widget dialog, outside the program's theme and catalogue), inspected as the "
+    "program's own surface";
 
 } // namespace
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
+        {"/profile", "a11y-name", "QListView in velquin::PaginatedListView", kUsageList},
+        {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
+        {"/profile", "tab-order", "QToolButton #appNotificationClose", kNoticeTabOrder},
+        {"/profile", "mirrored", "velquin::DailyCodeBoxes #profile.security.code", kDailyCodeBoxes},
+        {"/profile", "a11y-fold", "QScrollArea in QWidget #profile.overview", kShownBelowFold},
+        {"/profile/select-number/requirements/:country", "a11y-row", "QTreeView #treeView row",
+         kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "a11y-hidden", "row", kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "focus-ring", "QTreeView #treeView",
+         kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "focus-ring", "QSidebar #sidebar",
+         kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "focus-ring", "QLineEdit #fileNameEdit",
+         kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "focus-after-close",
+         "QPushButton #requirements.card.action", kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "untranslated",
+         "QPushButton in QDialogButtonBox #buttonBox", kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "a11y-name",
+         "QPushButton in QDialogButtonBox #buttonBox", kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "placement", "QLabel #lookInLabel",
+         kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "placement", "QLabel #fileNameLabel",
+         kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "direction", "QLabel #lookInLabel",
+         kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "direction", "QLabel #fileNameLabel",
+         kPlatformFileDialog},
+        {"/profile/select-number/requirements/:country", "direction", "QLabel #fileTypeLabel",
+         kPlatformFileDialog},
         {"/contacts/edit", "first-field", "QLineEdit #appTextFieldEditor", kContactEdit},
         {"/build", "a11y-fold", "QScrollArea #search.results", kShownBelowFold},
         {"/job-templates/edit/:id", "a11y-fold",

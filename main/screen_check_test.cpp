@@ -99,7 +99,8 @@ std::vector<ScreenCase> screenCases() {
 
 std::string caseName(const ::testing::TestParamInfo<ScreenCase>& info) {
     const ScreenCase& c = info.param;
-    QString route = testing::checkRoutes()[c.route].location;
+    const CheckRoute& row = testing::checkRoutes()[c.route];
+    QString route = row.name.isEmpty() ? row.location : row.name;
     route.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
     return QStringLiteral("%1_%2_%3_%4_%5")
         .arg(route.mid(route.startsWith(u'_') ? 1 : 0),
@@ -205,6 +206,8 @@ protected:
     // Opens the route signed in over the Build home, or signed out.
     void open() {
         const CheckRoute& r = route();
+        if (r.prepare)
+            r.prepare(*account, *container, clock.now().toUTC());
         themeModeProvider.notifier(*container)
             ->setThemeMode(param().dark ? ThemeMode::dark : ThemeMode::light);
         if (r.open != CheckRoute::Open::signedOut)
@@ -225,20 +228,22 @@ protected:
         QApplication::setActiveWindow(root);
         ASSERT_NO_FATAL_FAILURE(useLanguage());
         calm();
-        testing::playState(account->control(), param().state);
-        if (param().state == ScreenState::timedOut) {
-            container->read(apiClientProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
-            container->read(authServiceProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
-        }
+        // A sheet's case plays the state once the page below it has loaded,
+        // so that the sheet's own reads answer as the state says.
+        const bool late = r.sheet && !r.from.isEmpty();
+        if (!late)
+            playState();
         const QVariant extra = r.extra ? r.extra(*account) : QVariant();
         reachedBy = r.open == CheckRoute::Open::push ? QStringLiteral("push") : QStringLiteral("go");
-        if (!r.from.isEmpty() && openThroughOpener(r)) {
+        if (!r.from.isEmpty() && openThroughOpener(r, late)) {
             reachedBy = QStringLiteral("its opener");
         } else if (r.open == CheckRoute::Open::push) {
             router.push(r.location, extra);
         } else {
             router.go(r.location, extra);
         }
+        if (!statePlayed)
+            playState();
         ASSERT_TRUE(waitUntil([&] { return isBuiltScreen(page()) && page()->isVisible(); }, 5000))
             << "no screen at " << r.location.toStdString() << " (at "
             << router.currentLocation().toStdString() << ")";
@@ -263,10 +268,19 @@ protected:
         }
     }
 
-    // The control of the page (or of the popup over it) a step of an opener names.
+    void playState() {
+        statePlayed = true;
+        testing::playState(account->control(), param().state);
+        if (param().state == ScreenState::timedOut) {
+            container->read(apiClientProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
+            container->read(authServiceProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
+        }
+    }
+
+    // The control of the page (or of the popup or sheet over it) a step of an opener names.
     QWidget* openerControl(const QString& step, QRect& row) {
         row = {};
-        QWidget* within = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : userPage();
+        QWidget* within = surfaceOver(nullptr) ? surfaceOver(nullptr) : userPage();
         if (!within)
             return nullptr;
         if (step.startsWith(u'#')) {
@@ -303,12 +317,27 @@ protected:
         }
         return nullptr;
     }
-    // Opens the page as a user does, from the page that leads to it.
-    bool openThroughOpener(const CheckRoute& r) {
+    // Types a step's text ("#name=text") into the field it names, as a user types.
+    bool typeInto(const QString& step) {
+        const qsizetype at = step.indexOf(u'=');
+        QRect row;
+        QWidget* field = nullptr;
+        if (!waitUntil([&] { return (field = openerControl(step.left(at), row)) != nullptr; }, 2000))
+            return false;
+        scrollTo(field);
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(field, step.mid(at + 1));
+        calm(50);
+        return true;
+    }
+    // Opens the page as a user does, from the page that leads to it. With
+    // late, the state is played before the last step.
+    bool openThroughOpener(const CheckRoute& r, bool late) {
         // A destination is gone to; a page below another is pushed.
         const auto& table = routeTable();
+        const QString fromPath = QUrl(r.from).path();
         const bool destination = std::any_of(table.begin(), table.end(), [&](const RouteDefinition& row) {
-            return row.pattern == r.from && row.page == PageKind::destination;
+            return row.pattern == fromPath && row.page == PageKind::destination;
         });
         if (destination)
             router.go(r.from);
@@ -318,7 +347,20 @@ protected:
             return false;
         waitUntil([&] { return !requestsUnderWay(); }, 4000);
         calm(200);
-        for (const QString& step : r.opener) {
+        for (qsizetype i = 0; i < r.opener.size(); ++i) {
+            const QString& step = r.opener[i];
+            if (late && i == r.opener.size() - 1)
+                playState();
+            if (step.startsWith(u'#') && step.contains(u'=')) {
+                if (typeInto(step))
+                    continue;
+                if (param().state == ScreenState::loaded)
+                    note(QStringLiteral("page"), picturePath(),
+                         {{QStringLiteral("opener"), step,
+                           QStringLiteral("no such field on ") + r.from + QStringLiteral(" to open ") +
+                               r.location}});
+                return false;
+            }
             QRect row;
             QWidget* control = waitUntil([&] { return openerControl(step, row) != nullptr; }, 2000)
                                    ? openerControl(step, row)
@@ -344,12 +386,18 @@ protected:
             QWidget* under = window->childAt(at);
             if (!under || !(under == control || control->isAncestorOf(under)))
                 under = control;
+            sheetOpener = control;
+            sheetOpenerRect = testing::visibleRect(control);
+            pressedOn = router.currentLocation();
             QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
             calm(150);
         }
         const bool there = waitUntil(
             [&] {
-                return router.currentLocation() != r.from && isBuiltScreen(page()) && page()->isVisible();
+                if (r.sheet)
+                    return router.currentLocation() == r.from && surfaceOver(nullptr) != nullptr;
+                // The last press leads on, not only the ones before it.
+                return router.currentLocation() != pressedOn && isBuiltScreen(page()) && page()->isVisible();
             },
             5000);
         if (!there) {
@@ -934,6 +982,40 @@ protected:
     }
     RouterView* view() const { return root->routerView(); }
 
+    // A case whose opener opened a sheet or dialog: what it shows in the
+    // state, its keyboard, its controls on the loaded sheet, then Escape
+    // closes it and the keyboard is back on what opened it.
+    void checkSheet(QWidget* sheet) {
+        const QString picture = picturePath();
+        const QString label = QStringLiteral("sheet");
+        QWidget* window = sheet->window();
+        QPointer<QWidget> focused = QApplication::focusWidget();
+        checkSurface(window, sheet, label, picture);
+        checkFirstField(sheet, focused, label, picture);
+        checkLoadingEnded(sheet);
+        checkTab(window, sheet, label, picture);
+        QPointer<QWidget> watched(sheet);
+        if (exploresControls())
+            pressInside(watched, label, 0);
+        if (!watched || !watched->isVisible() || surfaceOver(nullptr) != watched)
+            return;
+        QPointer<QWidget> keyAt =
+            QApplication::activePopupWidget() == sheet ? sheet : QApplication::focusWidget();
+        QTest::keyClick(keyAt ? keyAt.data() : sheet, Qt::Key_Escape);
+        if (!waitUntil([&] { return !watched || !watched->isVisible() || surfaceOver(nullptr) != watched; },
+                       1500)) {
+            note(label, picture,
+                 {{QStringLiteral("escape"), testing::describe(watched),
+                   QStringLiteral("Escape does not close it")}});
+            return;
+        }
+        calm();
+        if (sheetOpener)
+            note(label, picture,
+                 testing::focusAfterCloseRules(userPage(), sheetOpener, testing::describe(sheetOpener),
+                                               sheetOpenerRect, QApplication::focusWidget()));
+    }
+
     // Each finding not in the known table fails the case; every picture a
     // finding names is written.
     void report() {
@@ -1000,6 +1082,12 @@ protected:
     QString reachedBy;
     QString leftTo;
     QPointer<QWidget> focusAtOpen;
+    // The control the opener pressed last, where it stood.
+    QPointer<QWidget> sheetOpener;
+    QRect sheetOpenerRect;
+    // Where the opener's last press was made.
+    QString pressedOn;
+    bool statePlayed = false;
     struct Seen {
         QString surface;
         QString picture;
@@ -1018,6 +1106,13 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     strayWindows = std::make_unique<testing::StrayWindowWatch>([this] { return root; });
     ASSERT_NO_FATAL_FAILURE(open());
     lap("open");
+    if (route().sheet && router.currentLocation() == route().from) {
+        if (QWidget* sheet = surfaceOver(nullptr)) {
+            checkSheet(sheet);
+            report();
+            return;
+        }
+    }
     const QString picture = picturePath();
     QWidget* layer = view()->currentModal() ? view()->currentModal() : root;
     checkSurface(root, layer, QStringLiteral("page"), picture);

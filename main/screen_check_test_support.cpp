@@ -1,14 +1,20 @@
 #include "main/screen_check_test_support.h"
 
+#include "core/auth/auth_service.h"
 #include "core/i18n/locale_provider.h"
 #include "core/jobs/job_template.h"
 #include "core/models/server_contact.h"
+#include "core/providers/provider_container.h"
 #include "features/auth/device_challenge_args.h"
 #include "features/jobs/edit_job_template_screen.h"
 #include "features/settings/settings_home_rules.h"
+#include "tools/testing/test_support.h"
+#include "tools/testing/totp.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+
+#include <ctime>
 
 namespace velquin::testing {
 
@@ -99,6 +105,44 @@ CheckRoute reachedFrom(CheckRoute route, QString from, QStringList opener) {
     route.from = std::move(from);
     route.opener = std::move(opener);
     return route;
+}
+
+// A sheet or dialog the last step opens over `from`.
+CheckRoute sheetFrom(CheckRoute route, QString from, QStringList opener, QString name) {
+    route = reachedFrom(std::move(route), std::move(from), std::move(opener));
+    route.sheet = true;
+    route.name = std::move(name);
+    return route;
+}
+
+// Two-factor turned on as the security settings turn it on, then signed
+// out: the next sign-in asks for the code.
+void turnOnSecondFactor(fake::StandInAccount&, ProviderContainer& container, const QDateTime&) {
+    const std::shared_ptr<AuthService> auth = container.read(authServiceProvider);
+    run(auth->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+    const MFASetupResponse setup = run(auth->mfaSetup());
+    run(auth->mfaVerifySetup(
+        QString::fromStdString(totp::codeAt(setup.secret.toStdString(), std::time(nullptr)))));
+    run(auth->logout());
+}
+
+// The clinic's rented number after its release came due: kept for a while
+// to be restored, its slot already given to the plan's other numbers.
+void retainRentedNumber(fake::StandInAccount& account, ProviderContainer&, const QDateTime& now) {
+    account.change([now](Json& db) {
+        Json& numbers = db["numbers"];
+        for (Json& n : numbers["registered_numbers"]) {
+            if (!n.value("is_purchased_did", false))
+                continue;
+            n["rental_retention"] = {
+                {"state", "reserved"},
+                {"generation", "0190f3a2-7c4e-7d21-9a3b-5c6d7e8f9a0b"},
+                {"can_restore", true},
+                {"coverage_ends_at", now.addDays(-1).toString(Qt::ISODate).toStdString()},
+                {"restore_by", now.addDays(13).toString(Qt::ISODate).toStdString()}};
+        }
+        numbers["did_limit"] = 1;
+    });
 }
 
 } // namespace
@@ -258,6 +302,48 @@ const std::vector<CheckRoute>& checkRoutes() {
         // last, so that the rows above keep the looks the share gives them.
         {QStringLiteral("/build/:capability"), QStringLiteral("/build/ai_assistant"), Open::go},
         {QStringLiteral("/build/:capability"), QStringLiteral("/build/meeting_recorder"), Open::go},
+        // The screens the account's flows lead to, each from what a user
+        // presses on the way; last, for the same reason.
+        [] {
+            CheckRoute row = reachedFrom(
+                {QStringLiteral("/chat"), QStringLiteral("/chat"), Open::push}, QStringLiteral("/build"),
+                {QStringLiteral("#build.workflow.ai_assistant"), QStringLiteral("#build.link.chat")});
+            row.name = QStringLiteral("chat_from_build");
+            return row;
+        }(),
+        sheetFrom({QStringLiteral("/profile"), QStringLiteral("/profile?tab=1"), Open::go},
+                  QStringLiteral("/profile?tab=1"),
+                  {QStringLiteral("#billing.plan.pro.monthly.action.upgrade_now")},
+                  QStringLiteral("plan_change")),
+        sheetFrom({QStringLiteral("/profile"), QStringLiteral("/profile"), Open::go},
+                  QStringLiteral("/profile"), {QStringLiteral("#numbers.row.schedule")},
+                  QStringLiteral("number_release")),
+        [] {
+            CheckRoute row = sheetFrom({QStringLiteral("/profile"), QStringLiteral("/profile"), Open::go},
+                                       QStringLiteral("/profile"), {QStringLiteral("#numbers.row.restore")},
+                                       QStringLiteral("number_restore"));
+            row.prepare = retainRentedNumber;
+            return row;
+        }(),
+        reachedFrom({QStringLiteral("/profile/select-number/requirements/:country"),
+                     QStringLiteral("/profile/select-number/requirements/DE"), Open::push},
+                    QStringLiteral("/profile/select-number"),
+                    {QStringLiteral("#numbers.country"), QStringLiteral("#numbers.country.DE"),
+                     QStringLiteral("#numbers.docs.action")}),
+        [] {
+            CheckRoute row = reachedFrom(
+                {QStringLiteral("/mfa-verify"), QStringLiteral("/mfa-verify"), Open::signedOut,
+                 [](const fake::StandInAccount&) {
+                     return QVariant(QVariantMap{{QStringLiteral("challenge_token"), QStringLiteral("mfa-1")},
+                                                 {QStringLiteral("has_passkey"), false}});
+                 }},
+                QStringLiteral("/login"),
+                {QStringLiteral("#auth.login.email.edit=ada@example.com"),
+                 QStringLiteral("#auth.login.password.edit=pw"), QStringLiteral("#auth.login.submit")});
+            row.prepare = turnOnSecondFactor;
+            row.name = QStringLiteral("mfa_verify_from_login");
+            return row;
+        }(),
     };
     return rows;
 }

@@ -6,6 +6,7 @@
 
 #include "tools/fake_service/stand_in_account.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,10 @@
 
 #include <functional>
 #include <vector>
+
+namespace velquin {
+class ProviderContainer;
+}
 
 namespace velquin::testing {
 
@@ -51,9 +56,21 @@ struct CheckRoute {
     bool reloads = false;
     // Where a user opens the page from, and what they press on the way
     // there: each step a control's object name ("#name"), the text of a
-    // catalogue key ("@key"), or a text a control or a list's row shows.
+    // catalogue key ("@key"), or a text a control or a list's row shows; a
+    // named field and a text ("#name=text") types the text into the field.
     QString from;
     QStringList opener;
+    // The opener's last step opens a sheet or dialog over the page it is
+    // pressed on: the case is that surface, its reads answering as the
+    // state says.
+    bool sheet = false;
+    // What the account holds before the case opens, as a user's earlier
+    // steps left it (a second factor turned on, a number kept after its
+    // release), done through the client where the account keeps it; now
+    // is the program's clock.
+    std::function<void(fake::StandInAccount&, ProviderContainer&, const QDateTime& now)> prepare;
+    // The case's name where another row opens the same location.
+    QString name;
 };
 const std::vector<CheckRoute>& checkRoutes();
 // Rows of the table that are no page of their own.

@@ -146,8 +146,9 @@ QCoro::Task<void> restoreNumber(QWidget* context, ProfileRegisteredNumber number
         numberNeedsSlot(context, *number.purchaseId, number.rentalRetention->generation.value_or(QString()));
     const bool needsSlot = co_await ask;
     if (needsSlot && shown && rentalOpener()) {
-        rentalOpener()(shown, {displayNumber(number), number.rentalRetention->generation.value_or(QString()),
-                               *number.purchaseId});
+        // The number is the sheet's title: read left to right in a right-to-left window too.
+        rentalOpener()(shown, {PhoneNumberService::ltrIsolate(displayNumber(number)),
+                               number.rentalRetention->generation.value_or(QString()), *number.purchaseId});
     }
 }
 

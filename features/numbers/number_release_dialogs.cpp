@@ -18,6 +18,7 @@
 #include "features/profile/profile_blocks.h"
 #include "l10n/localization_scope.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -288,6 +289,8 @@ QCoro::Task<void> NumberReleaseScheduleDialog::run(bool confirm) {
 
 void NumberReleaseScheduleDialog::render() {
     const AppLocalizations t = localizationsOrEnglish(this);
+    const QWidget* focused = QApplication::focusWidget();
+    const bool focusInside = focused && (focused == this || isAncestorOf(focused));
     const bool scheduled = schedule_ && schedule_->isScheduled();
     title_->setText(scheduled ? t.numberScheduleConfirmed() : t.numberScheduleAction());
     while (QLayoutItem* item = detailsBox_->takeAt(0)) {
@@ -328,6 +331,13 @@ void NumberReleaseScheduleDialog::render() {
     confirm_->setVisible(preview);
     confirm_->setEnabled(!busy_);
     check_->setVisible(showMessage && refusal_ != QStringLiteral("NUMBER_NOT_RELEASABLE"));
+    // The keyboard goes to the action the dialog offers now, never to one it hides.
+    QPushButton* lead = preview ? confirm_ : (check_->isVisibleTo(this) ? check_ : dismiss_);
+    setFocusProxy(lead);
+    const QWidget* now = QApplication::focusWidget();
+    if (focusInside && (!now || !(now == this || isAncestorOf(now)) || !now->isVisible())) {
+        lead->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QCoro::Task<bool> showNumberReleaseDialog(QWidget* context, NumberReleaseTarget target) {

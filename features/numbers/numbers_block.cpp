@@ -202,7 +202,8 @@ QWidget* numberRow(const ProfileRegisteredNumber& number, bool restoring, QWidge
         }
     }
     if (releasing) {
-        auto* line = profileLabel(t.numberReleasePending(), profileText().bodySmall, &AppColors::warning, 0);
+        auto* line =
+            profileLabel(t.numberReleasePending(), profileText().bodySmall, &AppColors::warningForeground, 0);
         line->setObjectName(QStringLiteral("numbers.row.releasing"));
         column->addWidget(line);
     }
@@ -216,13 +217,14 @@ QWidget* numberRow(const ProfileRegisteredNumber& number, bool restoring, QWidge
         if (r.state == RentalRetentionState::scheduled) {
             add(r.coverageEndsAt ? t.rentalCoverageEnds(formatDateTime(context, *r.coverageEndsAt, true))
                                  : t.rentalCoverageScheduled(),
-                &AppColors::warning);
+                &AppColors::warningForeground);
         }
         if (r.state == RentalRetentionState::reserved) {
             add(t.rentalReserved(), &AppColors::textSecondary);
         }
         if (r.restoreBy && r.state != RentalRetentionState::awaitingActivation) {
-            add(t.rentalRestoreBy(formatDateTime(context, *r.restoreBy, true)), &AppColors::warning);
+            add(t.rentalRestoreBy(formatDateTime(context, *r.restoreBy, true)),
+                &AppColors::warningForeground);
         }
         if (r.state == RentalRetentionState::restoring) {
             add(t.rentalAwaitingCoverage(), &AppColors::textSecondary);
@@ -250,10 +252,11 @@ QWidget* numberRow(const ProfileRegisteredNumber& number, bool restoring, QWidge
         const QString name = QStringLiteral("numbers.row.caller_id");
         if (number.isPrepaidCallerBlocked()) {
             line = statusLine(icon_glyphs::alertCircleOutline, &AppColors::warning,
-                              t.prepaidCallerIdNotEligibleStatus(), &AppColors::warning, nullptr, name);
+                              t.prepaidCallerIdNotEligibleStatus(), &AppColors::warningForeground, nullptr,
+                              name);
         } else if (number.outboundStatus == QStringLiteral("verified")) {
             line = statusLine(icon_glyphs::checkCircleOutline, &AppColors::success,
-                              t.profileOutboundVerified(), &AppColors::success, nullptr, name);
+                              t.profileOutboundVerified(), &AppColors::successForeground, nullptr, name);
         } else if (number.outboundStatus == QStringLiteral("pending")) {
             auto* enter =
                 textButton(t.profileProfilescreenEnterCode(), QStringLiteral("numbers.row.enter_code"));
@@ -308,7 +311,7 @@ void ReceptionistRow::render() {
                 }
             });
             next = statusLine(icon_glyphs::headset, &AppColors::textSecondary,
-                              t.profileAiReceptionistLoadFailed(), &AppColors::error, retry, name);
+                              t.profileAiReceptionistLoadFailed(), &AppColors::errorForeground, retry, name);
         } else if (!v.hasData() || !v.value) {
             auto* spinner = new QWidget;
             spinner->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
@@ -323,11 +326,12 @@ void ReceptionistRow::render() {
             const QString location = receptionistLocation(agent->agentId);
             connect(manage, &QPushButton::clicked, this,
                     [location] { AppRouter::instance().push(location); });
-            next = agent->enabled
-                       ? statusLine(icon_glyphs::headset, &AppColors::success,
-                                    t.profileAiReceptionistActive(), &AppColors::success, manage, name)
-                       : statusLine(icon_glyphs::headset, &AppColors::warning,
-                                    t.profileAiReceptionistDisabled(), &AppColors::warning, manage, name);
+            next =
+                agent->enabled
+                    ? statusLine(icon_glyphs::headset, &AppColors::success, t.profileAiReceptionistActive(),
+                                 &AppColors::successForeground, manage, name)
+                    : statusLine(icon_glyphs::headset, &AppColors::warning, t.profileAiReceptionistDisabled(),
+                                 &AppColors::warningForeground, manage, name);
         } else {
             auto* setUp =
                 textButton(t.profileAiReceptionistSetUp(), QStringLiteral("numbers.receptionist.set_up"));
@@ -415,8 +419,8 @@ QWidget* NumbersBlock::content(const RegisteredNumbersData& numbers) {
     column->addWidget(status);
     column->addSpacing(DesignTokens::kSpace12);
     if (purchaseIdMissing(numbers, purchaseId_)) {
-        auto* gone =
-            profileLabel(t.rentalNumberUnavailable(), profileText().bodySmall, &AppColors::warning, 0);
+        auto* gone = profileLabel(t.rentalNumberUnavailable(), profileText().bodySmall,
+                                  &AppColors::warningForeground, 0);
         gone->setObjectName(QStringLiteral("numbers.unavailable"));
         column->addWidget(gone);
         column->addSpacing(DesignTokens::kSpace8);

@@ -4,6 +4,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "features/consents/screen_flow_test_support.h"
+#include "features/numbers/number_actions.h"
 #include "features/numbers/number_release_dialogs.h"
 #include "features/numbers/numbers_block.h"
 #include "features/profile/profile_screen.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace velquin {
@@ -184,6 +186,37 @@ TEST_F(NumbersBlockTest, ListsTheNumbersWithTheAskedRentalFirst) {
     EXPECT_NE(part(block, "numbers.unavailable"), nullptr);
 }
 
+// The small status texts under a number (caller ID verified, a retained
+// number's restore-by line) read at 4.5:1 on the card, as body text does.
+TEST_F(NumbersBlockTest, StatusTextsUnderANumberReadAtFullContrast) {
+    Json kept = retained("+15550103", "p3");
+    kept["rental_retention"]["restore_by"] = "2026-02-01T10:00:00Z";
+    serveNumbers({personal("+15550101", "verified"), kept});
+    NumbersBlock* block = open(1280);
+    ASSERT_NE(block, nullptr);
+    // Laid out at their full height first.
+    waitUntil([&] {
+        const auto labels = block->findChildren<ElidedLabel*>(QStringLiteral("numbers.row.retention"));
+        return !labels.isEmpty() && labels.back()->height() >= labels.back()->fontMetrics().height();
+    });
+    settle();
+    int checked = 0;
+    for (const char* name : {"numbers.row.caller_id.text", "numbers.row.retention"}) {
+        for (ElidedLabel* label : block->findChildren<ElidedLabel*>(QString::fromLatin1(name))) {
+            SCOPED_TRACE(label->text().toStdString() + " " + std::to_string(label->width()) + "x" +
+                         std::to_string(label->height()) + (label->isVisible() ? " shown" : " hidden"));
+            const AppColors& colors = AppColors::of(label);
+            QImage drawn(label->size(), QImage::Format_ARGB32);
+            drawn.fill(colors.surface);
+            label->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QColor ink = inkOf(drawn, colors.surface);
+            EXPECT_GE(contrastRatio(ink, colors.surface), 4.5) << name << " " << ink.name().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 3) << "two caller ID lines and the restore-by line";
+}
+
 TEST_F(NumbersBlockTest, RemovingAPersonalNumberAsksThenRereads) {
     serveNumbers({personal("+15550101", "verified")});
     service.onSequence(
@@ -233,6 +266,41 @@ TEST_F(NumbersBlockTest, TwoRestoreTapsSendOneRequestWithTheDerivedKey) {
     EXPECT_EQ(posts[0].json(), Json({{"generation", "g7"}}));
     EXPECT_EQ(QString::fromStdString(posts[0].header("idempotency-key").value_or("")),
               numberRestoreKey(QStringLiteral("p3"), QStringLiteral("g7")));
+}
+
+// A restore that needs a slot opens the rental plans titled with the number,
+// which reads left to right in a right-to-left window as well.
+TEST_F(NumbersBlockTest, ARestoreThatNeedsASlotTitlesThePlansWithTheNumberLeftToRight) {
+    serveNumbers({retained("+15550103", "p3")});
+    service.on("POST", "/api/v1/me/numbers/p3/restore",
+               ScriptedResponse::json(200, {{"purchase_id", "p3"}, {"status", "slot_required"}}));
+    std::optional<PhoneRentalRecovery> opened;
+    setPhoneRentalRestoreOpener([&](QWidget*, const PhoneRentalRecovery& recovery) { opened = recovery; });
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    auto* restore = part<QPushButton>(block, "numbers.row.restore");
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
+    setPhoneRentalRestoreOpener(nullptr);
+    EXPECT_EQ(opened->purchaseId, QStringLiteral("p3"));
+    EXPECT_EQ(opened->generation, QStringLiteral("g7"));
+    // Laid out in a right-to-left paragraph, its first digit stands left of its last.
+    QTextLayout layout(opened->title, window.font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1e6);
+    layout.endLayout();
+    const auto x = [&](qsizetype i) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(static_cast<int>(i), 1);
+        return runs.isEmpty() ? 0.0 : runs.front().boundingRect().center().x();
+    };
+    const qsizetype first = opened->title.indexOf(u'+');
+    const qsizetype last = opened->title.lastIndexOf(u'3');
+    ASSERT_GE(first, 0) << opened->title.toStdString();
+    EXPECT_LT(x(first), x(last)) << opened->title.toStdString();
 }
 
 // The numbers read again after a restore or an add: the column stays where
@@ -457,6 +525,42 @@ TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
         Json({{"purchase_id", "p2"}, {"release_at", "2026-03-01T00:00:00Z"}, {"preview_version", "v1"}}));
     click(part<QPushButton>(modal(), "numbers.schedule.dismiss"));
     EXPECT_TRUE(waitUntil([&] { return !modal(); }));
+}
+
+// A preview that cannot be read leaves the dialog with its message, Check
+// status and Close: the keyboard is on what it shows, and Tab stays on it.
+TEST_F(NumbersBlockTest, AFailedReleasePreviewKeepsTheKeyboardOnTheDialogsShownButtons) {
+    Json n = rented("+15550102", "p2");
+    n["release_schedule"] = {{"purchase_id", "p2"},
+                             {"phone_e164", "+15550102"},
+                             {"status", "available"},
+                             {"can_keep", false},
+                             {"preview_version", "v1"},
+                             {"release_at", "2026-03-01T00:00:00Z"},
+                             {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+    serveNumbers({n});
+    service.on("GET", "/api/v1/me/numbers/+15550102/release-schedule",
+               ScriptedResponse::json(500, {{"error", "Internal server error"}}));
+    NumbersBlock* block = open(1280);
+    ASSERT_NE(block, nullptr);
+    click(part<QPushButton>(block, "numbers.row.schedule"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* c = part<QPushButton>(modal(), "numbers.schedule.check");
+        return c && c->isVisible();
+    }));
+    settle();
+    auto* dialog = part<NumberReleaseScheduleDialog>(modal(), "numbers.schedule_dialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->focusProxy(), nullptr);
+    EXPECT_TRUE(dialog->focusProxy()->isVisible()) << dialog->focusProxy()->objectName().toStdString();
+    dialog->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 4; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr) << i;
+        EXPECT_TRUE(at->isVisible() && modal()->isAncestorOf(at))
+            << i << " " << at->objectName().toStdString();
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "features/conversations/usage_history_sheet.h"
 #include "features/inbound_agents/inbound_agent_providers.h"
 #include "features/numbers/number_requirements_rules.h"
+#include "features/numbers/numbers_block_rules.h"
 #include "features/numbers/select_number_rules.h"
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/testing/service_test.h"
@@ -109,6 +110,11 @@ TEST_F(StandInBillingFlowsTest, TheSampleNumbersReadAsOwnAndRentedNumbers) {
     EXPECT_EQ(data.didCount, 1);
     EXPECT_TRUE(data.canBuyDID());
     EXPECT_TRUE(data.canAddMore()) << "two own numbers of three";
+    // The rented line offers its release: the list carries the schedule a
+    // release would have, not yet confirmed.
+    ASSERT_TRUE(clinic->releaseSchedule);
+    EXPECT_FALSE(clinic->releaseSchedule->generation);
+    EXPECT_TRUE(numberRowActions(*clinic).scheduleRelease);
 
     // Only the rented line may be kept through a plan change; only the own,
     // verified phones may receive the receptionist's summaries.
@@ -227,7 +233,8 @@ TEST_F(StandInBillingFlowsTest, AReleaseIsScheduledAsPreviewedAndTheNumberKept) 
               NumberRestoreStatus::restored);
     const auto kept = numberOf(numbers(), kClinic);
     ASSERT_TRUE(kept);
-    EXPECT_FALSE(kept->releaseSchedule);
+    ASSERT_TRUE(kept->releaseSchedule) << "offered for release again";
+    EXPECT_FALSE(kept->releaseSchedule->generation);
     EXPECT_FALSE(run(api().getNumberReleaseSchedule(target)).generation) << "a fresh preview again";
 }
 

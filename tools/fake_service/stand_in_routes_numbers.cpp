@@ -227,9 +227,16 @@ ScriptedResponse unknownSubmission(const RecordedRequest& r) {
 } // namespace
 
 void StandInAccount::Impl::installNumbers() {
-    route("GET", "/me/numbers", [](const RecordedRequest&, Json& db) {
+    route("GET", "/me/numbers", [this](const RecordedRequest&, Json& db) {
         Json answer = db["numbers"];
         answer["did_count"] = heldRentedCount(db);
+        // A rented number that can go carries the schedule its release
+        // would have, so the list offers to schedule it.
+        for (Json& n : answer["registered_numbers"]) {
+            if (heldRented(n) && !n.contains("release_schedule") && !n.contains("rental_retention")) {
+                n["release_schedule"] = releasePreview(db, n, clockNow());
+            }
+        }
         return ok(answer);
     });
     route("POST", "/me/numbers/verify", [](const RecordedRequest&, Json&) {
