@@ -535,7 +535,15 @@ TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
 // How a test call that fails or never starts reaches the user and the first-run events.
 TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
     const AppLocalizations en = lookupAppLocalizations(AppLocale{});
-    enum class Start { placed, registrationRefused, prepaidRefusal, serviceError, noMicrophone };
+    enum class Start {
+        placed,
+        registrationRefused,
+        prepaidRefusal,
+        serviceError,
+        noMicrophone,
+        noIceServers,
+        noOffer
+    };
     struct Case {
         const char* name;
         bool firstRun;
@@ -566,6 +574,9 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
         // No sound server: the microphone does not open.
         {"no microphone outside it", false, Start::noMicrophone, {}, notStarted},
         {"no microphone from the preview card", false, Start::noMicrophone, {}, notStarted, true},
+        {"no ICE servers in the first run", true, Start::noIceServers, {failed}, notStarted},
+        {"no ICE servers from the preview card", false, Start::noIceServers, {}, notStarted, true},
+        {"no offer outside it", false, Start::noOffer, {}, notStarted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,7 +590,12 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
         } else if (c.start == Start::serviceError) {
             service.on("POST", "/api/v1/me/webrtc/calls", ScriptedResponse::json(500, {{"error", "x"}}));
         }
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   c.start == Start::noIceServers
+                       ? ScriptedResponse::json(503, {{"error", "down"}})
+                       : ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
         engine->failCapture = c.start == Start::noMicrophone;
+        engine->failOffer = c.start == Start::noOffer;
         std::vector<QString> events;
         QStringList failures;
         setLocalDevLogWriter([&](const LocalLogEntry& e) {
