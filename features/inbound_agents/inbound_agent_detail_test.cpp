@@ -19,6 +19,7 @@
 #include "l10n/locale_resolution.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <atomic>
 
@@ -645,6 +646,27 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
                    AppNotificationOverlay::toasts().isEmpty();
         }));
     }
+}
+
+// The user leaves the editor while the test call starts: a start that then
+// fails is still said, over the window.
+TEST_P(InboundAgentPreviewCallTest, AStartThatFailsAfterTheEditorWentStillSaysSo) {
+    ScriptedResponse slow = ScriptedResponse::json(503, {{"error", "down"}});
+    slow.delayMs = 400;
+    service.on("GET", "/api/v1/me/webrtc/ice-servers", slow);
+    router.go(QStringLiteral("/inbound-agents"));
+    router.push(QStringLiteral("/inbound-agents/a1"));
+    QPointer<InboundAgentDetailScreen> screen;
+    ASSERT_TRUE(waitUntil([&] {
+        return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent() && screen->testButton() &&
+               screen->testButton()->isEnabled();
+    }));
+    QTest::mouseClick(screen->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/webrtc/ice-servers") == 1; }));
+    router.go(QStringLiteral("/inbound-agents"));
+    ASSERT_TRUE(waitUntil([&] { return screen.isNull(); })) << "the editor is gone";
+    const QString text = lookupAppLocalizations(AppLocale{}).workflowCallStartFailed();
+    EXPECT_TRUE(waitUntil([&] { return notices().contains(text); })) << notices().join(" | ").toStdString();
 }
 
 TEST_P(InboundAgentPreviewCallTest, UnavailablePreviewShowsTheNoticeAndPlacesNoCall) {
