@@ -538,6 +538,10 @@ TEST_F(CallWindowUnregisteredTest, AKeypadCallThatCannotStartSaysSoAndTheKeypadS
         int creation;
         Json answer;
         bool ownNotice;
+        // The engine's own failures before the call is asked for.
+        int iceServers = 200;
+        bool noMicrophone = false;
+        bool noOffer = false;
     };
     // The device registers once: its refusal comes first.
     const Case cases[] = {
@@ -545,10 +549,17 @@ TEST_F(CallWindowUnregisteredTest, AKeypadCallThatCannotStartSaysSoAndTheKeypadS
         {"no such call route", 200, 404, Json{{"detail", "Not Found"}}, true},
         {"service error", 200, 500, Json{{"error", "boom"}}, true},
         {"paid refusal", 200, 402, Json{{"code", "insufficient_credits"}}, false},
+        {"no ICE servers", 200, 200, Json::object(), true, 503},
+        {"no microphone (no sound server)", 200, 200, Json::object(), true, 200, true},
+        {"no offer", 200, 200, Json::object(), true, 200, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(c.registration, Json::object()));
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   ScriptedResponse::json(c.iceServers, {{"ice_servers", Json::array()}}));
+        engine->failCapture = c.noMicrophone;
+        engine->failOffer = c.noOffer;
         service.on("POST", kCalls, ScriptedResponse::json(c.creation, c.answer));
         const int before = service.count("POST", kCalls);
         keypad->placeCall();
@@ -558,7 +569,8 @@ TEST_F(CallWindowUnregisteredTest, AKeypadCallThatCannotStartSaysSoAndTheKeypadS
             },
             3000));
         QApplication::processEvents();
-        EXPECT_EQ(service.count("POST", kCalls) - before, c.registration == 200 ? 1 : 0);
+        const bool asked = c.registration == 200 && c.iceServers == 200 && !c.noMicrophone && !c.noOffer;
+        EXPECT_EQ(service.count("POST", kCalls) - before, asked ? 1 : 0);
         if (c.ownNotice) {
             ASSERT_TRUE(waitUntil(
                 [&] { return testing::shownNoticeMessages().contains(en.workflowCallStartFailed()); }, 3000))

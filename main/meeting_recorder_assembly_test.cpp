@@ -311,6 +311,55 @@ TEST_F(MeetingRecorderAssemblyTest, TalkingToTheAssistantThatCannotStartSaysSo) 
     EXPECT_EQ(service.requests("POST", kCalls).at(0).json()["destination"], "ai");
 }
 
+// The engine's own failures before the call is asked for (no ICE servers, a
+// microphone that does not open as without a sound server, an offer that
+// cannot be made): the recorder and the assistant say they did not start.
+TEST_F(MeetingRecorderAssemblyTest, EngineFailuresAtTheStartAreSaid) {
+    mount({1280, 800});
+    struct Case {
+        const char* name;
+        int iceServers;
+        bool noMicrophone;
+        bool noOffer;
+    };
+    const Case cases[] = {
+        {"no ICE servers", 503, false, false},
+        {"no microphone (no sound server)", 200, true, false},
+        {"no offer", 200, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   ScriptedResponse::json(c.iceServers, {{"ice_servers", Json::array()}}));
+        engine->failCapture = c.noMicrophone;
+        engine->failOffer = c.noOffer;
+        auto recording = quickAction();
+        ASSERT_TRUE(waitUntil([&] { return recording.done(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return notices().contains(en.workflowRecordingStartFailed()); }))
+            << notices().join(QStringLiteral(" | ")).toStdString();
+        clock.advance(5000);
+        ASSERT_TRUE(waitUntil([&] { return notices().isEmpty(); }));
+
+        router.go(QStringLiteral("/build/ai_assistant"));
+        QPushButton* speak = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                WorkflowNextStep* step = workspace() ? workspace()->nextStep() : nullptr;
+                speak = step ? step->actionButton() : nullptr;
+                return speak && speak->isVisible() && speak->isEnabled() &&
+                       speak->text() == en.workflowSpeak();
+            },
+            20000));
+        speak->click();
+        ASSERT_TRUE(waitUntil([&] { return notices().contains(en.workflowCallStartFailed()); }, 20000))
+            << notices().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(voipServiceProvider.notifier(*container)->hasActiveCall());
+        clock.advance(5000);
+        ASSERT_TRUE(waitUntil([&] { return notices().isEmpty(); }));
+    }
+    EXPECT_EQ(starts(), 0) << "no call was asked for";
+}
+
 TEST_F(MeetingRecorderAssemblyTest, TheRecordingSettingsShowTheCardWithoutAStart) {
     mount({1280, 800});
     router.push(QStringLiteral("/settings/recording"));

@@ -32,8 +32,12 @@ if [ "${1:-}" = walk ]; then
     start=${starts[$((RANDOM % ${#starts[@]}))]}
     log=build/fuzz/walks/walk-$seed.log
     echo "== walk $seed from ${start:-the start} (${each}s)"
-    if unshare -n sh -c 'ip link set lo up && exec "$@"' sh tools/testing/private_session.sh \
+    # A veth pair on a TEST-NET address carries the walk's call.
+    if unshare -n sh -c 'ip link set lo up && ip link add v0 type veth peer name v1 &&
+           ip addr add 192.0.2.1/24 dev v0 && ip link set v0 up && ip link set v1 up &&
+           exec "$@"' sh tools/testing/private_session.sh \
          env VELQUIN_SOURCE_DIR="$PWD" QT_QPA_PLATFORM=offscreen VELQUIN_WALK_SEED=$seed \
+         GST_REGISTRY="$PWD/build/asan/gst-registry.bin" \
          VELQUIN_WALK_SECONDS=$each VELQUIN_WALK_START="$start" \
          build/asan/bin/program_walk_tests --gtest_filter='*Impatient*' >"$log" 2>&1; then
       grep '^walk:' "$log" || true

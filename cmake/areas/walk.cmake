@@ -1,14 +1,16 @@
 # The walk through the real program: the built Velquin binary against the
 # stand-in account, pressed through its accessibility tree by the test plugin
 # (host.cmake builds it), in a network namespace where the account takes the
-# API port the program was built with, in a D-Bus session of its own (the
+# API port the program was built with (a veth pair on a TEST-NET address
+# carries its call), in a D-Bus session of its own (the
 # keyring and the desktop's appearance portal). scripts/fuzz.sh walk runs it
 # with new seeds.
 if(BUILD_TESTING)
   # Its notifications rise on the tests' notification server.
   add_executable(program_walk_tests ${CMAKE_SOURCE_DIR}/tools/walk/program_walk_test.cc
     ${CMAKE_SOURCE_DIR}/core/desktop/notification_server_test_support.cpp)
-  target_link_libraries(program_walk_tests PRIVATE velquin_test_support Qt6::DBus)
+  # The account's calls have the stand-in's own far end.
+  target_link_libraries(program_walk_tests PRIVATE velquin_test_support stand_in_far_end Qt6::DBus)
   target_compile_options(program_walk_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
   add_dependencies(program_walk_tests Velquin velquin_automation)
   # The fixed walk and the kept cases are two entries, each with its own
@@ -19,10 +21,10 @@ if(BUILD_TESTING)
     list(GET walk 0 name)
     list(GET walk 1 filter)
     add_test(NAME ${name}
-      COMMAND unshare -n sh -c "ip link set lo up && exec \"$1\" \"$0\" \"$2\"" $<TARGET_FILE:program_walk_tests>
+      COMMAND unshare -n sh -c "ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 192.0.2.1/24 dev v0 && ip link set v0 up && ip link set v1 up && exec \"$1\" \"$0\" \"$2\"" $<TARGET_FILE:program_walk_tests>
               ${CMAKE_SOURCE_DIR}/tools/testing/private_session.sh --gtest_filter=ProgramWalkTest.${filter})
     set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELQUIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-      TIMEOUT 600)
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELQUIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}"
+      FIXTURES_REQUIRED gst_registry TIMEOUT 600)
   endforeach()
 endif()

@@ -61,6 +61,9 @@ public:
         co_return;
     }
     QCoro::Task<SessionDescription> createOffer() override {
+        if (failOffer) {
+            throw std::runtime_error("no offer");
+        }
         co_return SessionDescription{QStringLiteral("offer"), QStringLiteral("v=0\r\na=mid:0\r\n")};
     }
     QCoro::Task<SessionDescription> createAnswer() override {
@@ -125,6 +128,8 @@ public:
     // Set: close() waits for it.
     std::shared_ptr<Completion> closeHang;
     int closeCalls = 0;
+    // Set: createOffer() fails, as a pipeline that cannot be built.
+    bool failOffer = false;
     bool closed = false;
     bool disposed = false;
 };
@@ -153,6 +158,7 @@ public:
     }
     QCoro::Task<std::shared_ptr<PeerConnection>> createPeerConnection(PeerConfiguration c) override {
         auto peer = std::make_shared<FakePeer>(std::move(c));
+        peer->failOffer = failOffer;
         peers.push_back(peer);
         co_return peer;
     }
@@ -162,6 +168,8 @@ public:
 
     bool initialized = false;
     bool failCapture = false;
+    // The peers it makes from now on cannot make an offer.
+    bool failOffer = false;
     Json initOptions;
     std::optional<QString> selectedInput;
     std::vector<CaptureRequest> captures;

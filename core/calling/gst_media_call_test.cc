@@ -410,6 +410,35 @@ TEST_F(GstVoipCallTest, AnsweredCallWhoseFarEndGoesAwayEnds) {
     EXPECT_EQ(levels, AudioLevels{});
 }
 
+// The only candidate of an answered call cannot be reached (and the far end
+// never hears of the client's): ICE fails during the set-up, seconds after
+// the answer. The call ends, its screen with it, and the client lives on.
+TEST_F(GstVoipCallTest, AnsweredCallWhoseOnlyCandidateCannotBeReachedEnds) {
+    relayClientCandidates(false);
+    const QString offer = ringFromFarEnd("call-1");
+    voip->handleIncomingWebRTCOffer(
+        {.callId = QStringLiteral("call-1"), .callerNumber = QStringLiteral("+15550100123"), .sdp = offer});
+    // An address on the call's own network where no one listens.
+    voip->handleServerICECandidate(
+        Json{{"call_id", "call-1"},
+             {"candidate", "candidate:1 1 UDP 2015363327 192.0.2.77 40404 typ host"},
+             {"sdp_mline_index", 0},
+             {"sdp_mid", nullptr}});
+    run(voip->answerCall());
+    ASSERT_EQ(service.count("POST", kCalls + "/call-1/answer"), 1);
+    ASSERT_NE(voip->state().status, VoIPCallStatus::disconnected) << "the answer itself went through";
+
+    ASSERT_TRUE(waitUntil([&] { return voip->state().status == VoIPCallStatus::disconnected; }, 30000))
+        << "ICE never failed";
+    EXPECT_FALSE(connectedWithin(0)) << "it never connected";
+    EXPECT_EQ(states.back(), WebRTCCallState::disconnected);
+    EXPECT_EQ(log.filter(QStringLiteral("Incoming WebRTC call disconnected")).size(), 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return !media->currentCall() && media->pendingCleanupSteps() == 0; }, kCaseMs));
+    EXPECT_FALSE(media->cleanupUnconfirmed());
+    EXPECT_FALSE(voip->hasActiveCall());
+}
+
 // While the call rings, the engine makes what the answer would otherwise
 // wait for; the answer then connects as ever.
 TEST_F(GstVoipCallTest, ARingingCallWarmsTheEngineBeforeTheAnswer) {

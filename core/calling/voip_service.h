@@ -221,6 +221,8 @@ private:
     bool resetInProgress_ = false;
     // Counts the resets that ran, so a hang-up can tell that its call was already reset.
     quint64 resetsDone_ = 0;
+    // Hang-ups asked for: a placement that ends after one was ended by the user.
+    quint64 hangupsAsked_ = 0;
     bool callRouteActive_ = false;
     bool callHasConnected_ = false;
     std::optional<QDateTime> callConnectedAt_;

@@ -80,6 +80,7 @@ QCoro::Task<void> VoIPService::makeCall(QString destination, MakeCallOptions opt
     }
     placingCall_ = true;
     std::weak_ptr<bool> alive = alive_;
+    const quint64 hangupsBefore = hangupsAsked_;
     std::exception_ptr failure;
     try {
         auto task = placeCall(destination, options);
@@ -93,6 +94,14 @@ QCoro::Task<void> VoIPService::makeCall(QString destination, MakeCallOptions opt
     placingCall_ = false;
     if (failure) {
         std::rethrow_exception(failure);
+    }
+    // A call that ended while it was set up, without the engine raising and
+    // without the user hanging up, did not start: the caller says so. A
+    // missing caller id has its own explanation in the state.
+    if (options.surfaceStartupErrors && mounted() && hangupsBefore == hangupsAsked_ &&
+        state().status == VoIPCallStatus::disconnected && !state().showNoCallerIdError && !mediaHoldsCall()) {
+        devWarn(QStringLiteral("The call ended during its set-up"), kTag);
+        throw CallStateError(QStringLiteral("The call ended before it started"));
     }
 }
 
@@ -564,6 +573,7 @@ void VoIPService::clearNoCallerIdError() {
 QCoro::Task<void> VoIPService::hangup() {
     std::weak_ptr<bool> alive = alive_;
     const quint64 resetsBefore = resetsDone_;
+    ++hangupsAsked_;
     devLog(QStringLiteral("hangup() called"), kTag,
            {.payload = {{"hasCall", mediaHoldsCall()}, {"status", voipCallStatusText(state().status)}}});
     try {

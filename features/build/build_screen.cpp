@@ -37,9 +37,11 @@
 #include "features/build/workflow_setup_flow.h"
 #include "features/onboarding/first_run_rules.h"
 #include "features/permissions/microphone_permission_page.h"
+#include "features/phone/phone_keypad_request.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -651,7 +653,8 @@ void BuildScreen::startConversation(bool recorder, std::optional<bool> computerA
     }
     setBusy(true);
     QPointer<BuildScreen> self(this);
-    tasks().start([self, c, recorder, computerAudio](TaskScope::Guard guard) -> QCoro::Task<void> {
+    tasks().start([self, c, recorder, computerAudio,
+                   window = QPointer<QWidget>(window())](TaskScope::Guard guard) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
             if (recorder) {
@@ -673,6 +676,10 @@ void BuildScreen::startConversation(bool recorder, std::optional<bool> computerA
             failure = std::current_exception();
         }
         if (!guard || !self) {
+            // The screen went while the call started: the window still says so.
+            if (!recorder && failure && callStartErrorNeedsOwnMessage(failure)) {
+                showCallStartFailure(window);
+            }
             co_return;
         }
         if (failure && callStartErrorNeedsOwnMessage(failure)) {

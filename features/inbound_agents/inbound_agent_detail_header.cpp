@@ -25,10 +25,12 @@
 #include "features/jobs/widgets/prepaid_notice.h"
 #include "features/onboarding/first_run_telemetry.h"
 #include "features/permissions/microphone_permission_page.h"
+#include "features/phone/phone_keypad_request.h"
 #include "features/settings/ai_model_options.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -115,7 +117,7 @@ void InboundAgentDetailScreen::test() {
     if (!agent_ || !c || !canPreview() || !validateBeforeSave(false)) {
         return;
     }
-    tasks().start([this, c, firstRun = args_.firstRun,
+    tasks().start([this, c, firstRun = args_.firstRun, window = QPointer<QWidget>(window()),
                    api = c->read(apiClientProvider)](TaskScope::Guard guard) -> QCoro::Task<void> {
         auto asking = ensureMicrophonePermission(MicrophonePermissionContext::phoneCall);
         const bool allowed = co_await std::move(asking);
@@ -146,11 +148,6 @@ void InboundAgentDetailScreen::test() {
             calling = true;
             auto placing = voip->makeCall(QStringLiteral("inbound_agent_test"), options);
             co_await std::move(placing);
-            // The engine may end a call that never started without raising:
-            // that is a failed start too, never a silent one.
-            if (voip->state().status == VoIPCallStatus::disconnected) {
-                throw CallStateError(QStringLiteral("Receptionist preview did not start"));
-            }
             if (firstRun) {
                 FirstRunTelemetry::record(FirstRunEvent::firstResultStarted,
                                           VelquinCapability::aiReceptionist, capabilities);
@@ -170,6 +167,9 @@ void InboundAgentDetailScreen::test() {
                 showMessage(calling ? l10n().workflowCallStartFailed()
                                     : getPublicErrorMessage(failure, l10n()),
                             true);
+            } else if (calling && window && callStartErrorNeedsOwnMessage(failure)) {
+                // The screen went while the call started: the window still says so.
+                showCallStartFailure(window);
             }
         }
         if (guard) {

@@ -19,6 +19,7 @@
 #include "l10n/locale_resolution.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <atomic>
 
@@ -535,7 +536,15 @@ TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
 // How a test call that fails or never starts reaches the user and the first-run events.
 TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
     const AppLocalizations en = lookupAppLocalizations(AppLocale{});
-    enum class Start { placed, registrationRefused, prepaidRefusal, serviceError, noMicrophone };
+    enum class Start {
+        placed,
+        registrationRefused,
+        prepaidRefusal,
+        serviceError,
+        noMicrophone,
+        noIceServers,
+        noOffer
+    };
     struct Case {
         const char* name;
         bool firstRun;
@@ -566,6 +575,9 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
         // No sound server: the microphone does not open.
         {"no microphone outside it", false, Start::noMicrophone, {}, notStarted},
         {"no microphone from the preview card", false, Start::noMicrophone, {}, notStarted, true},
+        {"no ICE servers in the first run", true, Start::noIceServers, {failed}, notStarted},
+        {"no ICE servers from the preview card", false, Start::noIceServers, {}, notStarted, true},
+        {"no offer outside it", false, Start::noOffer, {}, notStarted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,7 +591,12 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
         } else if (c.start == Start::serviceError) {
             service.on("POST", "/api/v1/me/webrtc/calls", ScriptedResponse::json(500, {{"error", "x"}}));
         }
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   c.start == Start::noIceServers
+                       ? ScriptedResponse::json(503, {{"error", "down"}})
+                       : ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
         engine->failCapture = c.start == Start::noMicrophone;
+        engine->failOffer = c.start == Start::noOffer;
         std::vector<QString> events;
         QStringList failures;
         setLocalDevLogWriter([&](const LocalLogEntry& e) {
@@ -629,6 +646,27 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
                    AppNotificationOverlay::toasts().isEmpty();
         }));
     }
+}
+
+// The user leaves the editor while the test call starts: a start that then
+// fails is still said, over the window.
+TEST_P(InboundAgentPreviewCallTest, AStartThatFailsAfterTheEditorWentStillSaysSo) {
+    ScriptedResponse slow = ScriptedResponse::json(503, {{"error", "down"}});
+    slow.delayMs = 400;
+    service.on("GET", "/api/v1/me/webrtc/ice-servers", slow);
+    router.go(QStringLiteral("/inbound-agents"));
+    router.push(QStringLiteral("/inbound-agents/a1"));
+    QPointer<InboundAgentDetailScreen> screen;
+    ASSERT_TRUE(waitUntil([&] {
+        return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent() && screen->testButton() &&
+               screen->testButton()->isEnabled();
+    }));
+    QTest::mouseClick(screen->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/webrtc/ice-servers") == 1; }));
+    router.go(QStringLiteral("/inbound-agents"));
+    ASSERT_TRUE(waitUntil([&] { return screen.isNull(); })) << "the editor is gone";
+    const QString text = lookupAppLocalizations(AppLocale{}).workflowCallStartFailed();
+    EXPECT_TRUE(waitUntil([&] { return notices().contains(text); })) << notices().join(" | ").toStdString();
 }
 
 TEST_P(InboundAgentPreviewCallTest, UnavailablePreviewShowsTheNoticeAndPlacesNoCall) {

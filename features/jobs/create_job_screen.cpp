@@ -45,6 +45,7 @@
 #include "features/jobs/jobs_list_state.h"
 #include "features/jobs/widgets/prepaid_notice.h"
 #include "features/permissions/microphone_permission_page.h"
+#include "features/phone/phone_keypad_request.h"
 #include "features/phone/recents_state.h"
 #include "features/settings/ai_model_options.h"
 #include "features/settings/settings_page.h"
@@ -52,6 +53,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -599,7 +601,8 @@ void CreateJobScreen::testCall() {
         }
     }
     const Json body = controller_->testCallJson();
-    tasks().start([this, c, body](TaskScope::Guard guard) -> QCoro::Task<void> {
+    const QPointer<QWidget> shownIn(window());
+    tasks().start([this, c, body, shownIn](TaskScope::Guard guard) -> QCoro::Task<void> {
         auto asking = ensureMicrophonePermission(MicrophonePermissionContext::phoneCall);
         const bool allowed = co_await std::move(asking);
         if (!guard || !allowed)
@@ -620,6 +623,9 @@ void CreateJobScreen::testCall() {
                 // The calling engine reports prepaid refusals itself.
                 if (callStartErrorNeedsOwnMessage(failure))
                     showApiErrorNotification(this, failure, {.prefix = l10n().jobsTestCallError()});
+            } else if (callStartErrorNeedsOwnMessage(failure)) {
+                // The screen went while the call started: the window still says so.
+                showCallStartFailure(shownIn);
             }
         }
         if (guard) {

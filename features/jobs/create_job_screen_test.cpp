@@ -29,9 +29,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace velquin::jobs {
@@ -335,6 +340,48 @@ TEST_F(CreateJobScreenTest, TheDraftRendersInEveryThemeWidthAndLanguage) {
                                          .arg(f.width)
                                          .arg(f.brightness == Brightness::dark ? "dark" : "light"));
         }
+    }
+}
+
+// Numbers typed into the paste field read left to right in an Arabic window:
+// the plus sign stays before the digits, on the left.
+TEST_F(CreateJobScreenTest, NumbersTypedIntoThePasteFieldReadLeftToRightInArabic) {
+    delete screen;
+    // The program turns itself right to left in Arabic, not only its window.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    installLocalizationScope(&window, lookupAppLocalizations(l10n::parseLocaleTag(QStringLiteral("ar"))));
+    window.setLayoutDirection(Qt::RightToLeft);
+    screen = new CreateJobScreen;
+    window.layout()->addWidget(screen);
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->controller() && screen->controller()->mode() == CreateJobMode::editing; }));
+    screen->controller()->open(TaskSection::people);
+    AppTextField* bulk = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bulk = screen->findChild<AppTextField*>(QStringLiteral("jobs.people.bulk"));
+        return bulk && bulk->isVisible();
+    }));
+    QPlainTextEdit* editor = bulk->plainTextEdit();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus(Qt::MouseFocusReason);
+    const QString lines[] = {QStringLiteral("+14155550101"), QStringLiteral("+442079460000")};
+    QTest::keyClicks(editor, lines[0]);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, lines[1]);
+    QApplication::processEvents();
+    EXPECT_EQ(screen->controller()->draft().bulkText, lines[0] + QLatin1Char('\n') + lines[1]);
+    // Where the caret stands before each line's first and after its last
+    // character: the start of a number is on the left.
+    const QTextDocument* document = editor->document();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QTextBlock block = document->findBlockByNumber(i);
+        QTextCursor at(block);
+        const int first = editor->cursorRect(at).center().x();
+        at.movePosition(QTextCursor::EndOfBlock);
+        const int last = editor->cursorRect(at).center().x();
+        EXPECT_LT(first, last) << "reads \"" << lines[i].mid(1).toStdString() << "+\"";
     }
 }
 

@@ -19,10 +19,13 @@
 #include "l10n/localization_scope.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
+#include "tools/testing/themed_window.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -141,13 +144,25 @@ TEST_F(CreateJobTestCallTest, ARefusedStartSaysSoAndTheActionComesBack) {
         int registration;
         int creation;
         int posts;
+        // The engine's own failures before the call is asked for.
+        int iceServers = 200;
+        bool noMicrophone = false;
+        bool noOffer = false;
     };
-    const Case cases[] = {{"registration refused", 503, 200, 0}, {"creation refused", 200, 503, 1}};
+    const Case cases[] = {{"registration refused", 503, 200, 0},
+                          {"creation refused", 200, 503, 1},
+                          {"no ICE servers", 200, 200, 0, 503},
+                          {"no microphone (no sound server)", 200, 200, 0, 200, true},
+                          {"no offer", 200, 200, 0, 200, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service.on("PUT", "/api/v1/me/device",
                    ScriptedResponse::json(c.registration,
                                           c.registration == 200 ? Json::object() : Json{{"detail", "down"}}));
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   ScriptedResponse::json(c.iceServers, {{"ice_servers", Json::array()}}));
+        engine->failCapture = c.noMicrophone;
+        engine->failOffer = c.noOffer;
         answerCalls(c.creation);
         service.clearRequests();
         draft(QStringLiteral("Confirm the delivery window"));
@@ -160,6 +175,23 @@ TEST_F(CreateJobTestCallTest, ARefusedStartSaysSoAndTheActionComesBack) {
         clock.advance(AppNotificationOverlay::kLifeMs + 1000);
         ASSERT_TRUE(waitUntil([] { return AppNotificationOverlay::toasts().isEmpty(); }));
     }
+}
+
+// The screen goes while the call starts (the user moved on): the window
+// still says that the call did not start.
+TEST_F(CreateJobTestCallTest, AStartThatFailsAfterTheScreenWentStillSaysSo) {
+    answerCalls(200);
+    ScriptedResponse slow = ScriptedResponse::json(503, {{"error", "down"}});
+    slow.delayMs = 300;
+    service.on("GET", "/api/v1/me/webrtc/ice-servers", slow);
+    draft(QStringLiteral("Confirm the delivery window"));
+    screen->testCallButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/webrtc/ice-servers") == 1; }));
+    delete std::exchange(screen, nullptr);
+    const QString text = lookupAppLocalizations(AppLocale{}).workflowCallStartFailed();
+    EXPECT_TRUE(waitUntil([&] { return velquin::testing::shownNoticeMessages().contains(text); }))
+        << velquin::testing::shownNoticeMessages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(voipServiceProvider.notifier(*container)->isPlacingCall());
 }
 
 TEST_F(CreateJobTestCallTest, ADraftNotReadyOrNoUsableNumberPlacesNoCall) {

@@ -39,10 +39,16 @@ void startPhoneCall(ProviderContainer& container, const QString& number, QWidget
             failure = std::current_exception();
         }
         if (failure && where && callStartErrorNeedsOwnMessage(failure)) {
-            AppNotificationOverlay::show(where, localizationsOrEnglish(where).workflowCallStartFailed(),
-                                         {.isError = true});
+            showCallStartFailure(where);
         }
     });
+}
+
+void showCallStartFailure(QWidget* where) {
+    if (where) {
+        AppNotificationOverlay::show(where, localizationsOrEnglish(where).workflowCallStartFailed(),
+                                     {.isError = true});
+    }
 }
 
 bool routeHasScreen(const QString& probe, const QString& pattern) {

@@ -29,6 +29,9 @@ extern const StateProvider<bool> phoneRecipientFieldOpenProvider;
 void startPhoneCall(ProviderContainer& container, const QString& number, QWidget* context,
                     std::optional<QString> callerId = std::nullopt);
 
+// "Couldn't start the call. Try again." over the window of where, in its language.
+void showCallStartFailure(QWidget* where);
+
 // Whether a location of the pattern shows a screen yet ("/sms/x" for
 // "/sms/:phone").
 bool routeHasScreen(const QString& probe, const QString& pattern);

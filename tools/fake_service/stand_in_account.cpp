@@ -275,6 +275,20 @@ std::string StandInAccount::ring(const std::string& from, const std::string& nam
     return impl_->ring(from, name);
 }
 
+bool StandInAccount::dropFarEnd(const std::string& callId) {
+    std::shared_ptr<CallFarEnd> far;
+    {
+        std::lock_guard lock(impl_->mutex);
+        const auto it = impl_->calls.find(callId);
+        if (it == impl_->calls.end()) {
+            return false;
+        }
+        far = it->second;
+    }
+    far->vanish();
+    return true;
+}
+
 Json StandInAccount::state(const std::string& part) const {
     if (part == "profile") {
         std::lock_guard lock(impl_->settings->mutex);

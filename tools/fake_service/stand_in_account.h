@@ -51,6 +51,9 @@ public:
         (void)answer;
         throw std::runtime_error("this far end only answers calls");
     }
+    // It goes away at once without a word, as a process that ended or a
+    // network that went; the call's client hears nothing from it again.
+    virtual void vanish() {}
 };
 using CallFarEndFactory = std::function<std::unique_ptr<CallFarEnd>()>;
 
@@ -92,6 +95,9 @@ public:
     // Throws std::runtime_error without a far end that places calls.
     std::string ring(const std::string& from = "+14155550177",
                      const std::string& name = "Charles Wheatstone");
+    // The far end of that call (or of a call the client placed) goes away
+    // without a word; false for a call it does not know.
+    bool dropFarEnd(const std::string& callId);
 
     // A payload of the service's shape for an event of the stream, about the
     // sample's own items (an unknown type gets an empty one): what the

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -376,6 +377,80 @@ TEST_F(StandInAccountTest, TheSampleNamesItsTextsAndTheRequestsItCannotAnswer) {
 
 // An account that ends while a request is under way on one of its routes
 // lets that request finish first, and the service answers nothing after.
+// A call rings the client's own install, the one that signed in or
+// registered last: the client shows no ring meant for another device.
+TEST(StandInRingTest, ACallRingsTheInstallThatSignedInOrRegistered) {
+    struct Offering final : CallFarEnd {
+        std::string answer(const std::string&) override { return "v=0\r\n"; }
+        void addCandidate(unsigned, const std::string&) override {}
+        std::vector<Candidate> candidates() override { return {}; }
+        std::string offer() override { return "v=0\r\n"; }
+        void acceptAnswer(const std::string&) override {}
+    };
+    FakeService service;
+    StandInAccount account(service, [] {
+        StandInAccount::Options o;
+        o.contacts = 0;
+        o.tickMs = 0;
+        o.farEnd = [] { return std::make_unique<Offering>(); };
+        return o;
+    }());
+    httplib::Client http("127.0.0.1", service.port());
+    http.set_read_timeout(5, 0);
+    const httplib::Headers auth = {{"Authorization", "Bearer acc-test"}};
+    // The stream as the client reads it.
+    std::mutex mutex;
+    std::string received;
+    std::atomic<bool> stop{false};
+    std::thread reader([&, port = service.port()] {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(1, 0);
+        while (!stop) {
+            c.Get("/api/v1/me/events/stream", auth, [&](const char* data, size_t n) {
+                std::lock_guard lock(mutex);
+                received.append(data, n);
+                return !stop.load();
+            });
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        stop = true;
+        reader.join();
+    });
+    ASSERT_TRUE(account.control().events().waitForConnections(1));
+    // The device the offer of that call names.
+    const auto rungDevice = [&](const std::string& callId) -> std::string {
+        for (int waited = 0; waited < 5000; waited += 20) {
+            {
+                std::lock_guard lock(mutex);
+                const size_t call = received.find(callId);
+                const size_t end = call == std::string::npos ? call : received.find('\n', call);
+                if (end != std::string::npos) {
+                    const size_t at = received.rfind("data: ", call) + 6;
+                    const Json event = Json::parse(received.substr(at, end - at), nullptr, false);
+                    return event.is_object() ? event["data"].value("device_id", "") : "";
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return "(no offer)";
+    };
+    const auto signedIn = http.Post("/api/v1/auth/signin",
+                                    Json{{"email", StandInAccount::kEmail},
+                                         {"password", StandInAccount::kPassword},
+                                         {"device_id", "install-a"},
+                                         {"platform", "windows"}}
+                                        .dump(),
+                                    "application/json");
+    ASSERT_TRUE(signedIn && signedIn->status == 200);
+    EXPECT_EQ(rungDevice(account.ring()), "install-a");
+    const auto registered =
+        http.Put("/api/v1/me/device", auth, Json{{"device_id", "install-b"}, {"platform", "windows"}}.dump(),
+                 "application/json");
+    ASSERT_TRUE(registered && registered->status == 200);
+    EXPECT_EQ(rungDevice(account.ring()), "install-b");
+}
+
 TEST(StandInAccountEndTest, ARequestUnderWayFinishesBeforeTheAccountGoes) {
     FakeService service;
     auto account = std::make_unique<StandInAccount>(service, [] {

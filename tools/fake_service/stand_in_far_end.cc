@@ -14,6 +14,7 @@ public:
     void addCandidate(unsigned mline, const std::string& line) override { far_.addCandidate(mline, line); }
     std::string offer() override { return far_.offer(); }
     void acceptAnswer(const std::string& answer) override { far_.acceptAnswer(answer); }
+    void vanish() override { far_.vanish(); }
     std::vector<Candidate> candidates() override {
         far_.waitForCandidates(std::chrono::seconds(5));
         std::vector<Candidate> out;

@@ -130,6 +130,9 @@ void StandInAccount::Impl::installAuth() {
                                                 {"mfa_type", "totp"},
                                                 {"has_passkey", false}});
         }
+        if (body.value("device_id", Json()).is_string()) {
+            db["client_device"] = body["device_id"];
+        }
         return ok(sessionTokens());
     });
     publicRoute("POST", "/auth/refresh", [this](const RecordedRequest& r, Json&) {
@@ -366,12 +369,13 @@ void StandInAccount::Impl::installSettings() {
     voice->install(service);
     // This install joins the account's devices under its own id, and is
     // the current one from then on.
-    route("PUT", "/me/device", [this](const RecordedRequest& r, Json&) {
+    route("PUT", "/me/device", [this](const RecordedRequest& r, Json& db) {
         const Json body = r.json();
         const std::string id = body.is_object() ? body.value("device_id", "") : "";
         if (id.empty()) {
             return refusal(400, "invalid_request", "device_id is required");
         }
+        db["client_device"] = id;
         std::lock_guard lock(security->mutex);
         Json* device = findBy(security->devices, "device_id", id);
         if (!device) {

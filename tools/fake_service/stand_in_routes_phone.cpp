@@ -216,6 +216,8 @@ std::string StandInAccount::Impl::ring(const std::string& from, const std::strin
     std::shared_ptr<CallFarEnd> far = options.farEnd();
     const std::string sdp = far->offer();
     std::lock_guard lock(mutex);
+    // The service rings the client's own install: the one that signed in or registered last.
+    const std::string deviceId = db.value("client_device", std::string("device-stand-in"));
     const std::string callId = randomToken("call-in");
     calls[callId] = far;
     db["incoming_calls"][callId] = {{"from", from}, {"name", name}, {"sdp", sdp}, {"answered", false}};
@@ -223,6 +225,7 @@ std::string StandInAccount::Impl::ring(const std::string& from, const std::strin
                           {"sdp", sdp},
                           {"caller_number", from},
                           {"caller_name", name},
+                          {"device_id", deviceId},
                           {"ice_servers", Json::array()},
                           {"bridge_id", "bridge-" + callId}});
     return callId;

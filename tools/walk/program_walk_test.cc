@@ -3,8 +3,9 @@
 // built with (the test runs in a network namespace of its own, so that port
 // is free), pressing the enabled controls its accessibility tree offers in an
 // order drawn from a seed, opening each sheet and dialog twice, typing,
-// going back, following links, changing theme, text scale and language, and
-// turning the account's answers into failures and delays now and then.
+// going back, following links, changing theme, text scale and language,
+// turning the account's answers into failures and delays now and then, and
+// once answering a call the account offers, whose far end then goes away.
 // It fails on a crash, a sanitizer report, an uncaught exception, a
 // "Detached task failed" line, an event loop that stands still for more than
 // a second, or a page that shows nothing.
@@ -15,6 +16,7 @@
 #include "core/config/build_settings.h"
 #include "core/desktop/notification_server_test_support.h"
 #include "tools/fake_service/stand_in_account.h"
+#include "tools/fake_service/stand_in_far_end.h"
 #include "tools/testing/test_support.h"
 
 #include <QCoreApplication>
@@ -170,6 +172,13 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < case_.seconds * 1000LL) {
+            // A third of the way in, within the walk's own time.
+            if (!called_ && clock.elapsed() > case_.seconds * 1000LL / 3) {
+                if (std::string why = answerAndDrop(); !why.empty()) {
+                    return why;
+                }
+                continue;
+            }
             if (std::string why = step(); !why.empty()) {
                 return why;
             }
@@ -185,7 +194,8 @@ public:
                         std::to_string(pressedControls_.size()) + " distinct controls pressed, " +
                         std::to_string(routes().size()) + " distinct screens, " +
                         std::to_string(modals_.size()) + " distinct sheets and dialogs, " +
-                        std::to_string(notifications_.shown.size()) + " notifications";
+                        std::to_string(notifications_.shown.size()) + " notifications, " +
+                        std::to_string(callsAnswered_) + " calls answered";
         return s;
     }
     std::string trail() const {
@@ -626,6 +636,39 @@ private:
         }
     }
 
+    // The account offers a call, the walk answers it, and the call's far end
+    // goes away without a word: the program ends the call and lives on.
+    std::string answerAndDrop() {
+        called_ = true;
+        std::string callId;
+        try {
+            callId = account_.ring();
+        } catch (const std::exception& e) {
+            note(std::string("the stand-in could not ring: ") + e.what());
+            return {};
+        }
+        note("the stand-in rings (" + callId + "): the call is answered");
+        // A sheet or dialog the walk left open would keep the ring screen's keys.
+        for (int i = 0; i < 2; ++i) {
+            ask({{"cmd", "keyFocus"}, {"key", "Escape"}});
+            pause(150);
+        }
+        const auto ended = [this] { return program_.state() == QProcess::NotRunning; };
+        if (!waitUntil([&] { return shows("activeCall.accept") || ended(); }, 20000)) {
+            return "an incoming call showed no ring screen";
+        }
+        click("activeCall.accept");
+        ++callsAnswered_;
+        pause(1500);
+        note("the call's far end goes away");
+        account_.dropFarEnd(callId);
+        if (!waitUntil([&] { return !shows("activeCall") || ended(); }, 45000)) {
+            return "a call whose far end went away stayed on screen";
+        }
+        pause(300);
+        return health();
+    }
+
     // The account fails or delays a few answers of one route.
     void trouble() {
         fake::ServiceControl& control = account_.control();
@@ -719,11 +762,18 @@ private:
                       : log_.mid(at + 15, log_.indexOf(QLatin1Char('\n'), at) - at - 15).toStdString();
     }
 
+    // The sample account, whose calls have a far end of their own.
+    static fake::StandInAccount::Options accountOptions() {
+        fake::StandInAccount::Options options;
+        options.farEnd = fake::gstCallFarEnds();
+        return options;
+    }
+
     WalkCase case_;
     std::mt19937 rng_;
     QTemporaryDir home_;
     fake::FakeService service_{builtApiPort()};
-    fake::StandInAccount account_{service_};
+    fake::StandInAccount account_{service_, accountOptions()};
     AppearancePortal portal_;
     testing::TestNotificationServer notifications_{QStringLiteral("walk-notifications")};
     QProcess program_;
@@ -733,6 +783,9 @@ private:
     bool noAnswer_ = false;
     // The walk's own steps have begun.
     bool walking_ = false;
+    // The walk's one call has been offered.
+    bool called_ = false;
+    int callsAnswered_ = 0;
     int steps_ = 0;
     std::optional<QJsonObject> last_;
     std::set<std::string> pressedControls_;
