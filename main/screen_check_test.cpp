@@ -14,6 +14,7 @@
 #include "core/router/router_view.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
@@ -25,6 +26,7 @@
 #include "main/screen_check_test_support.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/screen_rules.h"
+#include "tools/testing/screen_surface_rules.h"
 #include "tools/testing/test_support.h"
 
 #include <QAbstractButton>
@@ -99,7 +101,8 @@ std::vector<ScreenCase> screenCases() {
 
 std::string caseName(const ::testing::TestParamInfo<ScreenCase>& info) {
     const ScreenCase& c = info.param;
-    QString route = testing::checkRoutes()[c.route].location;
+    const CheckRoute& row = testing::checkRoutes()[c.route];
+    QString route = row.location + (row.select.isEmpty() ? QString() : u'_' + row.select.join(u'_'));
     route.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
     return QStringLiteral("%1_%2_%3_%4_%5")
         .arg(route.mid(route.startsWith(u'_') ? 1 : 0),
@@ -261,6 +264,8 @@ protected:
             calm(200);
             break;
         }
+        if (param().state == ScreenState::loaded)
+            pressOnPage();
     }
 
     // The control of the page (or of the popup over it) a step of an opener names.
@@ -301,7 +306,63 @@ protected:
                 return list->viewport();
             }
         }
+        // An entry a canvas paints, as the accessibility tree names it.
+        for (QWidget* w : within->findChildren<QWidget*>()) {
+            if (!w->isVisible() || qobject_cast<QAbstractItemView*>(w))
+                continue;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            if (!iface || iface->childCount() == 0 || iface->child(0)->object())
+                continue;
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface* child = iface->child(i);
+                if (!child || child->object() || !child->text(QAccessible::Name).contains(text))
+                    continue;
+                const QRect global = child->rect();
+                const QRect local(w->mapFromGlobal(global.topLeft()), global.size());
+                if (local.isEmpty() || !w->rect().intersects(local))
+                    continue;
+                row = local & w->rect();
+                return w;
+            }
+        }
         return nullptr;
+    }
+    // Clicks what a step names where a user clicks it; false when it is not there.
+    bool pressStep(const QString& step) {
+        QRect row;
+        QWidget* control = waitUntil([&] { return openerControl(step, row) != nullptr; }, 2000)
+                               ? openerControl(step, row)
+                               : nullptr;
+        if (!control)
+            return false;
+        if (row.isEmpty()) {
+            scrollTo(control);
+            row = control->rect();
+        }
+        // Where a user clicks: the widget under the pointer there.
+        QWidget* window = control->window();
+        const QPoint at = control->mapTo(window, row.center());
+        QWidget* under = window->childAt(at);
+        if (!under || !(under == control || control->isAncestorOf(under)))
+            under = control;
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
+        calm(150);
+        return true;
+    }
+    // What a route's row presses once its page stands (an item opened in
+    // the page's own pane): found on the loaded page.
+    void pressOnPage() {
+        for (const QString& step : route().select) {
+            if (!pressStep(step)) {
+                if (param().state == ScreenState::loaded)
+                    note(QStringLiteral("page"), picturePath(),
+                         {{QStringLiteral("opener"), step,
+                           QStringLiteral("not found on ") + route().location}});
+                return;
+            }
+            waitUntil([&] { return !requestsUnderWay(); }, 3000);
+            calm(200);
+        }
     }
     // Opens the page as a user does, from the page that leads to it.
     bool openThroughOpener(const CheckRoute& r) {
@@ -319,11 +380,7 @@ protected:
         waitUntil([&] { return !requestsUnderWay(); }, 4000);
         calm(200);
         for (const QString& step : r.opener) {
-            QRect row;
-            QWidget* control = waitUntil([&] { return openerControl(step, row) != nullptr; }, 2000)
-                                   ? openerControl(step, row)
-                                   : nullptr;
-            if (!control) {
+            if (!pressStep(step)) {
                 if (param().state == ScreenState::loaded)
                     note(QStringLiteral("page"), picturePath(),
                          {{QStringLiteral("opener"), step,
@@ -334,18 +391,6 @@ protected:
                 settle();
                 return false;
             }
-            if (row.isEmpty()) {
-                scrollTo(control);
-                row = control->rect();
-            }
-            // Where a user clicks: the widget under the pointer there.
-            QWidget* window = control->window();
-            const QPoint at = control->mapTo(window, row.center());
-            QWidget* under = window->childAt(at);
-            if (!under || !(under == control || control->isAncestorOf(under)))
-                under = control;
-            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
-            calm(150);
         }
         const bool there = waitUntil(
             [&] {
@@ -404,6 +449,35 @@ protected:
             note(surface, picture, testing::directionRules(window, layer, texts));
         note(surface, picture, testing::accessibilityRules(window, layer, tag(), catalogue.get()));
         note(surface, picture, testing::failureTextRules(layer, *catalogue));
+        note(surface, picture, testing::switchSideRules(image, window, layer));
+        note(surface, picture,
+             testing::visibleCloseRules(window, layer,
+                                        testing::closeTexts(QString::fromStdString(sourceDir()), tag())));
+        note(surface, picture, testing::badgeWidthRules(window, layer));
+        // The floating button and the notices stand over the page itself.
+        if (layer == window) {
+            note(surface, picture, testing::fabOverlapRules(window, layer));
+            note(surface, picture, testing::toastRules(window));
+        }
+    }
+    // Where a notice stands over the page: one is shown on the loaded page
+    // (and on every page in Arabic, where it is mirrored) and read at rest.
+    void checkNoticePlacement() {
+        if (!root || (param().state != ScreenState::loaded && tag() != QLatin1String("ar")))
+            return;
+        closeLeftOver();
+        if (view()->currentModal())
+            view()->closeModal();
+        if (router.currentLocation() != openedAt || !userPage())
+            return;
+        AppNotificationOverlay::show(userPage(), catalogue->text(QStringLiteral("aiChatEarlierLoadFailed")),
+                                     {.isError = true});
+        // At rest once it has slid in.
+        waitUntil([] { return !AppNotificationOverlay::toasts().isEmpty(); }, 500);
+        QTest::qWait(ToastTokens::kMotionMs + 60);
+        const QString picture = picturePath(QStringLiteral("_notice"));
+        pictures.push_back({picture, root->grab().toImage()});
+        note(QStringLiteral("notice"), picture, testing::toastRules(root));
     }
     // The first field takes the focus when the page or sheet opens.
     void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture) {
@@ -1037,6 +1111,7 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
         checkEscape(reachedBy);
     checkEscapeWhenReachedByGo();
     lap("escape");
+    checkNoticePlacement();
     report();
     lap("report");
 }

@@ -101,6 +101,11 @@ CheckRoute reachedFrom(CheckRoute route, QString from, QStringList opener) {
     return route;
 }
 
+CheckRoute openedOnPage(CheckRoute route, QStringList select) {
+    route.select = std::move(select);
+    return route;
+}
+
 } // namespace
 
 const std::vector<CheckRoute>& checkRoutes() {
@@ -258,6 +263,9 @@ const std::vector<CheckRoute>& checkRoutes() {
         // last, so that the rows above keep the looks the share gives them.
         {QStringLiteral("/build/:capability"), QStringLiteral("/build/ai_assistant"), Open::go},
         {QStringLiteral("/build/:capability"), QStringLiteral("/build/meeting_recorder"), Open::go},
+        // An event of today opened in the calendar's pane.
+        openedOnPage({QStringLiteral("/calendar"), QStringLiteral("/calendar"), Open::go},
+                     {QStringLiteral("Supplier call")}),
     };
     return rows;
 }

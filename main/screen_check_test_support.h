@@ -54,6 +54,9 @@ struct CheckRoute {
     // catalogue key ("@key"), or a text a control or a list's row shows.
     QString from;
     QStringList opener;
+    // What a user presses once the page stands, staying on it (an item
+    // opened in the page's own pane), each step as an opener's.
+    QStringList select;
 };
 const std::vector<CheckRoute>& checkRoutes();
 // Rows of the table that are no page of their own.
