@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/role_label.h"
@@ -320,9 +321,10 @@ int titleBarBottom(const QWidget* host) {
 int headersBottom(const QWidget* host, int left, int right) {
     int bottom = 0;
     for (QWidget* w : host->findChildren<QWidget*>()) {
+        // A glass page's header, or the kit's page header of a plain page.
         const auto* page = dynamic_cast<const GlassHeaderPage*>(w);
-        QWidget* header = page ? page->header() : nullptr;
-        if (!header || !header->isVisible() || !page->isVisible()) {
+        QWidget* header = page ? page->header() : qobject_cast<AppPageHeader*>(w);
+        if (!header || !header->isVisible() || (page && !page->isVisible())) {
             continue;
         }
         const QRect r(header->mapTo(host, QPoint(0, 0)), header->size());

@@ -3,6 +3,7 @@
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
+#include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "l10n/locale_resolution.h"
@@ -12,8 +13,10 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,29 @@ TEST_P(NotificationOverlay, ToastsStandOverTheContentMirroredAndBelowThePageHead
         delete page;
         delete rail;
     }
+}
+
+// A plain page's kit header (a settings page's title with its Done or More)
+// keeps its tools clear of the toasts too.
+TEST_P(NotificationOverlay, ToastsStandBelowAPlainPagesHeader) {
+    auto* page = new QWidget(&window_);
+    page->setGeometry(260, 0, 740, window_.height());
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    column->addWidget(new AppPageHeader({.titleText = QStringLiteral("Connected tools"), .actions = {done}}));
+    column->addStretch(1);
+    page->show();
+    QApplication::processEvents();
+    AppNotificationOverlay::show(&window_, QStringLiteral("Database unavailable"), {.isError = true});
+    QTest::qWait(kSettle);
+    QWidget* toast = AppNotificationOverlay::toasts().at(0);
+    const QRect doneAt(done->mapTo(&window_, QPoint(0, 0)), done->size());
+    EXPECT_FALSE(toast->geometry().intersects(doneAt)) << "not over the header's Done";
+    EXPECT_EQ(window_.childAt(doneAt.center()), done);
+    clock_.advance(60000);
+    QTest::qWait(kSettle);
+    delete page;
 }
 
 TEST_P(NotificationOverlay, CloseSlidesOneToastOutAndTheOthersKeepTheirTime) {
