@@ -26,6 +26,8 @@ constexpr const char* kActivityF5 =
 constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
 constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 1024 px in German";
 constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
+constexpr const char* kNoticeTabOrder =
+    "a notice's close is a Tab stop before the page's header tools above it";
 constexpr const char* kQuickActionRing =
     "the quick actions' first entry has its focus ring cut on one side on a workflow page at 1024 px";
 
@@ -53,6 +55,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/settings/developer/new-key", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
         {"/settings/language", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
         {"/settings/notifications", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
+        {"/calendar", "a11y-fold", "QScrollArea #event-detail-evt-supplier", kShownBelowFold},
         {"/calendar", "a11y-name", "velquin::WheelColumn #picker.wheel.0", kWheelColumn},
         {"/calendar", "a11y-name", "velquin::WheelColumn #picker.wheel.1", kWheelColumn},
         {"/calendar", "focus-ring", "velquin::WheelColumn #picker.wheel.0", kWheelColumn},
@@ -73,6 +76,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/build", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
         {"/build/:capability", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
         {"/dashboard", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
+        {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},
         {"/conversation/:id", "focus-after-close", "velquin::InteractiveSurface #header.more",
          kSheetFromMenu},
         {"/dashboard", "focus-after-close", "velquin::InteractiveSurface #header.more", kSheetFromMenu},

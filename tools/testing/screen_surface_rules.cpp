@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
@@ -227,27 +228,45 @@ std::vector<Finding> fabOverlapRules(QWidget* window, const QWidget* layer) {
                 isPressable(w) || isTextField(w) || (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
             if (!control || w->focusProxy() || insideNotice(w))
                 continue;
-            QRect at = windowRect(w);
-            if (at.width() * at.height() > pageArea)
-                continue;
-            // Scrolled content is read where the end of its scroll leaves it:
-            // the furthest a user can take it from under the button.
-            if (const QAbstractScrollArea* area = scrollAreaOf(w)) {
-                const QScrollBar* bar = area->verticalScrollBar();
-                at.translate(0, -(bar->maximum() - bar->value()));
-                at &= visibleRect(area->viewport());
+            // A canvas that paints its entries (an agenda) is read entry by
+            // entry, as the accessibility tree places them.
+            std::vector<std::pair<QString, QRect>> parts;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            if (iface && iface->childCount() > 0 && iface->child(0) && !iface->child(0)->object()) {
+                for (int i = 0; i < iface->childCount(); ++i) {
+                    QAccessibleInterface* entry = iface->child(i);
+                    if (!entry || entry->object())
+                        continue;
+                    const QRect global = entry->rect();
+                    parts.emplace_back(describe(w) + QStringLiteral(" entry ") +
+                                           quotedText(entry->text(QAccessible::Name)),
+                                       QRect(window->mapFromGlobal(global.topLeft()), global.size()));
+                }
             } else {
-                at &= visibleRect(w);
+                parts.emplace_back(describe(w), windowRect(w));
             }
-            if (at.isEmpty() || !underCircle(at, centre, radius))
-                continue;
-            out.push_back({QStringLiteral("fab-overlap"), describe(w),
-                           QStringLiteral("lies under %1 at %2,%3 %4x%5")
-                               .arg(describe(fab))
-                               .arg(at.x())
-                               .arg(at.y())
-                               .arg(at.width())
-                               .arg(at.height())});
+            for (auto [name, at] : parts) {
+                if (at.width() * at.height() > pageArea)
+                    continue;
+                // Scrolled content is read where the end of its scroll leaves it:
+                // the furthest a user can take it from under the button.
+                if (const QAbstractScrollArea* area = scrollAreaOf(w)) {
+                    const QScrollBar* bar = area->verticalScrollBar();
+                    at.translate(0, -(bar->maximum() - bar->value()));
+                    at &= visibleRect(area->viewport());
+                } else {
+                    at &= visibleRect(w);
+                }
+                if (at.isEmpty() || !underCircle(at, centre, radius))
+                    continue;
+                out.push_back({QStringLiteral("fab-overlap"), name,
+                               QStringLiteral("lies under %1 at %2,%3 %4x%5")
+                                   .arg(describe(fab))
+                                   .arg(at.x())
+                                   .arg(at.y())
+                                   .arg(at.width())
+                                   .arg(at.height())});
+            }
         }
     }
     return out;
