@@ -805,20 +805,30 @@ TEST(ScreenSurfaceRulesTest, EverySheetAndPaneShowsAWayToCloseIt) {
                                   QStringLiteral("visible-close: QWidget #pane.noClose")}));
 }
 
-// A field at the end of a scrolled column stays under the floating button
-// however far the column scrolls, unless the column keeps room below it.
+// The scroll view of a detail pane: its viewport ends above the band where
+// the floating button stands.
+class BandedScroll : public QScrollArea {
+public:
+    void keepBottomBand(int height) { setViewportMargins(0, 0, 0, height); }
+};
+
+// A field under the floating button is found where it stands, and where the
+// end of its column's scroll leaves it; a column whose view ends above the
+// button's band never takes a field under it.
 TEST(ScreenSurfaceRulesTest, NoFieldLiesUnderTheFloatingButton) {
-    for (const bool clearance : {false, true}) {
-        SCOPED_TRACE(clearance ? "with room below" : "without");
+    for (const bool band : {false, true}) {
+        SCOPED_TRACE(band ? "with the band" : "without");
         kit_testing::KitWindow kit(Brightness::light, Qt::LeftToRight, 420);
         kit.window.resize(420, 400);
         auto* column = new QVBoxLayout(&kit.window);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* area = new QScrollArea;
+        auto* area = new BandedScroll;
         area->setWidgetResizable(true);
+        if (band)
+            area->keepBottomBand(ActionsFab::kSize + 32);
         auto* fields = new QWidget;
         auto* v = new QVBoxLayout(fields);
-        v->setContentsMargins(24, 16, 24, clearance ? ActionsFab::kSize + 32 : 8);
+        v->setContentsMargins(24, 16, 24, 8);
         for (int i = 0; i < 12; ++i) {
             auto* field = new QLineEdit;
             field->setObjectName(QStringLiteral("field.%1").arg(i));
@@ -834,15 +844,15 @@ TEST(ScreenSurfaceRulesTest, NoFieldLiesUnderTheFloatingButton) {
         fab->raise();
         kit.show();
         const QStringList found = rulesOf(fabOverlapRules(&kit.window, &kit.window));
-        ASSERT_TRUE(fab->isVisible() && !visibleRect(fab).isEmpty()) << visibleRect(fab).width();
-        if (clearance) {
+        if (band) {
             EXPECT_EQ(found, QStringList{});
         } else {
-            // The last rows, read where the end of the scroll leaves them;
-            // the first, under the button only before the scroll, are not.
+            // The one under it now, and the last, which the end of the
+            // scroll leaves under it; the first, clear in both, is not.
+            EXPECT_GE(found.size(), 2) << found.join(u'\n').toStdString();
             EXPECT_TRUE(found.contains(QStringLiteral("fab-overlap: QLineEdit #field.11")))
                 << found.join(u'\n').toStdString();
-            EXPECT_EQ(found.filter(QRegularExpression(QStringLiteral("#field\\.[0-9]$"))), QStringList{})
+            EXPECT_FALSE(found.contains(QStringLiteral("fab-overlap: QLineEdit #field.0")))
                 << found.join(u'\n').toStdString();
         }
     }

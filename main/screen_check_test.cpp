@@ -16,6 +16,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/painted_switch.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_base.h"
@@ -981,8 +982,10 @@ protected:
                     break;
                 continue;
             }
-            if (opened == before)
+            if (opened == before) {
+                checkSwitchesAfter(name);
                 continue;
+            }
             calm();
             if (router.currentLocation() != location && !returnTo(location))
                 break;
@@ -992,6 +995,26 @@ protected:
                 QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
                 testing::focusAfterCloseRules(userPage(), control, name, stood, QApplication::focusWidget()));
         }
+    }
+    // A press that opens a section in place shows rows the page's first
+    // look did not: their switches are read again, each fault once.
+    void checkSwitchesAfter(const QString& pressed) {
+        QWidget* at = userPage();
+        if (!at || at->findChildren<PaintedSwitch*>().isEmpty())
+            return;
+        const QImage image = root->grab().toImage();
+        std::vector<Finding> found;
+        for (Finding& f : testing::switchSideRules(image, root, at)) {
+            if (!switchFaults.contains(f.element)) {
+                switchFaults.insert(f.element);
+                found.push_back(std::move(f));
+            }
+        }
+        if (found.empty())
+            return;
+        const QString picture = picturePath(QStringLiteral("_pressed%1").arg(switchFaults.size()));
+        pictures.push_back({picture, image});
+        note(QStringLiteral("after pressing ") + pressed, picture, std::move(found));
     }
     // Back to the page under check after a control navigated away.
     bool returnTo(const QString& location) {
@@ -1080,6 +1103,8 @@ protected:
         Finding finding;
     };
     std::vector<Seen> findings;
+    // The switches already found with their knob at the wrong side.
+    QSet<QString> switchFaults;
     std::unique_ptr<testing::StrayWindowWatch> strayWindows;
     std::vector<std::pair<QString, QImage>> pictures;
 };

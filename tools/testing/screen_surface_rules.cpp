@@ -248,16 +248,20 @@ std::vector<Finding> fabOverlapRules(QWidget* window, const QWidget* layer) {
             for (auto [name, at] : parts) {
                 if (at.width() * at.height() > pageArea)
                     continue;
-                // Scrolled content is read where the end of its scroll leaves it:
-                // the furthest a user can take it from under the button.
+                // Where it stands now, and for scrolled content also where the
+                // end of its scroll leaves it: the furthest a user can take it.
+                const QRect now = at & visibleRect(w);
+                QRect atEnd;
                 if (const QAbstractScrollArea* area = scrollAreaOf(w)) {
                     const QScrollBar* bar = area->verticalScrollBar();
-                    at.translate(0, -(bar->maximum() - bar->value()));
-                    at &= visibleRect(area->viewport());
-                } else {
-                    at &= visibleRect(w);
+                    atEnd =
+                        at.translated(0, -(bar->maximum() - bar->value())) & visibleRect(area->viewport());
                 }
-                if (at.isEmpty() || !underCircle(at, centre, radius))
+                if (!now.isEmpty() && underCircle(now, centre, radius))
+                    at = now;
+                else if (!atEnd.isEmpty() && underCircle(atEnd, centre, radius))
+                    at = atEnd;
+                else
                     continue;
                 out.push_back({QStringLiteral("fab-overlap"), name,
                                QStringLiteral("lies under %1 at %2,%3 %4x%5")
