@@ -26,6 +26,8 @@ constexpr const char* kActivityF5 =
 constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
 constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 1024 px in German";
 constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
+constexpr const char* kPaneTitleInset =
+    "the event editor's title in the calendar's pane stands 8 px from the pane's side";
 constexpr const char* kNoticeTabOrder =
     "a notice's close is a Tab stop before the page's header tools above it";
 constexpr const char* kQuickActionRing =
@@ -56,6 +58,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/settings/language", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
         {"/settings/notifications", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
         {"/calendar", "a11y-fold", "QScrollArea #event-detail-evt-supplier", kShownBelowFold},
+        {"/calendar", "inset", "QLabel #appDialogTitle", kPaneTitleInset},
         {"/calendar", "a11y-name", "velquin::WheelColumn #picker.wheel.0", kWheelColumn},
         {"/calendar", "a11y-name", "velquin::WheelColumn #picker.wheel.1", kWheelColumn},
         {"/calendar", "focus-ring", "velquin::WheelColumn #picker.wheel.0", kWheelColumn},

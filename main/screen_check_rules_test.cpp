@@ -654,6 +654,50 @@ TEST_F(ScreenRulesTest, ASheetsTextsKeepItsInnerSpace) {
     }
 }
 
+// A detail pane holds its detail as a sheet does: a heading at the pane's
+// edge is found, below the fold of the pane's scroll too; the pane's own
+// close in its corner is not.
+TEST(ScreenSurfaceRulesTest, APanesTextsKeepItsInnerSpaceBelowTheFoldToo) {
+    for (const int side : {4, 24}) {
+        SCOPED_TRACE(side);
+        kit_testing::KitWindow kit(Brightness::light, Qt::LeftToRight, 1200);
+        kit.window.resize(1200, 500);
+        auto* column = new QVBoxLayout(&kit.window);
+        auto* detail = new QScrollArea;
+        detail->setWidgetResizable(true);
+        auto* inner = new QWidget;
+        auto* v = new QVBoxLayout(inner);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto* field = new QLineEdit;
+        field->setObjectName(QStringLiteral("field"));
+        auto* padded = new QWidget;
+        auto* h = new QHBoxLayout(padded);
+        h->setContentsMargins(24, 0, 24, 0);
+        h->addWidget(field);
+        v->addWidget(padded);
+        v->addSpacing(900);
+        auto* heading = new QLabel(QStringLiteral("Attendees"));
+        heading->setObjectName(QStringLiteral("heading"));
+        heading->setContentsMargins(0, 0, 0, 0);
+        auto* headingRow = new QWidget;
+        auto* hr = new QHBoxLayout(headingRow);
+        hr->setContentsMargins(side, 0, side, 0);
+        hr->addWidget(heading);
+        v->addWidget(headingRow);
+        detail->setWidget(inner);
+        MasterDetailLayout::Options options;
+        options.onCloseDetail = [] {};
+        auto* split = new MasterDetailLayout(new QLabel(QStringLiteral("Month")), options);
+        split->setDetail(detail);
+        column->addWidget(split);
+        kit.show();
+        ASSERT_EQ(split->form(), MasterDetailLayout::Form::sideBySide);
+        const QStringList found = rulesOf(insetRules(&kit.window, &kit.window, 12));
+        EXPECT_EQ(found, side == 4 ? QStringList{QStringLiteral("inset: QLabel #heading 'Attendees'")}
+                                   : QStringList{});
+    }
+}
+
 // A control the pointer presses and the Tab key cannot reach is found; the
 // window's caption buttons are pressed with the pointer only.
 TEST_F(ScreenRulesTest, APressableControlWithoutATabStopIsFound) {

@@ -2,6 +2,7 @@
 
 #include "tools/testing/accessible_tree.h"
 
+#include "core/adaptive/master_detail_layout.h"
 #include "core/router/router_view.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
@@ -1688,8 +1689,20 @@ std::vector<Finding> escapeRules(QWidget* window, const std::vector<QPointer<QWi
 
 std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset) {
     std::vector<Finding> out;
+    // A detail pane holds its detail as a sheet does; its close stands in
+    // the pane's corner.
+    QSet<const QWidget*> panes;
+    QSet<const QWidget*> paneCloses;
+    for (QWidget* w : layerWidgets(layer)) {
+        if (const auto* split = qobject_cast<const MasterDetailLayout*>(w);
+            split && split->detail() && split->form() != MasterDetailLayout::Form::masterAlone) {
+            panes.insert(split->detailPane());
+            paneCloses.insert(split->closeButton());
+        }
+    }
     for (QWidget* box : layerWidgets(layer)) {
-        const bool sheet = box->objectName() == QLatin1String("appBottomSheet") ||
+        const bool pane = panes.contains(box);
+        const bool sheet = pane || box->objectName() == QLatin1String("appBottomSheet") ||
                            box->objectName() == QLatin1String("appDialogSheet");
         // A padded card: a segmented control's pill holds its segments tight.
         const bool card = qobject_cast<const AppCard*>(box) && box->layout() &&
@@ -1698,7 +1711,9 @@ std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset
             continue;
         const QRect outer = windowRect(box);
         for (QWidget* w : box->findChildren<QWidget*>()) {
-            if (w->window() != window || !shownNow(w))
+            // What the box scrolls keeps its inset below the fold too.
+            if (w->window() != window || paneCloses.contains(w) ||
+                !(shownNow(w) || (w->isVisible() && scrolledBy(w) && box->isAncestorOf(scrolledBy(w)))))
                 continue;
             // A row or a nested card keeps the space inside itself.
             bool inRow = false;
@@ -1728,7 +1743,9 @@ std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset
                 out.push_back({QStringLiteral("inset"), describe(w),
                                QStringLiteral("%1 px from the %2's start and %3 px from its end (needs %4)")
                                    .arg(left)
-                                   .arg(sheet ? QStringLiteral("sheet") : QStringLiteral("card"))
+                                   .arg(pane    ? QStringLiteral("pane")
+                                        : sheet ? QStringLiteral("sheet")
+                                                : QStringLiteral("card"))
                                    .arg(right)
                                    .arg(inset)});
         }
