@@ -25,7 +25,6 @@ constexpr const char* kActivityF5 =
     "the security activity page's F5 reads nothing when the keyboard is on Back";
 constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
 constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 1024 px in German";
-constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
 constexpr const char* kPaneTitleInset =
     "the event editor's title in the calendar's pane stands 8 px from the pane's side";
 constexpr const char* kNoticeTabOrder =
@@ -74,7 +73,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/dashboard", "contrast", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kRowMetaContrast},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
-        {"/build", "focus-ring", "QLineEdit #search.query", kSearchRing},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/build", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
         {"/build/:capability", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
