@@ -9,6 +9,7 @@
 #include "core/theme/text_direction.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_page_header.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/chrome/app_glass_container.h"
@@ -1715,9 +1716,12 @@ std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset
             if (w->window() != window || paneCloses.contains(w) ||
                 !(shownNow(w) || (w->isVisible() && scrolledBy(w) && box->isAncestorOf(scrolledBy(w)))))
                 continue;
-            // A row or a nested card keeps the space inside itself.
+            // A row or a nested card keeps the space inside itself, and a
+            // pane's page header its own.
             bool inRow = false;
             for (const QWidget* up = w; up && up != box; up = up->parentWidget()) {
+                if (pane && qobject_cast<const AppPageHeader*>(up))
+                    inRow = true;
                 if (qobject_cast<const AppListTile*>(up) || qobject_cast<const AppCard*>(up) ||
                     qobject_cast<const QAbstractItemView*>(up) || qobject_cast<const QScrollBar*>(up) ||
                     (qobject_cast<const InteractiveSurface*>(up) && up != w &&

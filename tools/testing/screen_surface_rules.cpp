@@ -11,6 +11,7 @@
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/painted_switch.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -118,7 +119,11 @@ std::vector<Finding> switchSideRules(const QImage& image, QWidget* window, const
         if (!toggle || toggle->window() != window || !shown(toggle))
             continue;
         // A knob on its way is read once it has come to rest.
-        if (toggle->thumbPosition() > 0 && toggle->thumbPosition() < 1)
+        const QList<QAbstractAnimation*> slides = toggle->findChildren<QAbstractAnimation*>();
+        if ((toggle->thumbPosition() > 0 && toggle->thumbPosition() < 1) ||
+            std::any_of(slides.begin(), slides.end(), [](const QAbstractAnimation* a) {
+                return a->state() == QAbstractAnimation::Running;
+            }))
             continue;
         const std::optional<bool> right = switchKnobAtRight(image, toggle);
         if (!right)
@@ -248,8 +253,8 @@ std::vector<Finding> fabOverlapRules(QWidget* window, const QWidget* layer) {
             for (auto [name, at] : parts) {
                 if (at.width() * at.height() > pageArea)
                     continue;
-                // Where it stands now, and for scrolled content also where the
-                // end of its scroll leaves it: the furthest a user can take it.
+                // Where the end of its scroll leaves it (the furthest a user can
+                // take it), and a field also where it stands now.
                 const QRect now = at & visibleRect(w);
                 QRect atEnd;
                 if (const QAbstractScrollArea* area = scrollAreaOf(w)) {
@@ -257,7 +262,9 @@ std::vector<Finding> fabOverlapRules(QWidget* window, const QWidget* layer) {
                     atEnd =
                         at.translated(0, -(bar->maximum() - bar->value())) & visibleRect(area->viewport());
                 }
-                if (!now.isEmpty() && underCircle(now, centre, radius))
+                // A field is typed in where it stands; rows and entries scroll
+                // from under the button, as a list's do.
+                if (isTextField(w) && !now.isEmpty() && underCircle(now, centre, radius))
                     at = now;
                 else if (!atEnd.isEmpty() && underCircle(atEnd, centre, radius))
                     at = atEnd;
