@@ -5,6 +5,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -249,6 +250,32 @@ TEST_P(NotificationOverlay, CompactWindowShowsOneBarAtATimeAboveTheIsland) {
     EXPECT_EQ(text(AppNotificationOverlay::currentBar()), QStringLiteral("second"));
     clock_.advance(AppNotificationOverlay::kLifeMs);
     EXPECT_EQ(AppNotificationOverlay::currentBar(), nullptr);
+}
+
+// A bar asked for at the bottom of a wide window stands over the content,
+// beside the rail at either side.
+TEST_P(NotificationOverlay, ABarInAWideWindowStandsBesideTheRail) {
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(dir == Qt::RightToLeft ? "rtl" : "ltr");
+        window_.setLayoutDirection(dir);
+        auto* rail = new GlassNavigationRail({}, &window_);
+        rail->setGeometry(dir == Qt::RightToLeft ? window_.width() - 260 : 0, 0, 260, window_.height());
+        rail->show();
+        QApplication::processEvents();
+        AppNotificationOverlay::show(&window_, QStringLiteral("Couldn't start the call"),
+                                     {.isError = true, .atBottom = true});
+        QTest::qWait(kSettle);
+        QWidget* bar = AppNotificationOverlay::currentBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->geometry().intersects(rail->geometry())) << "not over the rail";
+        if (dir == Qt::RightToLeft)
+            EXPECT_EQ(rail->geometry().left() - bar->geometry().right() - 1, 16);
+        else
+            EXPECT_EQ(bar->x() - rail->geometry().right() - 1, 16);
+        clock_.advance(60000);
+        QTest::qWait(kSettle);
+        delete rail;
+    }
 }
 
 TEST_P(NotificationOverlay, ToastsShownKeepTheirFormWhenTheWindowNarrows) {
