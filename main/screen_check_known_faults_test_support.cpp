@@ -30,7 +30,8 @@ constexpr const char* kPaneTitleInset =
 constexpr const char* kNoticeTabOrder =
     "a notice's close is a Tab stop before the page's header tools above it";
 constexpr const char* kQuickActionRing =
-    "the quick actions' first entry has its focus ring cut on one side on a workflow page at 1024 px";
+    "a notice bar (a failed call) stands over the quick actions' entries opened after it, cutting "
+    "their focus rings on a workflow page at 1024 px";
 
 } // namespace
 

@@ -340,9 +340,11 @@ std::vector<Finding> toastRules(QWidget* window) {
         addControls(header);
 
     std::vector<Finding> out;
-    const QWidget* bar = AppNotificationOverlay::currentBar();
-    for (QWidget* toast : AppNotificationOverlay::toasts()) {
-        if (toast == bar || toast->window() != window || !toast->isVisible())
+    QList<QWidget*> notices = AppNotificationOverlay::toasts();
+    if (QWidget* bar = AppNotificationOverlay::currentBar())
+        notices << bar;
+    for (QWidget* toast : notices) {
+        if (toast->window() != window || !toast->isVisible())
             continue;
         const QRect at = windowRect(toast) & window->rect();
         const QWidget* message = toast->findChild<QWidget*>(QStringLiteral("appNotificationMessage"));
