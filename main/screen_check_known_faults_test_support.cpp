@@ -25,13 +25,15 @@ constexpr const char* kActivityF5 =
     "the security activity page's F5 reads nothing when the keyboard is on Back";
 constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
 constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 1024 px in German";
-constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
+constexpr const char* kPaneTitleInset =
+    "the event editor's title in the calendar's pane stands 8 px from the pane's side";
+constexpr const char* kNoticeTabOrder =
+    "a notice's close is a Tab stop before the page's header tools above it";
 constexpr const char* kQuickActionRing =
-    "the quick actions' first entry has its focus ring cut on one side on a workflow page at 1024 px";
+    "a notice bar (a failed call) stands over the quick actions' entries opened after it, cutting "
+    "their focus rings on a workflow page at 1024 px";
 constexpr const char* kUsageList = "the profile overview's usage history: its list has no name, and the "
                                    "text runs it reports for a row are not where the row paints them";
-constexpr const char* kNoticeTabOrder =
-    "the kit: a notice's close button comes after the page's controls in the tab order, not where it stands";
 constexpr const char* kDailyCodeBoxes =
     "the daily code's boxes keep the digits' left-to-right order in Arabic, "
     "which the mirror rule reads as a row left unmirrored";
@@ -95,6 +97,8 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/settings/developer/new-key", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
         {"/settings/language", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
         {"/settings/notifications", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
+        {"/calendar", "a11y-fold", "QScrollArea #event-detail-evt-supplier", kShownBelowFold},
+        {"/calendar", "inset", "QLabel #appDialogTitle", kPaneTitleInset},
         {"/calendar", "a11y-name", "velquin::WheelColumn #picker.wheel.0", kWheelColumn},
         {"/calendar", "a11y-name", "velquin::WheelColumn #picker.wheel.1", kWheelColumn},
         {"/calendar", "focus-ring", "velquin::WheelColumn #picker.wheel.0", kWheelColumn},
@@ -110,11 +114,11 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/dashboard", "contrast", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kRowMetaContrast},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
-        {"/build", "focus-ring", "QLineEdit #search.query", kSearchRing},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/build", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
         {"/build/:capability", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
         {"/dashboard", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
+        {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},
         {"/conversation/:id", "focus-after-close", "velquin::InteractiveSurface #header.more",
          kSheetFromMenu},
         {"/dashboard", "focus-after-close", "velquin::InteractiveSurface #header.more", kSheetFromMenu},

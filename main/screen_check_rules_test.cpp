@@ -1,11 +1,20 @@
 // The screen check's rules on small windows with one known fault each: a
 // rule that stays silent on its fault would let every screen pass.
 #include "tools/testing/screen_rules.h"
+#include "tools/testing/screen_surface_rules.h"
 
+#include "core/adaptive/master_detail_layout.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shaped_text.h"
+#include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/chrome/actions_fab.h"
+#include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/glass/glass_header_page.h"
+#include "core/widgets/kit_test_support.h"
+#include "core/widgets/painted_switch.h"
 #include "core/widgets/role_label.h"
 #include "features/calendar/day_items_panel.h"
 #include "main/screen_check_known_faults.h"
@@ -22,6 +31,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -684,6 +694,50 @@ TEST_F(ScreenRulesTest, ASheetsTextsKeepItsInnerSpace) {
     }
 }
 
+// A detail pane holds its detail as a sheet does: a heading at the pane's
+// edge is found, below the fold of the pane's scroll too; the pane's own
+// close in its corner is not.
+TEST(ScreenSurfaceRulesTest, APanesTextsKeepItsInnerSpaceBelowTheFoldToo) {
+    for (const int side : {4, 24}) {
+        SCOPED_TRACE(side);
+        kit_testing::KitWindow kit(Brightness::light, Qt::LeftToRight, 1200);
+        kit.window.resize(1200, 500);
+        auto* column = new QVBoxLayout(&kit.window);
+        auto* detail = new QScrollArea;
+        detail->setWidgetResizable(true);
+        auto* inner = new QWidget;
+        auto* v = new QVBoxLayout(inner);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto* field = new QLineEdit;
+        field->setObjectName(QStringLiteral("field"));
+        auto* padded = new QWidget;
+        auto* h = new QHBoxLayout(padded);
+        h->setContentsMargins(24, 0, 24, 0);
+        h->addWidget(field);
+        v->addWidget(padded);
+        v->addSpacing(900);
+        auto* heading = new QLabel(QStringLiteral("Attendees"));
+        heading->setObjectName(QStringLiteral("heading"));
+        heading->setContentsMargins(0, 0, 0, 0);
+        auto* headingRow = new QWidget;
+        auto* hr = new QHBoxLayout(headingRow);
+        hr->setContentsMargins(side, 0, side, 0);
+        hr->addWidget(heading);
+        v->addWidget(headingRow);
+        detail->setWidget(inner);
+        MasterDetailLayout::Options options;
+        options.onCloseDetail = [] {};
+        auto* split = new MasterDetailLayout(new QLabel(QStringLiteral("Month")), options);
+        split->setDetail(detail);
+        column->addWidget(split);
+        kit.show();
+        ASSERT_EQ(split->form(), MasterDetailLayout::Form::sideBySide);
+        const QStringList found = rulesOf(insetRules(&kit.window, &kit.window, 12));
+        EXPECT_EQ(found, side == 4 ? QStringList{QStringLiteral("inset: QLabel #heading 'Attendees'")}
+                                   : QStringList{});
+    }
+}
+
 // A control the pointer presses and the Tab key cannot reach is found; the
 // window's caption buttons are pressed with the pointer only.
 TEST_F(ScreenRulesTest, APressableControlWithoutATabStopIsFound) {
@@ -703,6 +757,263 @@ TEST_F(ScreenRulesTest, APressableControlWithoutATabStopIsFound) {
     const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight))
                                   .filter(QStringLiteral("tab-reach"));
     EXPECT_EQ(found, QStringList{QStringLiteral("tab-reach: QPushButton 'Unreached'")});
+}
+
+// A switch whose knob stays where it was when its value is set from state
+// (the fault of a row that set its switch with its signals blocked).
+class StaleSwitch : public PaintedSwitch {
+public:
+    bool stale = false;
+
+protected:
+    void checkStateSet() override {
+        if (stale)
+            QAbstractButton::checkStateSet();
+        else
+            PaintedSwitch::checkStateSet();
+    }
+};
+
+// The knob's side is read from the pixels: a switch set on (or off) whose
+// knob stayed at the other side is found, in both reading directions; the
+// kit's rows set from state are not.
+TEST(ScreenSurfaceRulesTest, ASwitchsKnobIsPaintedAtTheSideOfItsValue) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << (direction == Qt::RightToLeft ? "rtl " : "ltr ") << on);
+            kit_testing::KitWindow kit(Brightness::light, direction);
+            auto* column = new QVBoxLayout(&kit.window);
+            // A row as a screen builds it: its label and its switch, the
+            // value then set from state with the signals blocked.
+            const auto row = [&](bool stale) {
+                auto* line = new QWidget;
+                auto* h = new QHBoxLayout(line);
+                h->addWidget(new QLabel(QStringLiteral("Create action item")), 1);
+                auto* toggle = new StaleSwitch;
+                toggle->setObjectName(stale ? QStringLiteral("stale") : QStringLiteral("follows"));
+                toggle->setChecked(!on);
+                toggle->stale = stale;
+                h->addWidget(toggle);
+                column->addWidget(line);
+                return toggle;
+            };
+            StaleSwitch* stale = row(true);
+            StaleSwitch* follows = row(false);
+            AppListTileParams p;
+            p.title = QStringLiteral("Record AI calls");
+            p.switchValue = !on;
+            p.onSwitchChanged = [](bool) {};
+            auto* tile = new AppListTile(p);
+            column->addWidget(tile);
+            column->addStretch(1);
+            kit.show();
+            kit.changeMedia([](MediaData& m) { m.disableAnimations = true; });
+            for (StaleSwitch* toggle : {stale, follows}) {
+                const QSignalBlocker block(toggle);
+                toggle->setChecked(on);
+            }
+            tile->setSwitchValue(on);
+            QApplication::processEvents();
+            const QImage image = kit.window.grab().toImage();
+            const QStringList found = rulesOf(switchSideRules(image, &kit.window, &kit.window));
+            ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
+            EXPECT_TRUE(found[0].startsWith(QStringLiteral("switch-side: velquin::PaintedSwitch #stale")))
+                << found[0].toStdString();
+            // The reading itself: the kit's switch stands at its value's side.
+            const bool right = *switchKnobAtRight(image, tile->toggle());
+            EXPECT_EQ(right, on != (direction == Qt::RightToLeft));
+        }
+    }
+}
+
+// A sheet or a detail pane with only Escape to close it is found: one whose
+// close is hidden, one with only a save; a visible ×, Cancel or the pane's
+// own close row counts.
+TEST(ScreenSurfaceRulesTest, EverySheetAndPaneShowsAWayToCloseIt) {
+    kit_testing::KitWindow kit(Brightness::light, Qt::LeftToRight, 1200);
+    kit.window.resize(1200, 700);
+    auto* column = new QVBoxLayout(&kit.window);
+    const auto sheet = [&](const QString& name, QWidget* close) {
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("appBottomSheet"));
+        box->setAccessibleName(name);
+        auto* v = new QVBoxLayout(box);
+        v->addWidget(new QLabel(name));
+        v->addWidget(new QLineEdit);
+        v->addWidget(new QPushButton(QStringLiteral("Save")));
+        if (close)
+            v->addWidget(close);
+        column->addWidget(box);
+        return box;
+    };
+    auto* hiddenClose = new QToolButton;
+    hiddenClose->setObjectName(QStringLiteral("sheet.close"));
+    sheet(QStringLiteral("Save only"), nullptr);
+    sheet(QStringLiteral("Close hidden"), hiddenClose);
+    auto* cross = new QToolButton;
+    cross->setAccessibleName(kit.catalogue.commonClose());
+    sheet(QStringLiteral("With a cross"), cross);
+    sheet(QStringLiteral("With cancel"), new QPushButton(kit.catalogue.commonCancel()));
+    // The calendar's event in its pane: the layout gives no close of its
+    // own, and the editor hides its close, or shows it.
+    const auto pane = [&](const QString& name, bool layoutCloses, bool ownClose) {
+        auto* detail = new QWidget;
+        detail->setObjectName(name);
+        auto* v = new QVBoxLayout(detail);
+        v->addWidget(new QLabel(QStringLiteral("Edit event")));
+        auto* close = new QToolButton;
+        close->setObjectName(QStringLiteral("event.close"));
+        close->setVisible(ownClose);
+        v->addWidget(close);
+        v->addStretch(1);
+        MasterDetailLayout::Options options;
+        if (layoutCloses)
+            options.onCloseDetail = [] {};
+        auto* split = new MasterDetailLayout(new QLabel(QStringLiteral("Month")), options);
+        split->setMinimumHeight(120);
+        split->setDetail(detail);
+        column->addWidget(split);
+        return split;
+    };
+    pane(QStringLiteral("pane.noClose"), false, false);
+    pane(QStringLiteral("pane.ownClose"), false, true);
+    pane(QStringLiteral("pane.layoutCloses"), true, false);
+    kit.show();
+    hiddenClose->hide();
+    QApplication::processEvents();
+    QStringList found = rulesOf(
+        visibleCloseRules(&kit.window, &kit.window, closeTexts(QString::fromStdString(checkoutDir()), "en")));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("visible-close: QWidget #appBottomSheet 'Close hidden'"),
+                                  QStringLiteral("visible-close: QWidget #appBottomSheet 'Save only'"),
+                                  QStringLiteral("visible-close: QWidget #pane.noClose")}));
+}
+
+// The scroll view of a detail pane: its viewport ends above the band where
+// the floating button stands.
+class BandedScroll : public QScrollArea {
+public:
+    void keepBottomBand(int height) { setViewportMargins(0, 0, 0, height); }
+};
+
+// A field under the floating button is found where it stands, and where the
+// end of its column's scroll leaves it; a column whose view ends above the
+// button's band never takes a field under it.
+TEST(ScreenSurfaceRulesTest, NoFieldLiesUnderTheFloatingButton) {
+    for (const bool band : {false, true}) {
+        SCOPED_TRACE(band ? "with the band" : "without");
+        kit_testing::KitWindow kit(Brightness::light, Qt::LeftToRight, 420);
+        kit.window.resize(420, 400);
+        auto* column = new QVBoxLayout(&kit.window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* area = new BandedScroll;
+        area->setWidgetResizable(true);
+        if (band)
+            area->keepBottomBand(ActionsFab::kSize + 32);
+        auto* fields = new QWidget;
+        auto* v = new QVBoxLayout(fields);
+        v->setContentsMargins(24, 16, 24, 8);
+        for (int i = 0; i < 12; ++i) {
+            auto* field = new QLineEdit;
+            field->setObjectName(QStringLiteral("field.%1").arg(i));
+            field->setMinimumHeight(40);
+            v->addWidget(field);
+        }
+        area->setWidget(fields);
+        column->addWidget(area);
+        auto* fab = new ActionsFab({}, &kit.window);
+        fab->setObjectName(QStringLiteral("actions-fab"));
+        fab->setGeometry(420 - 16 - ActionsFab::kSize - 20, 400 - 16 - ActionsFab::kSize, ActionsFab::kSize,
+                         ActionsFab::kSize);
+        fab->raise();
+        kit.show();
+        const QStringList found = rulesOf(fabOverlapRules(&kit.window, &kit.window));
+        if (band) {
+            EXPECT_EQ(found, QStringList{});
+        } else {
+            // The one under it now, and the last, which the end of the
+            // scroll leaves under it; the first, clear in both, is not.
+            EXPECT_GE(found.size(), 2) << found.join(u'\n').toStdString();
+            EXPECT_TRUE(found.contains(QStringLiteral("fab-overlap: QLineEdit #field.11")))
+                << found.join(u'\n').toStdString();
+            EXPECT_FALSE(found.contains(QStringLiteral("fab-overlap: QLineEdit #field.0")))
+                << found.join(u'\n').toStdString();
+        }
+    }
+}
+
+// A badge reads whole: the one a narrow column shortens is found, the same
+// badge across the card is not.
+TEST(ScreenSurfaceRulesTest, ABadgeShortenedByItsColumnIsFound) {
+    kit_testing::KitWindow kit(Brightness::light, Qt::LeftToRight, 400, l10n::CatalogueLocale::De);
+    auto* column = new QVBoxLayout(&kit.window);
+    const auto badge = [](const char* name) {
+        auto* b = new AppStatusBadge({.label = QStringLiteral("Geplante Änderung"), .neutral = true});
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    // Beside a wide price, the name's column is too narrow for it.
+    auto* header = new QWidget;
+    auto* h = new QHBoxLayout(header);
+    auto* nameColumn = new QWidget;
+    auto* names = new QVBoxLayout(nameColumn);
+    names->addWidget(new QLabel(QStringLiteral("Pro")));
+    names->addWidget(badge("beside"));
+    h->addWidget(nameColumn, 1, Qt::AlignTop);
+    auto* price = new QLabel(QStringLiteral("1.000 Credits pro Monat"));
+    price->setMinimumWidth(300);
+    h->addWidget(price);
+    column->addWidget(header);
+    column->addWidget(badge("across"), 0, Qt::AlignLeading);
+    column->addStretch(1);
+    kit.show();
+    EXPECT_EQ(
+        rulesOf(badgeWidthRules(&kit.window, &kit.window)),
+        QStringList{QStringLiteral("badge-width: velquin::AppStatusBadge #beside 'Geplante Änderung'")});
+}
+
+// A notice stands over the content: mirrored in Arabic, below the page
+// header's tools. At the window's top right in both directions it covers
+// the header's tools, and in Arabic the rail.
+TEST(ScreenSurfaceRulesTest, ANoticeStandsOverTheContentNotTheChrome) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        kit_testing::KitWindow kit(Brightness::light, direction, 1280);
+        kit.window.resize(1280, 768);
+        kit.changeMedia([](MediaData& m) {
+            m.size = QSizeF(1280, 768);
+            m.disableAnimations = true;
+        });
+        auto* row = new QHBoxLayout(&kit.window);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* rail = new GlassNavigationRail({});
+        row->addWidget(rail);
+        auto* header = new QWidget;
+        auto* tools = new QHBoxLayout(header);
+        tools->addWidget(new QLabel(QStringLiteral("Outcomes")), 1);
+        auto* more = new QPushButton(QStringLiteral("More"));
+        more->setObjectName(QStringLiteral("header.more"));
+        tools->addWidget(more);
+        auto* page =
+            new GlassHeaderPage(header, new QLabel(QStringLiteral("rows")), QStringLiteral("test"), false);
+        row->addWidget(page, 1);
+        kit.show();
+        AppNotificationOverlay::show(page, QStringLiteral("Database unavailable"), {.isError = true});
+        QApplication::processEvents();
+        ASSERT_EQ(AppNotificationOverlay::toasts().size(), 1);
+        QWidget* toast = AppNotificationOverlay::toasts().first();
+        EXPECT_EQ(rulesOf(toastRules(&kit.window)), QStringList{});
+        // At the window's top right, 16 from its corner.
+        toast->move(kit.window.width() - 16 - toast->width(), 16);
+        // Over the header's tools; in Arabic, where they stand at the left,
+        // over the rail.
+        EXPECT_EQ(
+            rulesOf(toastRules(&kit.window)),
+            QStringList{direction == Qt::RightToLeft
+                            ? QStringLiteral("toast-over-chrome: velquin::GlassNavigationRail #nav.rail")
+                            : QStringLiteral("toast-over-chrome: QPushButton #header.more 'More'")});
+        toast->hide();
+    }
 }
 
 // A known fault excuses the element it names on its route, and a row that

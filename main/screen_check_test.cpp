@@ -14,7 +14,9 @@
 #include "core/router/router_view.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/painted_switch.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_base.h"
@@ -25,6 +27,7 @@
 #include "main/screen_check_test_support.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/screen_rules.h"
+#include "tools/testing/screen_surface_rules.h"
 #include "tools/testing/test_support.h"
 
 #include <QAbstractButton>
@@ -100,7 +103,9 @@ std::vector<ScreenCase> screenCases() {
 std::string caseName(const ::testing::TestParamInfo<ScreenCase>& info) {
     const ScreenCase& c = info.param;
     const CheckRoute& row = testing::checkRoutes()[c.route];
-    QString route = row.name.isEmpty() ? row.location : row.name;
+    QString route = !row.name.isEmpty()
+                        ? row.name
+                        : row.location + (row.select.isEmpty() ? QString() : u'_' + row.select.join(u'_'));
     route.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
     return QStringLiteral("%1_%2_%3_%4_%5")
         .arg(route.mid(route.startsWith(u'_') ? 1 : 0),
@@ -266,6 +271,8 @@ protected:
             calm(200);
             break;
         }
+        if (param().state == ScreenState::loaded)
+            pressOnPage();
     }
 
     void playState() {
@@ -315,6 +322,25 @@ protected:
                 return list->viewport();
             }
         }
+        // An entry a canvas paints, as the accessibility tree names it.
+        for (QWidget* w : within->findChildren<QWidget*>()) {
+            if (!w->isVisible() || qobject_cast<QAbstractItemView*>(w))
+                continue;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            if (!iface || iface->childCount() == 0 || iface->child(0)->object())
+                continue;
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface* child = iface->child(i);
+                if (!child || child->object() || !child->text(QAccessible::Name).contains(text))
+                    continue;
+                const QRect global = child->rect();
+                const QRect local(w->mapFromGlobal(global.topLeft()), global.size());
+                if (local.isEmpty() || !w->rect().intersects(local))
+                    continue;
+                row = local & w->rect();
+                return w;
+            }
+        }
         return nullptr;
     }
     // Types a step's text ("#name=text") into the field it names, as a user types.
@@ -329,6 +355,46 @@ protected:
         QTest::keyClicks(field, step.mid(at + 1));
         calm(50);
         return true;
+    }
+    // Clicks what a step names where a user clicks it; false when it is not there.
+    bool pressStep(const QString& step) {
+        QRect row;
+        QWidget* control = waitUntil([&] { return openerControl(step, row) != nullptr; }, 2000)
+                               ? openerControl(step, row)
+                               : nullptr;
+        if (!control)
+            return false;
+        if (row.isEmpty()) {
+            scrollTo(control);
+            row = control->rect();
+        }
+        // Where a user clicks: the widget under the pointer there.
+        QWidget* window = control->window();
+        const QPoint at = control->mapTo(window, row.center());
+        QWidget* under = window->childAt(at);
+        if (!under || !(under == control || control->isAncestorOf(under)))
+            under = control;
+        sheetOpener = control;
+        sheetOpenerRect = testing::visibleRect(control);
+        pressedOn = router.currentLocation();
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
+        calm(150);
+        return true;
+    }
+    // What a route's row presses once its page stands (an item opened in
+    // the page's own pane): found on the loaded page.
+    void pressOnPage() {
+        for (const QString& step : route().select) {
+            if (!pressStep(step)) {
+                if (param().state == ScreenState::loaded)
+                    note(QStringLiteral("page"), picturePath(),
+                         {{QStringLiteral("opener"), step,
+                           QStringLiteral("not found on ") + route().location}});
+                return;
+            }
+            waitUntil([&] { return !requestsUnderWay(); }, 3000);
+            calm(200);
+        }
     }
     // Opens the page as a user does, from the page that leads to it. With
     // late, the state is played before the last step.
@@ -361,11 +427,7 @@ protected:
                                r.location}});
                 return false;
             }
-            QRect row;
-            QWidget* control = waitUntil([&] { return openerControl(step, row) != nullptr; }, 2000)
-                                   ? openerControl(step, row)
-                                   : nullptr;
-            if (!control) {
+            if (!pressStep(step)) {
                 if (param().state == ScreenState::loaded)
                     note(QStringLiteral("page"), picturePath(),
                          {{QStringLiteral("opener"), step,
@@ -376,21 +438,6 @@ protected:
                 settle();
                 return false;
             }
-            if (row.isEmpty()) {
-                scrollTo(control);
-                row = control->rect();
-            }
-            // Where a user clicks: the widget under the pointer there.
-            QWidget* window = control->window();
-            const QPoint at = control->mapTo(window, row.center());
-            QWidget* under = window->childAt(at);
-            if (!under || !(under == control || control->isAncestorOf(under)))
-                under = control;
-            sheetOpener = control;
-            sheetOpenerRect = testing::visibleRect(control);
-            pressedOn = router.currentLocation();
-            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
-            calm(150);
         }
         const bool there = waitUntil(
             [&] {
@@ -452,6 +499,35 @@ protected:
             note(surface, picture, testing::directionRules(window, layer, texts));
         note(surface, picture, testing::accessibilityRules(window, layer, tag(), catalogue.get()));
         note(surface, picture, testing::failureTextRules(layer, *catalogue));
+        note(surface, picture, testing::switchSideRules(image, window, layer));
+        note(surface, picture,
+             testing::visibleCloseRules(window, layer,
+                                        testing::closeTexts(QString::fromStdString(sourceDir()), tag())));
+        note(surface, picture, testing::badgeWidthRules(window, layer));
+        // The floating button and the notices stand over the page itself.
+        if (layer == window) {
+            note(surface, picture, testing::fabOverlapRules(window, layer));
+            note(surface, picture, testing::toastRules(window));
+        }
+    }
+    // Where a notice stands over the page: one is shown on the loaded page
+    // (and on every page in Arabic, where it is mirrored) and read at rest.
+    void checkNoticePlacement() {
+        if (!root || (param().state != ScreenState::loaded && tag() != QLatin1String("ar")))
+            return;
+        closeLeftOver();
+        if (view()->currentModal())
+            view()->closeModal();
+        if (router.currentLocation() != openedAt || !userPage())
+            return;
+        AppNotificationOverlay::show(userPage(), catalogue->text(QStringLiteral("aiChatEarlierLoadFailed")),
+                                     {.isError = true});
+        // At rest once it has slid in.
+        waitUntil([] { return !AppNotificationOverlay::toasts().isEmpty(); }, 500);
+        QTest::qWait(ToastTokens::kMotionMs + 60);
+        const QString picture = picturePath(QStringLiteral("_notice"));
+        pictures.push_back({picture, root->grab().toImage()});
+        note(QStringLiteral("notice"), picture, testing::toastRules(root));
     }
     // The first field takes the focus when the page or sheet opens.
     void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture) {
@@ -955,8 +1031,10 @@ protected:
                     break;
                 continue;
             }
-            if (opened == before)
+            if (opened == before) {
+                checkSwitchesAfter(name);
                 continue;
+            }
             calm();
             if (router.currentLocation() != location && !returnTo(location))
                 break;
@@ -966,6 +1044,26 @@ protected:
                 QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
                 testing::focusAfterCloseRules(userPage(), control, name, stood, QApplication::focusWidget()));
         }
+    }
+    // A press that opens a section in place shows rows the page's first
+    // look did not: their switches are read again, each fault once.
+    void checkSwitchesAfter(const QString& pressed) {
+        QWidget* at = userPage();
+        if (!at || at->findChildren<PaintedSwitch*>().isEmpty())
+            return;
+        const QImage image = root->grab().toImage();
+        std::vector<Finding> found;
+        for (Finding& f : testing::switchSideRules(image, root, at)) {
+            if (!switchFaults.contains(f.element)) {
+                switchFaults.insert(f.element);
+                found.push_back(std::move(f));
+            }
+        }
+        if (found.empty())
+            return;
+        const QString picture = picturePath(QStringLiteral("_pressed%1").arg(switchFaults.size()));
+        pictures.push_back({picture, image});
+        note(QStringLiteral("after pressing ") + pressed, picture, std::move(found));
     }
     // Back to the page under check after a control navigated away.
     bool returnTo(const QString& location) {
@@ -1094,6 +1192,8 @@ protected:
         Finding finding;
     };
     std::vector<Seen> findings;
+    // The switches already found with their knob at the wrong side.
+    QSet<QString> switchFaults;
     std::unique_ptr<testing::StrayWindowWatch> strayWindows;
     std::vector<std::pair<QString, QImage>> pictures;
 };
@@ -1132,6 +1232,7 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
         checkEscape(reachedBy);
     checkEscapeWhenReachedByGo();
     lap("escape");
+    checkNoticePlacement();
     report();
     lap("report");
 }

@@ -145,6 +145,11 @@ void retainRentedNumber(fake::StandInAccount& account, ProviderContainer&, const
     });
 }
 
+CheckRoute openedOnPage(CheckRoute route, QStringList select) {
+    route.select = std::move(select);
+    return route;
+}
+
 } // namespace
 
 const std::vector<CheckRoute>& checkRoutes() {
@@ -344,6 +349,9 @@ const std::vector<CheckRoute>& checkRoutes() {
             row.name = QStringLiteral("mfa_verify_from_login");
             return row;
         }(),
+        // An event of today opened in the calendar's pane.
+        openedOnPage({QStringLiteral("/calendar"), QStringLiteral("/calendar"), Open::go},
+                     {QStringLiteral("Supplier call")}),
     };
     return rows;
 }

@@ -71,6 +71,9 @@ struct CheckRoute {
     std::function<void(fake::StandInAccount&, ProviderContainer&, const QDateTime& now)> prepare;
     // The case's name where another row opens the same location.
     QString name;
+    // What a user presses once the page stands, staying on it (an item
+    // opened in the page's own pane), each step as an opener's.
+    QStringList select;
 };
 const std::vector<CheckRoute>& checkRoutes();
 // Rows of the table that are no page of their own.

@@ -10,6 +10,8 @@
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/interactive_surface.h"
+#include "core/widgets/media_watch.h"
 #include "core/widgets/modal_host.h"
 #include "core/widgets/root_frame.h"
 #include "l10n/app_localizations.h"
@@ -20,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -50,17 +53,21 @@ private:
     char16_t glyph_;
 };
 
-// The box the query is typed in: a capsule in the sunken surface, outlined
-// in the tint while it has the keyboard.
+// The box the query is typed in: a capsule in the sunken surface, ringed as
+// every control is while it has the keyboard. The field fills the box, its
+// text inset, so the ring stands at the field's own edges.
 class QueryBox : public QWidget {
 public:
     explicit QueryBox(QLineEdit* query) : query_(query) {
         setObjectName(QStringLiteral("search.queryBox"));
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace12, 0);
+        row->setContentsMargins(0, 0, 0, 0);
+        query->setTextMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0);
+        query->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         row->addWidget(query);
         query->installEventFilter(this);
         setMinimumHeight(DesignTokens::kMinTapTarget);
+        media_ = new MediaWatch(this, [this] { update(); });
     }
 
 protected:
@@ -68,12 +75,15 @@ protected:
         const AppColors& c = AppColors::of(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool focused = query_ && query_->hasFocus();
-        const qreal stroke = focused ? 2 : 1;
-        const QRectF box = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-        p.setPen(QPen(focused ? c.tint : c.borderStrong, stroke));
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(c.borderStrong, 1));
         p.setBrush(c.surfaceSunken);
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        if (query_ && query_->hasFocus()) {
+            QPainterPath capsule;
+            capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+            InteractiveSurface::paintFocusRing(&p, capsule, c, media_->media().highContrast);
+        }
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
@@ -84,6 +94,7 @@ protected:
 
 private:
     QPointer<QLineEdit> query_;
+    MediaWatch* media_;
 };
 
 } // namespace

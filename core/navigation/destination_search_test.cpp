@@ -12,6 +12,7 @@
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
+#include "tools/testing/screen_rules.h"
 #include "tools/testing/test_support.h"
 
 #include <QLineEdit>
@@ -184,11 +185,11 @@ TEST_F(ChromeRouteTest, TheQueryStandsInItsBoxWithItsResultsAndStartsEmptyEachTi
     const QRect query(page->queryField()->mapTo(&w.window, QPoint(0, 0)), page->queryField()->size());
     EXPECT_LE(std::abs(query.center().x() - results.center().x()), 60) << "the field stands over its results";
     EXPECT_GE(query.left(), results.left() - 60);
-    // The box is painted around the text: its fill left of the text, its
+    // The box is painted around the text: its fill before the text, its
     // outline at its edge, against the page.
     const QImage shot = w.window.grab().toImage();
     const QColor page_ = AppColors::of(page).background;
-    const QColor fill = shot.pixelColor(query.left() - 6, query.center().y());
+    const QColor fill = shot.pixelColor(query.left() + 6, query.center().y());
     EXPECT_LE(kit_testing::colorDistance(fill, AppColors::of(page).surfaceSunken), 12) << "inside its box";
     EXPECT_GT(kit_testing::colorDistance(fill, page_), 0);
 
@@ -200,6 +201,26 @@ TEST_F(ChromeRouteTest, TheQueryStandsInItsBoxWithItsResultsAndStartsEmptyEachTi
     ASSERT_TRUE(waitUntil([&] { return w.window.focusWidget() == page->queryField(); }));
     QTest::keyClicks(w.window.focusWidget(), QStringLiteral("consent"));
     EXPECT_EQ(page->queryField()->text(), QStringLiteral("consent")) << "a new search starts empty";
+}
+
+// The query's ring, as the Tab key brings the keyboard to it, stands out on
+// all four sides of its box, as every control's ring does.
+TEST_F(ChromeRouteTest, TheQueryShowsTheKitsRingOnEverySide) {
+    for (const int width : {1024, 1920}) {
+        SCOPED_TRACE(width);
+        w.window.resize(width, 800);
+        router.go(QStringLiteral("/build"));
+        QApplication::processEvents();
+        DestinationSearchPage* page = openSearch();
+        ASSERT_NE(page, nullptr);
+        QApplication::setActiveWindow(&w.window);
+        const testing::KeyboardRing ring = testing::keyboardRing(&w.window, page->queryField());
+        EXPECT_TRUE(ring.held);
+        for (const double side : ring.ring.sides)
+            EXPECT_GE(side, testing::kMinRingContrast) << ring.sides();
+        QTest::keyClick(page->queryField(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+    }
 }
 
 TEST_F(ChromeRouteTest, BackPopsElseGoesToTheFixedParent) {

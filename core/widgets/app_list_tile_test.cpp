@@ -297,8 +297,9 @@ TEST(AppListTileTest, GrowsWithTheTextScaleWithoutBeingRebuilt) {
     EXPECT_GT(tile->sizeHint().height(), before + 20);
 }
 
-// A row's switch set from state (the owner's value, or the row's own tap)
-// paints its thumb at the side of its value, both ways, in both directions.
+// A row's switch set from state (the owner's value, the row's own tap, a
+// click on the switch) paints its thumb at the side of its value, both ways,
+// in both directions.
 TEST(AppListTileTest, TheSwitchThumbIsPaintedAtTheSideOfItsValue) {
     for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
         for (const bool start : {false, true}) {
@@ -326,6 +327,8 @@ TEST(AppListTileTest, TheSwitchThumbIsPaintedAtTheSideOfItsValue) {
             EXPECT_EQ(paintedAtEnd(start), start) << "and back";
             QTest::mouseClick(tile, Qt::LeftButton, {}, tile->titleLabel()->geometry().center());
             EXPECT_EQ(paintedAtEnd(!start), !start) << "flipped by a tap on the row";
+            QTest::mouseClick(tile->toggle(), Qt::LeftButton, {}, tile->toggle()->rect().center());
+            EXPECT_EQ(paintedAtEnd(start), start) << "flipped by a click on the switch itself";
         }
     }
 }

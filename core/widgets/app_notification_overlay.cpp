@@ -7,7 +7,9 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/role_label.h"
 #include "l10n/app_localizations.h"
@@ -320,9 +322,10 @@ int titleBarBottom(const QWidget* host) {
 int headersBottom(const QWidget* host, int left, int right) {
     int bottom = 0;
     for (QWidget* w : host->findChildren<QWidget*>()) {
+        // A glass page's header, or the kit's page header of a plain page.
         const auto* page = dynamic_cast<const GlassHeaderPage*>(w);
-        QWidget* header = page ? page->header() : nullptr;
-        if (!header || !header->isVisible() || !page->isVisible()) {
+        QWidget* header = page ? page->header() : qobject_cast<AppPageHeader*>(w);
+        if (!header || !header->isVisible() || (page && !page->isVisible())) {
             continue;
         }
         const QRect r(header->mapTo(host, QPoint(0, 0)), header->size());
@@ -353,14 +356,28 @@ void repositionAll() {
     }
 }
 
-// Above the island and the bottom padding, 16 from either side.
+// Above the island and the bottom padding, 16 from either side of the
+// content: beside a side rail (a wide window's bar), never over it.
 QRect barRect(NotificationCard* bar, const QWidget* place) {
     const QWidget* host = bar->parentWidget();
-    const int width = host->width() - 2 * ToastTokens::kMargin;
+    int left = ToastTokens::kMargin;
+    int right = host->width() - ToastTokens::kMargin;
+    for (const GlassNavigationRail* rail : host->findChildren<GlassNavigationRail*>()) {
+        if (!rail->isVisible()) {
+            continue;
+        }
+        const QRect r(rail->mapTo(host, QPoint(0, 0)), rail->size());
+        if (r.center().x() < host->width() / 2) {
+            left = std::max(left, r.right() + 1 + ToastTokens::kMargin);
+        } else {
+            right = std::min(right, r.left() - ToastTokens::kMargin);
+        }
+    }
+    const int width = std::max(right - left, 0);
     const int height = bar->restingHeight(width);
     const qreal bottom = MediaData::of(place).viewPadding.bottom() + DesignTokens::islandFootprint(place) +
                          ToastTokens::kBarGap;
-    return {ToastTokens::kMargin, host->height() - static_cast<int>(bottom) - height, width, height};
+    return {left, host->height() - static_cast<int>(bottom) - height, width, height};
 }
 
 // The widget the shown bar was asked for from (its metrics place the bar).

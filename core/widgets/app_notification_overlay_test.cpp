@@ -3,7 +3,9 @@
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
+#include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -12,8 +14,10 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,29 @@ TEST_P(NotificationOverlay, ToastsStandOverTheContentMirroredAndBelowThePageHead
     }
 }
 
+// A plain page's kit header (a settings page's title with its Done or More)
+// keeps its tools clear of the toasts too.
+TEST_P(NotificationOverlay, ToastsStandBelowAPlainPagesHeader) {
+    auto* page = new QWidget(&window_);
+    page->setGeometry(260, 0, 740, window_.height());
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    column->addWidget(new AppPageHeader({.titleText = QStringLiteral("Connected tools"), .actions = {done}}));
+    column->addStretch(1);
+    page->show();
+    QApplication::processEvents();
+    AppNotificationOverlay::show(&window_, QStringLiteral("Database unavailable"), {.isError = true});
+    QTest::qWait(kSettle);
+    QWidget* toast = AppNotificationOverlay::toasts().at(0);
+    const QRect doneAt(done->mapTo(&window_, QPoint(0, 0)), done->size());
+    EXPECT_FALSE(toast->geometry().intersects(doneAt)) << "not over the header's Done";
+    EXPECT_EQ(window_.childAt(doneAt.center()), done);
+    clock_.advance(60000);
+    QTest::qWait(kSettle);
+    delete page;
+}
+
 TEST_P(NotificationOverlay, CloseSlidesOneToastOutAndTheOthersKeepTheirTime) {
     reduceMotion(false);
     for (const char* m : {"a", "b", "c"}) {
@@ -223,6 +250,32 @@ TEST_P(NotificationOverlay, CompactWindowShowsOneBarAtATimeAboveTheIsland) {
     EXPECT_EQ(text(AppNotificationOverlay::currentBar()), QStringLiteral("second"));
     clock_.advance(AppNotificationOverlay::kLifeMs);
     EXPECT_EQ(AppNotificationOverlay::currentBar(), nullptr);
+}
+
+// A bar asked for at the bottom of a wide window stands over the content,
+// beside the rail at either side.
+TEST_P(NotificationOverlay, ABarInAWideWindowStandsBesideTheRail) {
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(dir == Qt::RightToLeft ? "rtl" : "ltr");
+        window_.setLayoutDirection(dir);
+        auto* rail = new GlassNavigationRail({}, &window_);
+        rail->setGeometry(dir == Qt::RightToLeft ? window_.width() - 260 : 0, 0, 260, window_.height());
+        rail->show();
+        QApplication::processEvents();
+        AppNotificationOverlay::show(&window_, QStringLiteral("Couldn't start the call"),
+                                     {.isError = true, .atBottom = true});
+        QTest::qWait(kSettle);
+        QWidget* bar = AppNotificationOverlay::currentBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->geometry().intersects(rail->geometry())) << "not over the rail";
+        if (dir == Qt::RightToLeft)
+            EXPECT_EQ(rail->geometry().left() - bar->geometry().right() - 1, 16);
+        else
+            EXPECT_EQ(bar->x() - rail->geometry().right() - 1, 16);
+        clock_.advance(60000);
+        QTest::qWait(kSettle);
+        delete rail;
+    }
 }
 
 TEST_P(NotificationOverlay, ToastsShownKeepTheirFormWhenTheWindowNarrows) {

@@ -37,6 +37,11 @@ void PaintedSwitch::checkStateSet() {
     slideTo(isChecked());
 }
 
+void PaintedSwitch::nextCheckState() {
+    QAbstractButton::nextCheckState();
+    slideTo(isChecked());
+}
+
 QSize PaintedSwitch::sizeHint() const {
     // Room around the track for the hover halo and the focus ring.
     return {

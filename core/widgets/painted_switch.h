@@ -31,6 +31,8 @@ protected:
     // Runs on every setChecked, signals blocked or not, so the thumb always
     // follows the value.
     void checkStateSet() override;
+    // A click (the pointer, Space) flips the value without checkStateSet.
+    void nextCheckState() override;
 
 private:
     void slideTo(bool on);

@@ -2,12 +2,14 @@
 
 #include "tools/testing/accessible_tree.h"
 
+#include "core/adaptive/master_detail_layout.h"
 #include "core/router/router_view.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_page_header.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/chrome/app_glass_container.h"
@@ -1696,8 +1698,20 @@ std::vector<Finding> escapeRules(QWidget* window, const std::vector<QPointer<QWi
 
 std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset) {
     std::vector<Finding> out;
+    // A detail pane holds its detail as a sheet does; its close stands in
+    // the pane's corner.
+    QSet<const QWidget*> panes;
+    QSet<const QWidget*> paneCloses;
+    for (QWidget* w : layerWidgets(layer)) {
+        if (const auto* split = qobject_cast<const MasterDetailLayout*>(w);
+            split && split->detail() && split->form() != MasterDetailLayout::Form::masterAlone) {
+            panes.insert(split->detailPane());
+            paneCloses.insert(split->closeButton());
+        }
+    }
     for (QWidget* box : layerWidgets(layer)) {
-        const bool sheet = box->objectName() == QLatin1String("appBottomSheet") ||
+        const bool pane = panes.contains(box);
+        const bool sheet = pane || box->objectName() == QLatin1String("appBottomSheet") ||
                            box->objectName() == QLatin1String("appDialogSheet");
         // A padded card: a segmented control's pill holds its segments tight.
         const bool card = qobject_cast<const AppCard*>(box) && box->layout() &&
@@ -1706,11 +1720,16 @@ std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset
             continue;
         const QRect outer = windowRect(box);
         for (QWidget* w : box->findChildren<QWidget*>()) {
-            if (w->window() != window || !shownNow(w))
+            // What the box scrolls keeps its inset below the fold too.
+            if (w->window() != window || paneCloses.contains(w) ||
+                !(shownNow(w) || (w->isVisible() && scrolledBy(w) && box->isAncestorOf(scrolledBy(w)))))
                 continue;
-            // A row or a nested card keeps the space inside itself.
+            // A row or a nested card keeps the space inside itself, and a
+            // pane's page header its own.
             bool inRow = false;
             for (const QWidget* up = w; up && up != box; up = up->parentWidget()) {
+                if (pane && qobject_cast<const AppPageHeader*>(up))
+                    inRow = true;
                 if (qobject_cast<const AppListTile*>(up) || qobject_cast<const AppCard*>(up) ||
                     qobject_cast<const QAbstractItemView*>(up) || qobject_cast<const QScrollBar*>(up) ||
                     (qobject_cast<const InteractiveSurface*>(up) && up != w &&
@@ -1736,7 +1755,9 @@ std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset
                 out.push_back({QStringLiteral("inset"), describe(w),
                                QStringLiteral("%1 px from the %2's start and %3 px from its end (needs %4)")
                                    .arg(left)
-                                   .arg(sheet ? QStringLiteral("sheet") : QStringLiteral("card"))
+                                   .arg(pane    ? QStringLiteral("pane")
+                                        : sheet ? QStringLiteral("sheet")
+                                                : QStringLiteral("card"))
                                    .arg(right)
                                    .arg(inset)});
         }

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the kit's surfaces show beside their texts, read from the painted
+// window: a switch's knob at the side of its value, a way to close every
+// pane and sheet, nothing under the floating quick-action button, badges
+// that read whole and notices that stand over the content.
+
+#include "tools/testing/screen_rules.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace velquin::testing {
+
+// Which end of its track a switch paints its knob at, read from image (the
+// window's grab): true at the visual right. Empty when the track is not
+// all in view.
+std::optional<bool> switchKnobAtRight(const QImage& image, const QWidget* toggle);
+
+// Every switch of the layer paints its knob at its value's side: the end
+// of the reading direction when on, its start when off.
+std::vector<Finding> switchSideRules(const QImage& image, QWidget* window, const QWidget* layer);
+
+// Every sheet and every detail pane shown in the layer offers a visible
+// control that closes it (a close, cancel, done or back control, named by
+// its object name or by one of closeTexts), not only the Escape key.
+std::vector<Finding> visibleCloseRules(QWidget* window, const QWidget* layer, const QStringList& closeTexts);
+// The language's texts of the catalogue's closing words (Close, Cancel,
+// Done, Back, ...), read from l10n/app_<tag>.json under sourceDir.
+QStringList closeTexts(const QString& sourceDir, const QString& tag);
+
+// No control or field lies under the floating quick-action button where it
+// stands, nor where its scroll area can take it at the end of its content.
+std::vector<Finding> fabOverlapRules(QWidget* window, const QWidget* layer);
+
+// A status badge paints its whole label: it is neither shortened nor cut
+// by its container.
+std::vector<Finding> badgeWidthRules(QWidget* window, const QWidget* layer);
+
+// A notice (toast) stands over the content: not over the rail, the title
+// bar, or a page header's controls.
+std::vector<Finding> toastRules(QWidget* window);
+
+} // namespace velquin::testing
