@@ -520,6 +520,25 @@ TEST_P(ActionsScreenTest, TheDraggedItemsPictureFollowsThePointerAndTheListsCros
         QCoreApplication::sendEvent(view->viewport(), &move);
         EXPECT_EQ(picture->pos() - before, QPoint(-20, 40));
         ASSERT_TRUE(waitUntil([&] { return s->crossFade() == nullptr; }));
+        // Over a category the drop would land in, that category stays in
+        // sight: the picture's card covers none of its header.
+        QRect header;
+        for (int r = 0; r < s->model()->rowCount() && header.isNull(); ++r) {
+            const ActionsRow* row = s->model()->itemAt(r);
+            if (row && row->kind == ActionsRow::Kind::categoryHeader)
+                header = view->visualRect(s->model()->index(r));
+        }
+        ASSERT_FALSE(header.isNull());
+        const QPoint over = header.center();
+        QMouseEvent onHeader(QEvent::MouseMove, over, view->viewport()->mapToGlobal(over), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &onHeader);
+        auto* delegate = qobject_cast<ActionsListDelegate*>(view->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_FALSE(delegate->dropTarget().isEmpty()) << "the header under the pointer is the target";
+        const QRect target(view->viewport()->mapTo(picture->parentWidget(), header.topLeft()), header.size());
+        const QRect shown = picture->geometry().adjusted(margin, margin, -margin, -margin);
+        EXPECT_FALSE(shown.intersects(target)) << "the card leaves the target header uncovered";
 
         // Escape cancels: the picture goes, the rows come back (fading in over the headers).
         QTest::keyClick(s, Qt::Key_Escape);
