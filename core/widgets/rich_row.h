@@ -109,6 +109,9 @@ struct RichRow {
     // The chips line wraps onto further lines rather than leaving out the
     // chips that do not fit; the row's height then follows its width.
     bool chipsWrap = false;
+    // Narrow sides, as a tile in a card has them (8 px at each side and
+    // after the leading), for a narrow column's texts.
+    bool narrowSides = false;
     // Neutral: the primary text colour.
     RichRowTone titleTone = RichRowTone::neutral;
     // Unread or new: the title in a heavier weight.

@@ -198,6 +198,12 @@ namespace {
 
 // Between the lines of a wrapping chips line.
 constexpr int kChipRowGap = DesignTokens::kSpace4;
+// The sides of a row with narrow sides.
+constexpr int kNarrowSide = DesignTokens::kSpace8;
+
+int sidePadding(const RichRow& row) {
+    return row.narrowSides ? kNarrowSide : T::kPaddingH;
+}
 
 // What a row's texts take at one width, in logical coordinates: the text
 // column, the title's box and lines, and the places of the chips line's
@@ -224,10 +230,10 @@ struct RowPlan {
 RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m,
                 Qt::LayoutDirection direction, RowTextCache* texts) {
     RowPlan plan;
-    int start = left + T::kPaddingH;
-    int end = right - T::kPaddingH;
+    int start = left + sidePadding(row);
+    int end = right - sidePadding(row);
     if (row.avatar || row.leadingIcon) {
-        start += m.leading + T::kLeadingGap;
+        start += m.leading + (row.narrowSides ? kNarrowSide : T::kLeadingGap);
     }
     if (row.trailing == RichRowTrailing::chevron) {
         end -= T::kChevron + T::kTrailingGap;
@@ -357,7 +363,7 @@ int richRowHeight(const RichRow& row, const RichRowMetrics& m, int width, RowTex
 RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutDirection direction,
                               const RichRowMetrics& m, RowTextCache* texts) {
     RichRowGeometry g;
-    const QRect content = rect.adjusted(T::kPaddingH, T::kPaddingV, -T::kPaddingH, -T::kPaddingV);
+    const QRect content = rect.adjusted(sidePadding(row), T::kPaddingV, -sidePadding(row), -T::kPaddingV);
     const RowPlan plan = planRow(row, rect.left(), rect.right() + 1, m, direction, texts);
     const int start = plan.start;
     const int end = plan.end;

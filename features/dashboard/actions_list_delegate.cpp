@@ -140,6 +140,7 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
         out.titleLines = kJobTitleLines;
         out.badgesUnderTitle = true;
         out.chipsWrap = true;
+        out.narrowSides = true;
         out.badges = {jobs::jobStatusRowBadge(t, content.status)};
         if (content.count)
             out.chips.push_back({*content.count, icon_glyphs::accountMultiple});
@@ -159,6 +160,7 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
         out.title = item->title;
         out.titleLines = kItemTitleLines;
         out.chipsWrap = true;
+        out.narrowSides = true;
         for (const ActionTileRun& run :
              actionTileRuns(context, *item, row.showCategory, row.showContact, nameLookup(look.contacts)))
             out.chips.push_back({run.text, actionTileRunGlyph(run.kind)});
