@@ -14,7 +14,6 @@ constexpr const char* kContactEdit =
 constexpr const char* kShownBelowFold =
     "the kit: widgets below a scroll area's fold report themselves shown to a screen reader";
 constexpr const char* kWheelColumn = "the kit: the wheel picker's columns have no name and no focus ring";
-constexpr const char* kRowMetaContrast = "the conversation rows' time meta below 4.5:1";
 constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
 constexpr const char* kSheetFromMenu = "a sheet opened from a menu entry (header's More, the quick actions) "
                                        "leaves the keyboard in its own first "
@@ -23,8 +22,6 @@ constexpr const char* kJobRebuild =
     "a call task's page rebuilds its filters and rows under the keyboard, which is lost on the way";
 constexpr const char* kActivityF5 =
     "the security activity page's F5 reads nothing when the keyboard is on Back";
-constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
-constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 1024 px in German";
 constexpr const char* kPaneTitleInset =
     "the event editor's title in the calendar's pane stands 8 px from the pane's side";
 constexpr const char* kNoticeTabOrder =
@@ -111,8 +108,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/job/create", "focus-ring", "velquin::WheelColumn #picker.wheel.4", kWheelColumn},
         {"/job/create", "focus-ring", "velquin::WheelColumn #picker.wheel.5", kWheelColumn},
         {"/job/create", "focus-ring", "velquin::WheelColumn #picker.wheel.6", kWheelColumn},
-        {"/dashboard", "contrast", "QListView in velquin::PaginatedListView #dashboard.list row text",
-         kRowMetaContrast},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/build", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
@@ -144,10 +139,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kJobRebuild},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.estimate.check", kJobRebuild},
         {"/settings/security/activity", "f5", "velquin::TitleBarButton #titleBar.back", kActivityF5},
-        {"/actions", "contrast", "QListView in velquin::PaginatedListView #actions.list row text",
-         kBadgeContrast},
-        {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
-         kRowsAt1024},
     };
     return rows;
 }

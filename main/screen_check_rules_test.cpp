@@ -14,7 +14,9 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/kit_test_support.h"
+#include "core/widgets/paged_list_model.h"
 #include "core/widgets/painted_switch.h"
+#include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/role_label.h"
 #include "features/calendar/day_items_panel.h"
 #include "main/screen_check_known_faults.h"
@@ -135,6 +137,41 @@ TEST_F(ScreenRulesTest, APaintedRowIsReadWholeNotWhereTheListsEdgeCutsIt) {
     EXPECT_EQ(rule("Alpha"), QString());
     EXPECT_EQ(rule("Blank"), QStringLiteral("ink"));
     EXPECT_EQ(rule("Cut"), QString());
+}
+
+// A painted run the list's edge cuts through is read once scrolled to, as
+// its row is: the sliver of a meta line under a whole title is no text
+// without ink.
+TEST_F(ScreenRulesTest, APaintedRunTheListsEdgeCutsThroughIsReadOnceScrolledTo) {
+    AppTheme::apply(&window, AppTheme::lightTheme());
+    auto* model = new QStandardItemModel(&window);
+    for (const char* name : {"Planning the open day", "Voicemail from Omar"}) {
+        RichRow row;
+        row.id = QString::fromLatin1(name);
+        row.title = row.id;
+        row.meta = QStringLiteral("Sunday afternoon");
+        row.subtitle = QStringLiteral("The caller's wishes were noted.");
+        auto* item = new QStandardItem(row.title);
+        item->setData(QVariant::fromValue(row), PagedListModel::RichRowRole);
+        model->appendRow(item);
+    }
+    auto* list = new QListView(&window);
+    list->setFrameShape(QFrame::NoFrame);
+    RichRowDelegate::attach(list);
+    list->setModel(model);
+    list->setGeometry(10, 10, 380, 280);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QModelIndex last = model->index(1, 0);
+    const RichRowGeometry g =
+        layoutRichRow(last.data(PagedListModel::RichRowRole).value<RichRow>(), list->visualRect(last),
+                      Qt::LeftToRight, RichRowMetrics::forScale(AppTheme::lightTheme().text, 1));
+    // The window's edge just into the last row's meta line: its title
+    // whole, its meta a sliver; the list reaches on below.
+    window.resize(400, 10 + g.meta.top() + 4);
+    QApplication::processEvents();
+    const std::vector<Finding> found = textRules(window.grab().toImage(), shownTexts(&window, &window));
+    for (const Finding& f : found)
+        EXPECT_FALSE(f.element.contains(QStringLiteral("text 'Sunday"))) << f.element.toStdString();
 }
 
 TEST_F(ScreenRulesTest, ControlsThatOverlapOrLeaveTheWindowAreFound) {

@@ -13,7 +13,8 @@
 //
 // Every part but the title is optional; the row's height follows its shape
 // only (subtitle lines, chips, leading and actions), never its texts, so a
-// list of tens of thousands of rows lays out without measuring any text.
+// list of tens of thousands of rows lays out without measuring any text;
+// only a row asked to wrap its title or chips is measured, at its width.
 // Right to left the whole row is mirrored, the chevron included.
 //
 // Use:
@@ -99,6 +100,18 @@ struct RichRow {
     // The icon points along the line (a send arrow): mirrored in right to left.
     bool leadingIconMirrored = false;
     QString title;
+    // Above 1: the title wraps onto up to this many lines at the row's
+    // width, then is cut; the row's height then follows its width.
+    int titleLines = 1;
+    // The badges open the chips line instead of following the title (a
+    // call task's status under its title).
+    bool badgesUnderTitle = false;
+    // The chips line wraps onto further lines rather than leaving out the
+    // chips that do not fit; the row's height then follows its width.
+    bool chipsWrap = false;
+    // Narrow sides, as a tile in a card has them (8 px at each side and
+    // after the leading), for a narrow column's texts.
+    bool narrowSides = false;
     // Neutral: the primary text colour.
     RichRowTone titleTone = RichRowTone::neutral;
     // Unread or new: the title in a heavier weight.
@@ -106,6 +119,10 @@ struct RichRow {
     std::vector<RichRowBadge> badges;
     // A short line under the title in the tertiary text colour ("Ada · 10:24").
     QString meta;
+    // The part of meta that is cut when the line is too narrow (the name in
+    // "Ada · 10:24"), so the rest of it (the time) always reads whole.
+    // Empty: meta is cut at its end.
+    QString metaCut;
     QString subtitle;
     // 1 or 2: a longer subtitle wraps onto the second line, then is cut.
     int subtitleLines = 1;

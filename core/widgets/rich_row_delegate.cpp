@@ -4,6 +4,8 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/directional_runs.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/list_row_accessibility.h"
@@ -17,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QStringList>
 #include <QVariantAnimation>
 
@@ -102,6 +105,37 @@ int chipWidth(const RichRowChip& chip, qreal advance, const RichRowMetrics& m) {
     return w;
 }
 
+// The ink, moved toward the strongest text colour as far as it takes to read
+// at 4.5:1 on its ground: a tone's text on its soft fill, a muted line on a
+// selected row.
+QColor readableOn(const QColor& ink, const QColor& ground, const QColor& strongest) {
+    constexpr double kReadable = 4.5;
+    const QColor solidGround = compositeOver(ground, QColor(Qt::white));
+    const QColor painted = compositeOver(ink, solidGround);
+    if (contrastRatio(painted, solidGround) >= kReadable) {
+        return ink;
+    }
+    const QColor target = compositeOver(strongest, solidGround);
+    for (int step = 1; step <= 10; ++step) {
+        const qreal t = step / 10.0;
+        const QColor mixed = QColor::fromRgbF(painted.redF() + (target.redF() - painted.redF()) * t,
+                                              painted.greenF() + (target.greenF() - painted.greenF()) * t,
+                                              painted.blueF() + (target.blueF() - painted.blueF()) * t);
+        if (contrastRatio(mixed, solidGround) >= kReadable) {
+            return mixed;
+        }
+    }
+    return target;
+}
+
+// Text cut to width as the row's texts are cut, a value inside it kept whole.
+QString cutToWidth(const QString& text, const QFont& font, int width, Qt::LayoutDirection direction) {
+    if (needsDirectionalRuns(text, direction)) {
+        return elideKeepingValues(text, QFontMetricsF(font), width, direction);
+    }
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+}
+
 // The fonts under which the delegate's text cache keeps texts.
 enum TextSlot : int { titleSlot = 1, titleEmphasizedSlot, subtitleSlot, trailingSlot, badgeSlot, chipSlot };
 
@@ -160,8 +194,126 @@ RichRowMetrics RichRowMetrics::forScale(const AppTextTheme& text, qreal textScal
     return m;
 }
 
-int richRowHeight(const RichRow& row, const RichRowMetrics& m) {
-    int text = m.titleLine;
+namespace {
+
+// Between the lines of a wrapping chips line.
+constexpr int kChipRowGap = DesignTokens::kSpace4;
+// The sides of a row with narrow sides.
+constexpr int kNarrowSide = DesignTokens::kSpace8;
+
+int sidePadding(const RichRow& row) {
+    return row.narrowSides ? kNarrowSide : T::kPaddingH;
+}
+
+// What a row's texts take at one width, in logical coordinates: the text
+// column, the title's box and lines, and the places of the chips line's
+// items (the badges first when they stand under the title).
+struct RowPlan {
+    int start = 0;
+    int end = 0;
+    int titleEnd = 0;
+    int trailingWidth = 0;
+    int titleWidth = 0;
+    int titleLines = 1;
+    std::vector<int> besideBadges; // widths of the badges after the title
+    struct Place {
+        int x = 0; // from start
+        int line = 0;
+        int width = 0;
+        bool badge = false;
+        size_t index = 0;
+    };
+    std::vector<Place> flow;
+    int flowLines = 0;
+};
+
+RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m,
+                Qt::LayoutDirection direction, RowTextCache* texts) {
+    RowPlan plan;
+    int start = left + sidePadding(row);
+    int end = right - sidePadding(row);
+    if (row.avatar || row.leadingIcon) {
+        start += m.leading + (row.narrowSides ? kNarrowSide : T::kLeadingGap);
+    }
+    if (row.trailing == RichRowTrailing::chevron) {
+        end -= T::kChevron + T::kTrailingGap;
+    }
+    if (!row.actions.empty()) {
+        end -= static_cast<int>(row.actions.size()) * T::kActionTarget + T::kTrailingGap;
+    }
+    plan.start = start;
+    plan.end = end;
+    const int textWidth = std::max(0, end - start);
+    plan.titleEnd = end;
+    if (row.trailing == RichRowTrailing::time && !row.trailingText.isEmpty()) {
+        // The time reads whole; the title gives way to it.
+        plan.trailingWidth =
+            std::min(advanceOf(advanceIn(texts, trailingSlot, m.trailing, row.trailingText)) + 1, textWidth);
+        plan.titleEnd -= plan.trailingWidth + T::kTrailingGap;
+    }
+    int badgesWidth = 0;
+    if (!row.badgesUnderTitle) {
+        for (const RichRowBadge& b : row.badges) {
+            plan.besideBadges.push_back(
+                badgeWidth(advanceIn(texts, badgeSlot, m.badge, b.text), m.badgeHeight));
+            badgesWidth += T::kBadgeGap + plan.besideBadges.back();
+        }
+    }
+    const qreal titleAdvance = row.emphasized
+                                   ? advanceIn(texts, titleEmphasizedSlot, m.titleEmphasized, row.title)
+                                   : advanceIn(texts, titleSlot, m.title, row.title);
+    // Where both cannot fit, the badges give way down to half the line and
+    // shorten: a long status never hides what the row is.
+    const int line = std::max(0, plan.titleEnd - start);
+    const int titleRoom = std::max(line - badgesWidth, line / 2);
+    plan.titleWidth = std::min(qRound(titleAdvance) + 1, titleRoom);
+    if (row.titleLines > 1 && qRound(titleAdvance) + 1 > titleRoom && titleRoom > 0) {
+        const QFont& font = row.emphasized ? m.titleEmphasized : m.title;
+        plan.titleLines =
+            std::max<int>(1, static_cast<int>(wrapTextLines(row.title, font, titleRoom, row.titleLines,
+                                                            textDirectionIn(row.title, direction))
+                                                  .size()));
+        plan.titleWidth = titleRoom;
+    }
+
+    // The chips line: a badge under the title, then the chips.
+    std::vector<RowPlan::Place> items;
+    if (row.badgesUnderTitle) {
+        for (size_t i = 0; i < row.badges.size(); ++i) {
+            const int w = badgeWidth(advanceIn(texts, badgeSlot, m.badge, row.badges[i].text), m.badgeHeight);
+            items.push_back({0, 0, w, true, i});
+        }
+    }
+    for (size_t i = 0; i < row.chips.size(); ++i) {
+        const int w = chipWidth(row.chips[i], advanceIn(texts, chipSlot, m.chip, row.chips[i].text), m);
+        items.push_back({0, 0, w, false, i});
+    }
+    int x = 0;
+    int lineAt = 0;
+    for (RowPlan::Place item : items) {
+        const int gap = item.badge ? T::kBadgeGap : T::kChipGap;
+        if (x > 0 && x + item.width > textWidth && row.chipsWrap) {
+            ++lineAt;
+            x = 0;
+        }
+        if (x + item.width > textWidth) {
+            if (!row.chipsWrap) {
+                break; // the chips line never wraps
+            }
+            item.width = textWidth; // alone on its line and cut
+        }
+        item.x = x;
+        item.line = lineAt;
+        plan.flow.push_back(item);
+        x += item.width + gap;
+    }
+    plan.flowLines = items.empty() ? 0 : lineAt + 1;
+    return plan;
+}
+
+// The height of the texts of a row with its title's and chips' lines.
+int textBlockHeight(const RichRow& row, const RichRowMetrics& m, int titleLines, int flowLines) {
+    int text = titleLines * m.titleLine;
     if (!row.meta.isEmpty()) {
         text += T::kLineGap + m.trailingLine;
     }
@@ -171,9 +323,13 @@ int richRowHeight(const RichRow& row, const RichRowMetrics& m) {
     if (row.pendingLineWidth > 0) {
         text += T::kLineGap + m.subtitleLine;
     }
-    if (!row.chips.empty()) {
-        text += T::kChipsGap + m.chipHeight;
+    if (flowLines > 0) {
+        text += T::kChipsGap + flowLines * m.chipHeight + (flowLines - 1) * kChipRowGap;
     }
+    return text;
+}
+
+int rowHeightFor(const RichRow& row, const RichRowMetrics& m, int text) {
     int content = text;
     if (row.avatar || row.leadingIcon) {
         content = std::max(content, m.leading);
@@ -185,28 +341,49 @@ int richRowHeight(const RichRow& row, const RichRowMetrics& m) {
     return std::max(DesignTokens::kMinRowHeight, height);
 }
 
+} // namespace
+
+bool richRowFollowsWidth(const RichRow& row) {
+    return row.titleLines > 1 || row.chipsWrap;
+}
+
+int richRowHeight(const RichRow& row, const RichRowMetrics& m) {
+    const bool flow = !row.chips.empty() || (row.badgesUnderTitle && !row.badges.empty());
+    return rowHeightFor(row, m, textBlockHeight(row, m, 1, flow ? 1 : 0));
+}
+
+int richRowHeight(const RichRow& row, const RichRowMetrics& m, int width, RowTextCache* texts) {
+    if (!richRowFollowsWidth(row)) {
+        return richRowHeight(row, m);
+    }
+    const RowPlan plan = planRow(row, 0, width, m, Qt::LeftToRight, texts);
+    return rowHeightFor(row, m, textBlockHeight(row, m, plan.titleLines, plan.flowLines));
+}
+
 RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutDirection direction,
                               const RichRowMetrics& m, RowTextCache* texts) {
     RichRowGeometry g;
-    const QRect content = rect.adjusted(T::kPaddingH, T::kPaddingV, -T::kPaddingH, -T::kPaddingV);
-    int start = content.left();
-    int end = content.right() + 1;
+    const QRect content = rect.adjusted(sidePadding(row), T::kPaddingV, -sidePadding(row), -T::kPaddingV);
+    const RowPlan plan = planRow(row, rect.left(), rect.right() + 1, m, direction, texts);
+    const int start = plan.start;
+    const int end = plan.end;
     const auto put = [&](const QRect& logical) { return visual(direction, rect, logical); };
 
     if (row.avatar || row.leadingIcon) {
-        g.leading = put(QRect(start, rect.top() + (rect.height() - m.leading) / 2, m.leading, m.leading));
-        start += m.leading + T::kLeadingGap;
+        g.leading =
+            put(QRect(content.left(), rect.top() + (rect.height() - m.leading) / 2, m.leading, m.leading));
     }
     // From the end: the chevron, then the actions (their hit areas reach to
     // the row's padding so each keeps 48 by 48).
+    int from = content.right() + 1;
     if (row.trailing == RichRowTrailing::chevron) {
-        g.trailing = put(QRect(end - T::kChevron, rect.top() + (rect.height() - T::kChevron) / 2, T::kChevron,
-                               T::kChevron));
-        end -= T::kChevron + T::kTrailingGap;
+        g.trailing = put(QRect(from - T::kChevron, rect.top() + (rect.height() - T::kChevron) / 2,
+                               T::kChevron, T::kChevron));
+        from -= T::kChevron + T::kTrailingGap;
     }
     if (!row.actions.empty()) {
         std::vector<QRect> logical;
-        int x = end;
+        int x = from;
         for (size_t i = row.actions.size(); i-- > 0;) {
             x -= T::kActionTarget;
             logical.push_back(QRect(x, rect.top() + (rect.height() - T::kActionTarget) / 2, T::kActionTarget,
@@ -216,57 +393,51 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
         for (const QRect& r : logical) {
             g.actions.push_back(put(r));
         }
-        end = x - T::kTrailingGap;
     }
-    const int textWidth = std::max(0, end - start);
-    int blockHeight = m.titleLine;
-    if (!row.meta.isEmpty()) {
-        blockHeight += T::kLineGap + m.trailingLine;
-    }
-    if (!row.subtitle.isEmpty()) {
-        blockHeight += T::kLineGap + std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
-    }
-    if (row.pendingLineWidth > 0) {
-        blockHeight += T::kLineGap + m.subtitleLine;
-    }
-    if (!row.chips.empty()) {
-        blockHeight += T::kChipsGap + m.chipHeight;
-    }
+    const int blockHeight = textBlockHeight(row, m, plan.titleLines, plan.flowLines);
     int y = content.top() + std::max(0, (content.height() - blockHeight) / 2);
 
     // The title line: title, its badges, the time at the end.
-    int titleEnd = end;
-    if (row.trailing == RichRowTrailing::time && !row.trailingText.isEmpty()) {
-        const int w = std::min(qRound(advanceIn(texts, trailingSlot, m.trailing, row.trailingText)) + 1,
-                               textWidth * 2 / 5);
-        g.trailing = put(QRect(end - w, y, w, m.titleLine));
-        titleEnd -= w + T::kTrailingGap;
+    if (plan.trailingWidth > 0) {
+        g.trailing = put(QRect(end - plan.trailingWidth, y, plan.trailingWidth, m.titleLine));
     }
-    std::vector<int> badgeWidths;
-    int badgesWidth = 0;
-    for (const RichRowBadge& b : row.badges) {
-        badgeWidths.push_back(badgeWidth(advanceIn(texts, badgeSlot, m.badge, b.text), m.badgeHeight));
-        badgesWidth += T::kBadgeGap + badgeWidths.back();
-    }
-    const qreal titleAdvance = row.emphasized
-                                   ? advanceIn(texts, titleEmphasizedSlot, m.titleEmphasized, row.title)
-                                   : advanceIn(texts, titleSlot, m.title, row.title);
-    // Where both cannot fit, the badges give way down to half the line and
-    // shorten: a long status never hides what the row is.
-    const int line = std::max(0, titleEnd - start);
-    const int titleWidth = std::min(qRound(titleAdvance) + 1, std::max(line - badgesWidth, line / 2));
-    g.title = put(QRect(start, y, titleWidth, m.titleLine));
-    int bx = start + titleWidth;
-    for (const int badge : badgeWidths) {
+    g.title = put(QRect(start, y, plan.titleWidth, plan.titleLines * m.titleLine));
+    int bx = start + plan.titleWidth;
+    for (const int badge : plan.besideBadges) {
         bx += T::kBadgeGap;
-        const int w = std::min(badge, std::max(0, titleEnd - bx));
+        const int w = std::min(badge, std::max(0, plan.titleEnd - bx));
         g.badges.push_back(put(QRect(bx, y + (m.titleLine - m.badgeHeight) / 2, w, m.badgeHeight)));
         bx += w;
     }
+    y += (plan.titleLines - 1) * m.titleLine;
     y += m.titleLine;
     if (!row.meta.isEmpty()) {
         y += T::kLineGap;
-        g.meta = put(QRect(start, y, std::max(0, end - start), m.trailingLine));
+        const int lineWidth = std::max(0, end - start);
+        g.meta = put(QRect(start, y, lineWidth, m.trailingLine));
+        const qsizetype at = row.metaCut.isEmpty() ? -1 : row.meta.indexOf(row.metaCut);
+        if (at >= 0 && advanceIn(texts, trailingSlot, m.trailing, row.meta) > lineWidth) {
+            // Only the cut part gives way; what stands before and after it reads whole.
+            const QString before = row.meta.left(at);
+            const QString after = row.meta.mid(at + row.metaCut.size());
+            const int beforeWidth =
+                before.isEmpty() ? 0 : advanceOf(advanceIn(texts, trailingSlot, m.trailing, before));
+            const int afterWidth =
+                after.isEmpty() ? 0 : advanceOf(advanceIn(texts, trailingSlot, m.trailing, after));
+            const int room = std::max(0, lineWidth - beforeWidth - afterWidth);
+            const QString cut = cutToWidth(row.metaCut, m.trailing, room, direction);
+            const int cutWidth = std::min(room, advanceOf(QFontMetricsF(m.trailing).horizontalAdvance(cut)));
+            int x = start;
+            for (const RichRowGeometry::MetaPiece& piece :
+                 {RichRowGeometry::MetaPiece{QRect(x, y, beforeWidth, m.trailingLine), before, false},
+                  RichRowGeometry::MetaPiece{QRect(x + beforeWidth, y, cutWidth, m.trailingLine), cut, true},
+                  RichRowGeometry::MetaPiece{QRect(x + beforeWidth + cutWidth, y, afterWidth, m.trailingLine),
+                                             after, false}}) {
+                if (!piece.text.isEmpty() && piece.box.width() > 0) {
+                    g.metaPieces.push_back({put(piece.box), piece.text, piece.cut});
+                }
+            }
+        }
         y += m.trailingLine;
     }
 
@@ -297,16 +468,16 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
                                   std::min(row.pendingLineWidth, std::max(0, end - start)), bar));
         y += m.subtitleLine;
     }
-    if (!row.chips.empty()) {
+    if (plan.flowLines > 0) {
         y += T::kChipsGap;
-        int cx = start;
-        for (const RichRowChip& c : row.chips) {
-            const int w = chipWidth(c, advanceIn(texts, chipSlot, m.chip, c.text), m);
-            if (cx + w > end) {
-                break; // the chips line never wraps
+        for (const RowPlan::Place& item : plan.flow) {
+            const int top = y + item.line * (m.chipHeight + kChipRowGap);
+            if (item.badge) {
+                g.badges.push_back(put(QRect(start + item.x, top + (m.chipHeight - m.badgeHeight) / 2,
+                                             item.width, m.badgeHeight)));
+            } else {
+                g.chips.push_back(put(QRect(start + item.x, top, item.width, m.chipHeight)));
             }
-            g.chips.push_back(put(QRect(cx, y, w, m.chipHeight)));
-            cx += w + T::kChipGap;
         }
     }
     return g;
@@ -345,10 +516,20 @@ const RichRowMetrics& RichRowDelegate::metrics(const QWidget* view) const {
         metricsScale_ = scale;
         ++metricsGeneration_;
         heights_.clear();
+        widthHeights_.clear();
         texts_.clear();
         stamps_.clear();
     }
     return metrics_;
+}
+
+int RichRowDelegate::rowWidthOf(const QStyleOptionViewItem& option) {
+    // A view lays its rows out across its viewport; the option's rectangle
+    // is the view's own while rows are measured.
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {
+        return view->viewport()->width();
+    }
+    return option.rect.width();
 }
 
 std::optional<RichRow> RichRowDelegate::richRowAt(const QModelIndex& index) {
@@ -368,6 +549,7 @@ void RichRowDelegate::watchModel(const QAbstractItemModel* model) const {
         return;
     }
     heights_.clear();
+    widthHeights_.clear();
     for (QMetaObject::Connection* c : {&heightsChanged_, &heightsReset_, &heightsLayout_}) {
         QObject::disconnect(*c);
     }
@@ -382,19 +564,27 @@ void RichRowDelegate::watchModel(const QAbstractItemModel* model) const {
                                       QModelIndex source = top.siblingAtRow(r);
                                       if (const PagedListModel* paged = pagedSource(source)) {
                                           self->heights_.remove(paged->rowKey(source.row()));
+                                          self->widthHeights_.clear();
                                       }
                                   }
                               });
-    heightsReset_ = connect(model, &QAbstractItemModel::modelReset, self, [self] { self->heights_.clear(); });
-    heightsLayout_ =
-        connect(model, &QAbstractItemModel::layoutChanged, self, [self] { self->heights_.clear(); });
+    heightsReset_ = connect(model, &QAbstractItemModel::modelReset, self, [self] {
+        self->heights_.clear();
+        self->widthHeights_.clear();
+    });
+    heightsLayout_ = connect(model, &QAbstractItemModel::layoutChanged, self, [self] {
+        self->heights_.clear();
+        self->widthHeights_.clear();
+    });
 }
 
 void RichRowDelegate::forgetRows(const QModelIndex& first, const QModelIndex& last) const {
     for (int r = first.row(); r <= last.row(); ++r) {
         QModelIndex source = first.siblingAtRow(r);
-        if (const PagedListModel* paged = pagedSource(source))
+        if (const PagedListModel* paged = pagedSource(source)) {
             heights_.remove(paged->rowKey(source.row()));
+            widthHeights_.clear();
+        }
     }
 }
 
@@ -412,6 +602,25 @@ QSize RichRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const std::optional<RichRow> row = richRowAt(index);
     if (!row) {
         return PagedListDelegate::sizeHint(option, index);
+    }
+    if (richRowFollowsWidth(*row)) {
+        // Measured at the width the row is painted at; kept per width.
+        const int width = rowWidthOf(option);
+        followsWidth_ = true;
+        const QString widthKey = key.isEmpty() ? key : key + u'@' + QString::number(width);
+        if (!widthKey.isEmpty()) {
+            if (const auto found = widthHeights_.constFind(widthKey); found != widthHeights_.cend()) {
+                return {0, *found};
+            }
+        }
+        const int height = richRowHeight(*row, m, width, &texts_);
+        if (!widthKey.isEmpty()) {
+            if (widthHeights_.size() > 4096) {
+                widthHeights_.clear();
+            }
+            widthHeights_.insert(widthKey, height);
+        }
+        return {0, height};
     }
     const int height = richRowHeight(*row, m);
     if (!key.isEmpty()) {
@@ -484,11 +693,21 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     if (const QColor ground = groundOf(c); ground.alpha() > 0) {
         p->fillRect(o.rect, ground);
     }
+    // What the row's texts stand on: the list's ground (the card's surface
+    // where the list leaves it to its rows) under the row's own fill.
+    const QColor listGround = groundOf(c).alpha() > 0 ? groundOf(c) : c.surface;
+    QColor rowGround = compositeOver(listGround, c.surface);
     if ((o.state & QStyle::State_Selected) || row.selected) {
         p->fillRect(o.rect, c.selectedFill);
+        rowGround = compositeOver(c.selectedFill, rowGround);
     } else if (o.state & QStyle::State_MouseOver) {
         p->fillRect(o.rect, c.hoverFill);
+        rowGround = compositeOver(c.hoverFill, rowGround);
     }
+    const auto readable = [&](const QColor& ink, const QColor& on) {
+        return readableOn(ink, on, c.textPrimary);
+    };
+    const QColor muted = readable(c.textTertiary, rowGround);
     if ((o.state & QStyle::State_HasFocus) && !(current && keyboardAction_ >= 0)) {
         p->setPen(QPen(c.tint, DesignTokens::kFocusRing));
         p->setBrush(Qt::NoBrush);
@@ -538,8 +757,14 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
 
     // The title line.
     p->setPen(row.titleTone == RichRowTone::neutral ? c.textPrimary : toneColors(c, row.titleTone).onSoft);
-    texts_.draw(p, g.title, lead, row.emphasized ? titleEmphasizedSlot : titleSlot,
-                row.emphasized ? m.titleEmphasized : m.title, row.title, g.title.width(), dir);
+    if (g.title.height() > m.titleLine) {
+        texts_.drawWrapped(p, g.title, m.titleLine, row.emphasized ? titleEmphasizedSlot : titleSlot,
+                           row.emphasized ? m.titleEmphasized : m.title, row.title,
+                           g.title.height() / m.titleLine, dir);
+    } else {
+        texts_.draw(p, g.title, lead, row.emphasized ? titleEmphasizedSlot : titleSlot,
+                    row.emphasized ? m.titleEmphasized : m.title, row.title, g.title.width(), dir);
+    }
     for (size_t i = 0; i < g.badges.size() && i < row.badges.size(); ++i) {
         const RichRowBadge& b = row.badges[i];
         const QRect r = g.badges[i];
@@ -553,13 +778,14 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
             continue;
         }
         const ToneColors tone = toneColors(c, b.tone);
-        stamps_.roundedRect(p, QRectF(r), r.height() / 2.0, Qt::NoPen, b.filled ? tone.solid : tone.soft);
-        p->setPen(b.filled ? tone.onSolid : tone.onSoft);
+        const QColor fill = b.filled ? tone.solid : tone.soft;
+        stamps_.roundedRect(p, QRectF(r), r.height() / 2.0, Qt::NoPen, fill);
+        p->setPen(readable(b.filled ? tone.onSolid : tone.onSoft, compositeOver(fill, rowGround)));
         texts_.draw(p, r.adjusted(T::kBadgePaddingH / 2, 0, -T::kBadgePaddingH / 2, 0), Qt::AlignCenter,
                     badgeSlot, m.badge, b.text, std::max(0, r.width() - T::kBadgePaddingH), dir);
     }
     if (row.trailing == RichRowTrailing::time && !g.trailing.isNull()) {
-        p->setPen(c.textTertiary);
+        p->setPen(muted);
         texts_.draw(p, g.trailing, Qt::AlignRight | Qt::AlignVCenter, trailingSlot, m.trailing,
                     row.trailingText, g.trailing.width(), dir);
     } else if (row.trailing == RichRowTrailing::chevron) {
@@ -572,8 +798,13 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     }
 
     if (!row.meta.isEmpty() && !g.meta.isNull()) {
-        p->setPen(c.textTertiary);
-        texts_.draw(p, g.meta, lead, trailingSlot, m.trailing, row.meta, g.meta.width(), dir);
+        p->setPen(muted);
+        if (g.metaPieces.empty()) {
+            texts_.draw(p, g.meta, lead, trailingSlot, m.trailing, row.meta, g.meta.width(), dir);
+        }
+        for (const RichRowGeometry::MetaPiece& piece : g.metaPieces) {
+            texts_.draw(p, piece.box, lead, trailingSlot, m.trailing, piece.text, piece.box.width(), dir);
+        }
     }
 
     // Subtitle, one or two lines.
@@ -583,7 +814,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
             paintGlyph(p, QRectF(g.subtitleGlyph), *row.subtitleGlyph,
                        row.subtitleTone == RichRowTone::neutral ? c.textTertiary : tone.onSoft);
         }
-        const QColor neutral = row.subtitleMuted    ? c.textTertiary
+        const QColor neutral = row.subtitleMuted    ? muted
                                : row.subtitleStrong ? c.textPrimary
                                                     : c.textSecondary;
         p->setPen(row.subtitleTone == RichRowTone::neutral ? neutral : tone.onSoft);
@@ -715,6 +946,15 @@ bool RichRowDelegate::eventFilter(QObject* watched, QEvent* event) {
         return PagedListDelegate::eventFilter(watched, event);
     }
     const QEvent::Type type = event->type();
+    if (type == QEvent::Resize && watched == viewportObject_ && followsWidth_) {
+        // Rows that wrap at the width change height with it; a list laid
+        // out top to bottom does not lay its rows out again on its own.
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) {
+            Q_EMIT sizeHintChanged(QModelIndex());
+        }
+        return false;
+    }
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
                        type == QEvent::MouseButtonDblClick;
     if (!(mouse || type == QEvent::KeyPress) || !view_) {

@@ -47,6 +47,15 @@ struct RichRowGeometry {
     QRect title;
     std::vector<QRect> badges;
     QRect meta;
+    // With a meta cut (RichRow::metaCut) that does not fit: the meta before
+    // the cut part, the cut part, and the meta after it, each one box in
+    // reading order; meta is then the line's whole box.
+    struct MetaPiece {
+        QRect box;
+        QString text;
+        bool cut = false;
+    };
+    std::vector<MetaPiece> metaPieces;
     QRect subtitleGlyph;
     QRect subtitle;
     QRect pendingLine;
@@ -58,6 +67,11 @@ struct RichRowGeometry {
 
 // The height of a row: from its shape alone (no text is measured).
 int richRowHeight(const RichRow& row, const RichRowMetrics& metrics);
+// The height of a row width wide: a row that wraps its title or chips
+// (richRowFollowsWidth) is measured, any other has its shape's height.
+int richRowHeight(const RichRow& row, const RichRowMetrics& metrics, int width,
+                  RowTextCache* texts = nullptr);
+bool richRowFollowsWidth(const RichRow& row);
 // The places of its parts in rect; right to left mirrors them.
 // texts, when given, keeps the measured texts (a delegate's cache).
 RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutDirection direction,
@@ -89,6 +103,8 @@ public:
         return metricsGeneration_;
     }
 
+    // The width a row of the option's view is laid out at.
+    static int rowWidthOf(const QStyleOptionViewItem& option);
     // The row behind an index, when it is a rich one.
     static std::optional<RichRow> richRowAt(const QModelIndex& index);
     // The action under pos inside the row's rectangle, or -1.
@@ -129,6 +145,9 @@ private:
     // a list relaid after one insert does not build every row again.
     void watchModel(const QAbstractItemModel* model) const;
     mutable QHash<QString, int> heights_;
+    // Heights of rows that wrap at their width, by row key and width.
+    mutable QHash<QString, int> widthHeights_;
+    mutable bool followsWidth_ = false;
     mutable QPointer<const QAbstractItemModel> heightsModel_;
     mutable QMetaObject::Connection heightsChanged_;
     mutable QMetaObject::Connection heightsReset_;

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <map>
+#include <set>
 
 using namespace velquin;
 using namespace velquin::lists_testing;
@@ -102,6 +103,50 @@ TEST(RichRowLayoutTest, HeightFollowsTheShapeOfTheRowOnly) {
         EXPECT_EQ(richRowHeight(c.row, m), c.height) << c.name;
     }
     EXPECT_GT(richRowHeight(chips, metricsAt(2)), richRowHeight(chips, m) + 40) << "text scale 2";
+}
+
+// A row asked to wrap takes the lines its title and chips need at its
+// width; at a width that holds them it is the shape's height.
+TEST(RichRowLayoutTest, AWrappingRowTakesTheLinesItsWidthNeeds) {
+    const RichRowMetrics m = metricsAt();
+    RichRow row;
+    row.leadingIcon = kPhone;
+    row.title = QStringLiteral("Remind the Friday group of their fasting blood tests");
+    row.titleLines = 2;
+    row.badgesUnderTitle = true;
+    row.chipsWrap = true;
+    row.badges = {{QStringLiteral("Partially completed"), RichRowTone::warning, false}};
+    row.chips = {{QStringLiteral("2 of 3 finished"), kPhone}, {QStringLiteral("Work")}};
+    row.trailing = RichRowTrailing::chevron;
+    const int chipLine = m.chipHeight;
+    struct Case {
+        int width;
+        int titleLines;
+        int chipLines;
+    };
+    const Case cases[] = {{900, 1, 1}, {340, 2, 2}, {260, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const int height = richRowHeight(row, m, c.width);
+        const RichRowGeometry g = layoutRichRow(row, QRect(0, 0, c.width, height), Qt::LeftToRight, m);
+        EXPECT_EQ(g.title.height(), c.titleLines * m.titleLine);
+        ASSERT_EQ(g.badges.size(), 1u);
+        ASSERT_EQ(g.chips.size(), 2u) << "no chip left out";
+        EXPECT_GT(g.badges[0].top(), g.title.bottom()) << "the status under the title";
+        EXPECT_GE(g.badges[0].width(), QFontMetrics(m.badge).horizontalAdvance(row.badges[0].text) +
+                                           2 * RichRowTokens::kBadgePaddingH)
+            << "the status whole";
+        std::set<int> tops{g.badges[0].top() - (chipLine - m.badgeHeight) / 2};
+        for (const QRect& chip : g.chips) {
+            tops.insert(chip.top());
+            EXPECT_LE(chip.right(), c.width - RichRowTokens::kPaddingH);
+        }
+        EXPECT_EQ(static_cast<int>(tops.size()), c.chipLines);
+        EXPECT_EQ(height, 2 * RichRowTokens::kPaddingV + c.titleLines * m.titleLine +
+                              RichRowTokens::kChipsGap + c.chipLines * chipLine +
+                              (c.chipLines - 1) * DesignTokens::kSpace4);
+    }
+    EXPECT_EQ(richRowHeight(row, m, 900), richRowHeight(row, m)) << "one line of each: the shape's height";
 }
 
 TEST(RichRowLayoutTest, PartsKeepTheirPlacesAndMirrorRightToLeft) {
@@ -407,6 +452,109 @@ INSTANTIATE_TEST_SUITE_P(Looks, RichRowViewTest,
                              return std::string(info.param.first == Brightness::dark ? "dark" : "light") +
                                     (info.param.second == Qt::RightToLeft ? "_rtl" : "_ltr");
                          });
+
+// A list of rows that wrap lays them out again when its width changes, as
+// a list laid out top to bottom does not do by itself.
+TEST(RichRowWrapViewTest, RowsTakeTheirNewHeightsWhenTheListChangesWidth) {
+    ThemedWindow shell(Brightness::light, QSize(700, 400));
+    auto* view = new QListView(&shell.window);
+    view->setGeometry(0, 0, 700, 400);
+    view->setFrameShape(QFrame::NoFrame);
+    RichRowDelegate::attach(view);
+    PagedListAdapter<Thread>::Presenter p;
+    p.id = [](const Thread& t) { return t.id; };
+    p.rich = [](const Thread& t) {
+        RichRow row;
+        row.id = t.id;
+        row.leadingIcon = kPhone;
+        row.title = t.name;
+        row.titleLines = 3;
+        return row;
+    };
+    auto* model = new PagedListAdapter<Thread>(p, view);
+    view->setModel(model);
+    PagedListState<Thread> state;
+    state.items = {{QStringLiteral("t1"),
+                    QStringLiteral("Remind the Friday group of their fasting blood tests"), QString(), 0},
+                   {QStringLiteral("t2"), QStringLiteral("Short"), QString(), 0}};
+    model->setState(state);
+    shell.window.show();
+    settle();
+    const RichRowMetrics m = metricsAt();
+    const QModelIndex first = model->index(0);
+    const int wide = view->visualRect(first).height();
+    EXPECT_EQ(wide, richRowHeight(model->data(first, PagedListModel::RichRowRole).value<RichRow>(), m, 700));
+    view->resize(220, 400);
+    settle();
+    const int narrow = view->visualRect(first).height();
+    EXPECT_GT(narrow, wide) << "the title's lines at the new width";
+    EXPECT_EQ(view->visualRect(model->index(1)).top(), view->visualRect(first).bottom() + 1)
+        << "the next row moved down with it";
+    // What is painted: the title's second line has ink.
+    const QImage image = shell.shot(view->viewport());
+    const RichRowGeometry g = layoutRichRow(model->data(first, PagedListModel::RichRowRole).value<RichRow>(),
+                                            view->visualRect(first), Qt::LeftToRight, m);
+    ASSERT_GE(g.title.height(), 2 * m.titleLine);
+    const QRect second(g.title.left(), g.title.top() + m.titleLine, g.title.width(), m.titleLine);
+    EXPECT_LE(inkNear(image, second, shell.colors().textPrimary), 60) << "ink on the second line";
+}
+
+// The strongest contrast any pixel of the area has against the ground: the
+// ink of a text, whatever its edges' smoothing.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& ground) {
+    double best = 1;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, contrastRatio(image.pixelColor(x, y), ground));
+    return best;
+}
+
+// A soft badge's words on its tinted fill and the muted lines of an open
+// (selected) row read at 4.5:1 in both themes, though the tones' own
+// pairs fall short there (the warning's at 4.35:1).
+TEST(RichRowPaintTest, SoftBadgesAndMutedLinesOfAnOpenRowReadAtFourAndAHalfToOne) {
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(brightness == Brightness::dark ? "dark" : "light");
+        ThemedWindow shell(brightness, QSize(420, 200));
+        auto* view = new QListView(&shell.window);
+        view->setGeometry(shell.window.rect());
+        view->setFrameShape(QFrame::NoFrame);
+        RichRowDelegate::attach(view);
+        PagedListAdapter<Thread>::Presenter p;
+        p.id = [](const Thread& t) { return t.id; };
+        p.rich = [](const Thread& t) {
+            RichRow row;
+            row.id = t.id;
+            row.leadingIcon = kPhone;
+            row.title = t.name;
+            row.badges = {{QStringLiteral("Partially completed"), RichRowTone::warning, false}};
+            row.meta = QStringLiteral("Ada Lovelace · 6:36 PM");
+            row.trailing = RichRowTrailing::time;
+            row.trailingText = QStringLiteral("Yesterday");
+            row.selected = true;
+            return row;
+        };
+        auto* model = new PagedListAdapter<Thread>(p, view);
+        view->setModel(model);
+        PagedListState<Thread> state;
+        state.items = {{QStringLiteral("t1"), QStringLiteral("Confirm"), QString(), 0}};
+        model->setState(state);
+        shell.window.show();
+        const QImage image = shell.shot(view->viewport());
+        const QModelIndex index = model->index(0);
+        const RichRowGeometry g = layoutRichRow(*RichRowDelegate::richRowAt(index), view->visualRect(index),
+                                                Qt::LeftToRight, metricsAt());
+        ASSERT_EQ(g.badges.size(), 1u);
+        const QRect badge = g.badges[0];
+        const QColor fill = image.pixelColor(badge.left() + badge.height() / 2, badge.top() + 1);
+        EXPECT_GE(strongestContrast(image, badge, fill), 4.5) << "the badge's words";
+        // The row's fill at the meta line's far end, past its words.
+        const QColor ground = image.pixelColor(g.meta.right() - 1, g.meta.top());
+        EXPECT_GE(strongestContrast(image, g.meta, ground), 4.5) << "the meta line";
+        EXPECT_GE(strongestContrast(image, g.trailing, ground), 4.5) << "the time";
+    }
+}
 
 TEST(RichRowPicturesTest, KeepsABoundedNumberAndAsksOncePerPicture) {
     int loads = 0;

@@ -177,6 +177,24 @@ TEST_P(CalendarScreenTest, MonthWithDotsAgendaAndSteps) {
     EXPECT_EQ(v->dayItems()->headingText().contains(QStringLiteral("February")), true);
 }
 
+// Choosing an empty day leaves the grid where it stood: the weekdays are
+// painted in the same place, no band opens above them.
+TEST_P(CalendarScreenTest, AnEmptyDayLeavesTheGridInPlace) {
+    open(GetParam());
+    CalendarView* v = calendarView();
+    MonthView* month = v->monthView();
+    ASSERT_EQ(v->dayItems()->body(), DayItemsPanel::Body::items);
+    const QRect grid(month->mapTo(&window, QPoint(0, 0)), month->size());
+    const QRect weekdays(grid.topLeft(), QSize(grid.width(), 24));
+    const QImage before = window.grab(weekdays).toImage();
+    QTest::mouseClick(month, Qt::LeftButton, {}, month->cellRect(5).center().toPoint());
+    settle();
+    ASSERT_EQ(v->dayItems()->body(), DayItemsPanel::Body::empty);
+    EXPECT_EQ(month->mapTo(&window, QPoint(0, 0)), grid.topLeft()) << "the grid stays";
+    const QImage after = window.grab(weekdays).toImage();
+    EXPECT_EQ(after, before) << "the weekdays painted where they were";
+}
+
 TEST_P(CalendarScreenTest, WeekAcrossTwoMonthsAsksForEachOnce) {
     open(GetParam());
     service.clearRequests();

@@ -417,7 +417,10 @@ void CalendarView::placeMonthArrangement(bool hasItems, bool errorInPlace) {
     monthColumn_->addWidget(dayItems_, compact_ ? 0 : 1);
     if (panel && !hasItems)
         monthColumn_->addWidget(errorPanel_);
-    if (compact_ || (panel && !hasItems))
+    // A day panel that cannot take the height (an empty day, a short list
+    // shown whole) leaves the rest below it, not spread over the grid.
+    const bool panelGrows = dayItems_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+    if (compact_ || !panelGrows || (panel && !hasItems))
         monthColumn_->addStretch(1);
     if (panel)
         errorPanel_->show();

@@ -208,10 +208,13 @@ RichRow conversationRichRow(const QWidget* context, const AppLocalizations& t, c
     if (const std::optional<QDateTime> at = wire::dateTimeAt(conversation, "CreatedAt"); at && at->isValid())
         time = formatRelativeListTime(context, *at);
     // Who and when on a line of their own under the title.
-    if (!contact.isEmpty() && !time.isEmpty())
+    if (!contact.isEmpty() && !time.isEmpty()) {
         row.meta = t.conversationActorAndTime(contact, time);
-    else
+        // A narrow row shortens the name, never the time.
+        row.metaCut = contact;
+    } else {
         row.meta = contact.isEmpty() ? time : contact;
+    }
 
     const ConversationSummaryState state = conversationSummaryState(conversation);
     row.subtitle = conversationSummaryText(conversation, t);

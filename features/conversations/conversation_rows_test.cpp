@@ -1,6 +1,7 @@
 // A conversation row as the list paints it: who and when on a line under the
 // title in the tertiary colour, and the open row marked by its background
 // with a title like every other.
+#include "core/i18n/formats.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/rich_row_delegate.h"
@@ -8,6 +9,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QListView>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,65 @@ TEST_P(ConversationRowPaintTest, TheOpenRowIsMarkedByItsBackgroundAndItsTitleIsC
     const int openInk = inkCount(image, open.title, openGround);
     ASSERT_GT(plainInk, 50);
     EXPECT_NEAR(openInk, plainInk, plainInk / 20) << "the open title is neither bolder nor cut sooner";
+}
+
+// A row too narrow for its contact and time: the name is shortened and the
+// time painted whole after it, as the same words painted alone.
+TEST_P(ConversationRowPaintTest, ANarrowRowShortensTheNameAndPaintsTheWholeTime) {
+    Json conversation = conversationOf(QStringLiteral("c1"));
+    conversation["Actor"] = "Bartholomew Featherstonehaugh-Wolfeschlegel";
+    const RichRow row = conversationRichRow(view, localizationsOrEnglish(view), conversation, nullptr, false);
+    const QString time = formatRelativeListTime(
+        view, QDateTime::fromString(QStringLiteral("2026-01-02T09:30:00Z"), Qt::ISODate));
+    ASSERT_TRUE(row.meta.endsWith(time)) << row.meta.toStdString();
+    const RichRowMetrics m = RichRowMetrics::forScale(AppTheme::lightTheme().text, 1);
+    const QRect rect(0, 0, 240, richRowHeight(row, m));
+    const Qt::LayoutDirection dir = GetParam().second;
+    const RichRowGeometry g = layoutRichRow(row, rect, dir, m);
+    ASSERT_EQ(g.metaPieces.size(), 2u) << "the name, then the rest";
+    EXPECT_TRUE(g.metaPieces[0].cut);
+    EXPECT_TRUE(g.metaPieces[0].text.endsWith(QChar(0x2026))) << g.metaPieces[0].text.toStdString();
+    EXPECT_TRUE(g.metaPieces[1].text.endsWith(time));
+    EXPECT_FALSE(g.metaPieces[1].text.contains(QChar(0x2026)));
+    EXPECT_LE(g.metaPieces[1].box.width() + g.metaPieces[0].box.width(), g.meta.width());
+    if (dir == Qt::RightToLeft)
+        EXPECT_LT(g.metaPieces[1].box.right(), g.metaPieces[0].box.left()) << "the time after the name";
+    else
+        EXPECT_GT(g.metaPieces[1].box.left(), g.metaPieces[0].box.right()) << "the time after the name";
+
+    // Painted: the rest's box holds the ink of its words drawn alone.
+    const AppColors& c = shell.colors();
+    RichRowDelegate delegate;
+    QImage painted(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(c.surface);
+    {
+        QPainter p(&painted);
+        QStyleOptionViewItem o;
+        o.rect = rect;
+        o.direction = dir;
+        o.widget = view;
+        PagedListAdapter<Item>::Presenter presenter;
+        presenter.id = [](const Item& i) { return i.id; };
+        presenter.rich = [row](const Item&) { return row; };
+        PagedListAdapter<Item> one(presenter);
+        PagedListState<Item> s;
+        s.items = {{QStringLiteral("c1"), false}};
+        one.setState(s);
+        delegate.paint(&p, o, one.index(0));
+    }
+    QImage alone(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    alone.fill(c.surface);
+    {
+        QPainter p(&alone);
+        p.setFont(m.trailing);
+        p.setPen(c.textTertiary);
+        p.setLayoutDirection(dir);
+        p.drawText(g.metaPieces[1].box, Qt::AlignLeft | Qt::AlignVCenter, g.metaPieces[1].text);
+    }
+    const QRect box = g.metaPieces[1].box;
+    const int want = inkCount(alone, box, c.surface);
+    ASSERT_GT(want, 20);
+    EXPECT_NEAR(inkCount(painted, box, c.surface), want, want / 8) << "the time painted whole";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ConversationRowPaintTest,

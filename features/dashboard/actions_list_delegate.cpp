@@ -33,6 +33,8 @@ namespace {
 constexpr int kHeaderHeight = 48;
 constexpr int kCardInset = 16;
 constexpr qreal kDividerIndent = 60;
+constexpr int kJobTitleLines = 2;
+constexpr int kItemTitleLines = 6;
 
 std::function<QString(const QString&)> nameLookup(const ContactsCacheService* contacts) {
     return [contacts](const QString& actor) {
@@ -134,6 +136,11 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
         out.leadingIcon = icon_glyphs::phonePlus;
         out.leadingTone = RichRowTone::warning;
         out.title = content.title;
+        // Two lines of title, then the status and the rest in a wrapping line under it.
+        out.titleLines = kJobTitleLines;
+        out.badgesUnderTitle = true;
+        out.chipsWrap = true;
+        out.narrowSides = true;
         out.badges = {jobs::jobStatusRowBadge(t, content.status)};
         if (content.count)
             out.chips.push_back({*content.count, icon_glyphs::accountMultiple});
@@ -148,7 +155,12 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
         return out;
     }
     case ActionsRow::Kind::item: {
+        // The title wraps whole (a pasted paragraph is cut after six lines) and
+        // the runs under it wrap too.
         out.title = item->title;
+        out.titleLines = kItemTitleLines;
+        out.chipsWrap = true;
+        out.narrowSides = true;
         for (const ActionTileRun& run :
              actionTileRuns(context, *item, row.showCategory, row.showContact, nameLookup(look.contacts)))
             out.chips.push_back({run.text, actionTileRunGlyph(run.kind)});
@@ -187,7 +199,13 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
 }
 
 ActionsListDelegate::ActionsListDelegate(RowAt rowAt, Label label, RichRowDelegate* rich, QObject* parent)
-    : QStyledItemDelegate(parent), rowAt_(std::move(rowAt)), label_(std::move(label)), rich_(rich) {}
+    : QStyledItemDelegate(parent), rowAt_(std::move(rowAt)), label_(std::move(label)), rich_(rich) {
+    // Rows that wrap at the view's width change height when it changes.
+    connect(rich, &QAbstractItemDelegate::sizeHintChanged, this, [this](const QModelIndex& index) {
+        forgetAllSizes();
+        emit sizeHintChanged(index);
+    });
+}
 
 ActionsListDelegate* ActionsListDelegate::attach(QAbstractItemView* view, RowAt rowAt, Label label) {
     RichRowDelegate* rich = RichRowDelegate::attach(view);
@@ -207,6 +225,11 @@ QSize ActionsListDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
         metrics != sizesMetrics_) {
         forgetAllSizes();
         sizesMetrics_ = metrics;
+    }
+    if (const int width = RichRowDelegate::rowWidthOf(option); width != sizesWidth_) {
+        // Titles and chips wrap at the width.
+        forgetAllSizes();
+        sizesWidth_ = width;
     }
     const size_t r = static_cast<size_t>(index.row());
     if (!sizesMoving_ && r < sizes_.size() && sizes_[r].isValid())

@@ -95,6 +95,7 @@ private:
     // whole when the metrics, the model or a closing row's height change.
     mutable std::vector<QSize> sizes_;
     mutable quint64 sizesMetrics_ = 0;
+    mutable int sizesWidth_ = -1;
     // Between a model's notice that rows move and the moves themselves.
     mutable bool sizesMoving_ = false;
     mutable QPointer<const QAbstractItemModel> sizesModel_;

@@ -635,6 +635,10 @@ private:
     qreal opacity_ = 1;
 };
 
+// How far the dragged picture stands from the pointer: past a category
+// header's height, so the header under the pointer is never under it.
+constexpr int kDragLift = 56 + DesignTokens::kSpace8;
+
 // The picture that follows the pointer; it takes no pointer events.
 class DragPicture final : public QWidget {
 public:
@@ -713,8 +717,10 @@ void ActionsScreen::startDrag(const QString& itemId) {
         dragImage_ = new DragPicture(dragFeedbackImage(this, content, card, count), count, win);
         const QPoint at = pressedItemId_ == itemId ? pressedAt_ : rowRect.center();
         const qreal across = rowRect.width() > 0 ? qreal(at.x() - rowRect.left()) / rowRect.width() : 0.5;
+        // Held where it was grabbed across, but lifted off the pointer: the
+        // category under the pointer, where the drop lands, stays in sight.
         dragGrab_ = QPoint(dragFeedbackMargin() + qRound(across * card.width()),
-                           dragFeedbackMargin() + qRound((at.y() - rowRect.top()) * scale));
+                           dragFeedbackMargin() + card.height() + kDragLift);
         placeDragImage(view->viewport()->mapTo(win, at));
     }
     crossFadeList();
@@ -724,8 +730,13 @@ void ActionsScreen::startDrag(const QString& itemId) {
 }
 
 void ActionsScreen::placeDragImage(QPoint windowPos) {
-    if (dragImage_)
-        dragImage_->move(windowPos - dragGrab_);
+    if (!dragImage_)
+        return;
+    QPoint at = windowPos - dragGrab_;
+    // Near the window's top there is no room above: it hangs below the pointer.
+    if (at.y() < 0)
+        at.setY(windowPos.y() + kDragLift - dragFeedbackMargin());
+    dragImage_->move(at);
 }
 
 void ActionsScreen::dragTo(QPoint windowPos) {

@@ -18,6 +18,7 @@
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/rich_row_delegate.h"
+#include "core/widgets/row_text_cache.h"
 #include "features/auth/auth_action_button.h"
 #include "features/conversations/activity_header.h"
 #include "features/dashboard/action_item_detail_sheet.h"
@@ -519,6 +520,25 @@ TEST_P(ActionsScreenTest, TheDraggedItemsPictureFollowsThePointerAndTheListsCros
         QCoreApplication::sendEvent(view->viewport(), &move);
         EXPECT_EQ(picture->pos() - before, QPoint(-20, 40));
         ASSERT_TRUE(waitUntil([&] { return s->crossFade() == nullptr; }));
+        // Over a category the drop would land in, that category stays in
+        // sight: the picture's card covers none of its header.
+        QRect header;
+        for (int r = 0; r < s->model()->rowCount() && header.isNull(); ++r) {
+            const ActionsRow* row = s->model()->itemAt(r);
+            if (row && row->kind == ActionsRow::Kind::categoryHeader)
+                header = view->visualRect(s->model()->index(r));
+        }
+        ASSERT_FALSE(header.isNull());
+        const QPoint over = header.center();
+        QMouseEvent onHeader(QEvent::MouseMove, over, view->viewport()->mapToGlobal(over), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &onHeader);
+        auto* delegate = qobject_cast<ActionsListDelegate*>(view->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_FALSE(delegate->dropTarget().isEmpty()) << "the header under the pointer is the target";
+        const QRect target(view->viewport()->mapTo(picture->parentWidget(), header.topLeft()), header.size());
+        const QRect shown = picture->geometry().adjusted(margin, margin, -margin, -margin);
+        EXPECT_FALSE(shown.intersects(target)) << "the card leaves the target header uncovered";
 
         // Escape cancels: the picture goes, the rows come back (fading in over the headers).
         QTest::keyClick(s, Qt::Key_Escape);
@@ -592,6 +612,71 @@ TEST_P(ActionsScreenTest, TheEditorInThePaneHasItsInsetAndOneCloseControl) {
         delete screen_;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Beside the wide rail in the narrowest desktop window the list's column is
+// a quarter of the window: a title wraps onto the lines it needs, a call
+// task's status stands whole under its title, and the rows follow the
+// column when it widens (the rail collapsed).
+TEST_P(ActionsScreenTest, BesideTheRailAtTheNarrowestWindowTitlesWrapAndStatusesReadWhole) {
+    Json action = actionJson("a1", "CA1");
+    action["title"] = "Remind the Friday group of their fasting blood tests";
+    Json job = jobJson("j1");
+    job["title"] = "Book a follow-up visit with each client";
+    job["status"] = "partially_completed";
+    script(Json::array({action, actionJson("a2", "CA1"), job}));
+    ActionsScreen* s = open(1024);
+    s->setGeometry(QRect(260, 0, 764, 800));
+    ASSERT_TRUE(waitUntil([&] { return loaded() && listed(QStringLiteral("open/j1")); }));
+    ASSERT_TRUE(waitUntil([&] { return s->masterDetail()->detail() != nullptr; })) << "side by side";
+    lists_testing::settle();
+    QListView* view = s->list()->listView();
+    ASSERT_LT(view->viewport()->width(), 330) << "the list's column beside the pane";
+    const RichRowMetrics m = RichRowMetrics::forScale(AppTheme::of(view)->text, 1);
+    const auto rowOf = [&](const char* id) {
+        const QModelIndex index = s->model()->index(s->model()->rowOfId(QString::fromLatin1(id)));
+        return std::pair{index, *RichRowDelegate::richRowAt(index)};
+    };
+
+    const auto itemOf = rowOf("open/a1");
+    const QModelIndex itemIndex = itemOf.first;
+    const RichRow item = itemOf.second;
+    const QRect itemRect = view->visualRect(itemIndex);
+    const RichRowGeometry g = layoutRichRow(item, itemRect, view->layoutDirection(), m);
+    ASSERT_GE(g.title.height(), 2 * m.titleLine) << "the title wraps";
+    EXPECT_EQ(itemRect.height(), richRowHeight(item, m, itemRect.width()))
+        << "laid out at its wrapped height";
+    const QStringList lines =
+        wrapTextLines(item.title, m.title, g.title.width(), item.titleLines, Qt::LeftToRight);
+    EXPECT_EQ(lines.join(u' '), item.title) << "every word, none cut";
+    // The title's last line is painted: ink in its box, clear of the row's ground.
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect lastLine(g.title.left(), g.title.bottom() - m.titleLine + 1, g.title.width(), m.titleLine);
+    const QColor ground = image.pixelColor(itemRect.left() + itemRect.width() / 2, itemRect.top() + 2);
+    int ink = 0;
+    for (int y = lastLine.top(); y <= lastLine.bottom(); ++y)
+        for (int x = lastLine.left(); x <= lastLine.right(); ++x)
+            ink += lists_testing::distance(image.pixelColor(x, y), ground) > 120;
+    EXPECT_GT(ink, 30) << "the title's last line is painted";
+
+    const auto jobOf = rowOf("open/j1");
+    const QModelIndex jobIndex = jobOf.first;
+    const RichRow jobRow = jobOf.second;
+    const RichRowGeometry jg = layoutRichRow(jobRow, view->visualRect(jobIndex), view->layoutDirection(), m);
+    ASSERT_FALSE(jg.badges.empty());
+    EXPECT_GT(jg.badges[0].top(), jg.title.bottom()) << "the status under the title";
+    EXPECT_GE(jg.badges[0].width(), QFontMetrics(m.badge).horizontalAdvance(jobRow.badges[0].text) +
+                                        2 * RichRowTokens::kBadgePaddingH)
+        << "the status whole";
+    EXPECT_LE(jg.title.height(), 2 * m.titleLine) << "a call task's title takes at most two lines";
+
+    // The rail collapsed: the column widens and the rows take their new heights.
+    const int wrapped = itemRect.height();
+    s->setGeometry(QRect(72, 0, 952, 800));
+    ASSERT_TRUE(waitUntil([&] { return view->visualRect(itemIndex).height() < wrapped; }, 2000))
+        << "a wider column lays the rows out again";
+    EXPECT_EQ(view->visualRect(itemIndex).height(),
+              richRowHeight(item, m, view->visualRect(itemIndex).width()));
 }
 
 // The pane a wide window fills by itself shows the first item the list

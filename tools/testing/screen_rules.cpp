@@ -284,8 +284,12 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
             // cut short or laid the wrong way round shows only here.
             const QPoint viewportAt = view->viewport()->mapTo(window, QPoint(0, 0));
             for (const PaintedRun& run : paintedRuns(view->viewport())) {
-                const QRect at = run.rect.toAlignedRect().translated(viewportAt) & port;
+                const QRect full = run.rect.toAlignedRect().translated(viewportAt);
+                const QRect at = full & port;
                 if (at.isEmpty() || run.text.trimmed().isEmpty() || glyphsOnly(run.text))
+                    continue;
+                // A run the list's edge cuts through is read once scrolled to, as its row is.
+                if (at.height() * 5 < full.height() * 3)
                     continue;
                 const auto inRow = std::find_if(rows.begin(), rows.end(),
                                                 [&](const auto& r) { return r.first.contains(at.center()); });
