@@ -229,11 +229,12 @@ bool RouterView::leaveByEscape() {
         return true;
     }
     // Reached by a go (a link, a notification, the go-to search): Escape
-    // leaves it where the title bar's back does.
-    if (kind != PageKind::standard)
-        return false;
+    // leaves it where the title bar's back does. A sign-in step goes back
+    // to the sign-in form; the form itself has nowhere to go.
     const QString path = router_->currentPath();
     const QString back = defaultBackFallbackForPath(path);
+    if (kind == PageKind::signIn ? back != QLatin1String("/login") : kind != PageKind::standard)
+        return false;
     if (path == QLatin1String("/splash") || back == path)
         return false;
     goBack(back);

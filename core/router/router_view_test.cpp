@@ -453,6 +453,32 @@ TEST_P(RouterViewTest, EscapeAndF5ThatNoControlTakesLeaveOrRefreshThePage) {
     router.setPopGuard(router.top()->id, nullptr);
 }
 
+// A sign-in step a link opened (a reset link, a verification link) leaves
+// by Escape for the sign-in form, as the title bar's back does; the form
+// itself stays.
+TEST_P(RouterViewTest, EscapeLeavesASignInStepReachedByALinkForTheForm) {
+    reduceMotion(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const char* step : {"/signup", "/forgot-password"}) {
+        SCOPED_TRACE(step);
+        router.go(QString::fromLatin1(step));
+        ASSERT_EQ(router.currentPath(), QString::fromLatin1(step));
+        auto* field = new QLineEdit(view->currentPage());
+        field->show();
+        field->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_EQ(router.currentPath(), QStringLiteral("/login"));
+    }
+    auto* field = new QLineEdit(view->currentPage());
+    field->show();
+    field->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/login"));
+}
+
 // A control a page adds late (an answer arrived, a retry) takes its place in
 // the Tab order as the page reads, not the end of the window's chain.
 TEST_P(RouterViewTest, TabFollowsThePageAsItReadsAfterItAddsControlsLate) {
