@@ -311,5 +311,31 @@ TEST_F(KeyboardAssemblyTest, ASheetWhoseOpenerWentGivesTheKeyboardToTheDestinati
     EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget())) << focusName();
 }
 
+// The refresh key pressed while the keyboard is on the title bar reads the
+// page again, whichever way the page takes the key: a settings page's
+// shortcut, a screen's own shortcut, a destination's key press.
+TEST_F(KeyboardAssemblyTest, TheRefreshKeyOnTheTitleBarReadsThePageAgain) {
+    DesktopTitleBar* bar = addTitleBar();
+    for (const char* location : {"/settings/security/activity", "/settings/devices", "/dashboard", "/jobs"}) {
+        SCOPED_TRACE(location);
+        router.go(QString::fromLatin1(location));
+        ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QString::fromLatin1(location); }));
+        // Read in full before the key (the activity page has no control to take the keyboard).
+        waitUntil([] { return false; }, 1500);
+        for (QWidget* on :
+             {static_cast<QWidget*>(bar->backButton()), static_cast<QWidget*>(bar->sidebarButton())}) {
+            if (!on->isVisible())
+                continue;
+            SCOPED_TRACE(on->objectName().toStdString());
+            on->setFocus(Qt::TabFocusReason);
+            const size_t before = reads();
+            QTest::keyClick(on, Qt::Key_F5);
+            EXPECT_TRUE(waitUntil([&] { return reads() > before; }, 2000)) << focusName();
+            EXPECT_EQ(QApplication::focusWidget(), on) << "the keyboard stays where it was";
+            waitUntil([] { return false; }, 300);
+        }
+    }
+}
+
 } // namespace
 } // namespace velquin

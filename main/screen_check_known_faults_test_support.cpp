@@ -21,8 +21,6 @@ constexpr const char* kSheetFromMenu = "a sheet opened from a menu entry (header
                                        "field when the check closes it, not on the menu's opener";
 constexpr const char* kJobRebuild =
     "a call task's page rebuilds its filters and rows under the keyboard, which is lost on the way";
-constexpr const char* kActivityF5 =
-    "the security activity page's F5 reads nothing when the keyboard is on Back";
 constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
 constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 1024 px in German";
 constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
@@ -97,7 +95,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          kJobRebuild},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kJobRebuild},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.estimate.check", kJobRebuild},
-        {"/settings/security/activity", "f5", "velquin::TitleBarButton #titleBar.back", kActivityF5},
         {"/actions", "contrast", "QListView in velquin::PaginatedListView #actions.list row text",
          kBadgeContrast},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
