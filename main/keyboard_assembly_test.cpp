@@ -337,5 +337,51 @@ TEST_F(KeyboardAssemblyTest, TheRefreshKeyOnTheTitleBarReadsThePageAgain) {
     }
 }
 
+// A sheet opened from an entry of the page header's More menu gives the
+// keyboard back to More, which opened the menu, when it closes by Escape and
+// by its own cancel: the entry itself went with the menu.
+TEST_F(KeyboardAssemblyTest, ASheetOpenedFromTheMoreMenuGivesTheKeyboardToMore) {
+    DesktopTitleBar* bar = addTitleBar();
+    router.go(QStringLiteral("/settings/integrations"));
+    QPointer<QWidget> more;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            more = page() ? page()->findChild<QWidget*>(QStringLiteral("header.more")) : nullptr;
+            return more && more->isVisible();
+        },
+        20000));
+    waitUntil([] { return false; }, 800);
+    for (const bool byCancel : {false, true}) {
+        SCOPED_TRACE(byCancel ? "closed by its cancel" : "closed by Escape");
+        more->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(more, Qt::Key_Return);
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = QApplication::activePopupWidget()) != nullptr; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QPointer<QWidget> sheet;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = modal()) != nullptr; })) << focusName();
+        // The offscreen platform gives no window back once a menu closed; a desktop does.
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+        ASSERT_TRUE(waitUntil([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }))
+            << focusName();
+        waitUntil([] { return false; }, 300);
+        if (byCancel) {
+            QPushButton* cancel = nullptr;
+            for (QPushButton* b : sheet->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->text() == QStringLiteral("Cancel"))
+                    cancel = b;
+            }
+            ASSERT_NE(cancel, nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == more; }, 3000)) << focusName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+    }
+}
+
 } // namespace
 } // namespace velquin

@@ -16,9 +16,9 @@ constexpr const char* kShownBelowFold =
 constexpr const char* kWheelColumn = "the kit: the wheel picker's columns have no name and no focus ring";
 constexpr const char* kRowMetaContrast = "the conversation rows' time meta below 4.5:1";
 constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
-constexpr const char* kSheetFromMenu = "a sheet opened from a menu entry (header's More, the quick actions) "
-                                       "leaves the keyboard in its own first "
-                                       "field when the check closes it, not on the menu's opener";
+constexpr const char* kJobEditEntry =
+    "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
+    "and the page's rebuilds under the keyboard lose it on the way";
 constexpr const char* kJobRebuild =
     "a call task's page rebuilds its filters and rows under the keyboard, which is lost on the way";
 constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
@@ -68,15 +68,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build", "focus-ring", "QLineEdit #search.query", kSearchRing},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
-        {"/build", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
-        {"/build/:capability", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
-        {"/dashboard", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
-        {"/conversation/:id", "focus-after-close", "velquin::InteractiveSurface #header.more",
-         kSheetFromMenu},
-        {"/dashboard", "focus-after-close", "velquin::InteractiveSurface #header.more", kSheetFromMenu},
-        {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kSheetFromMenu},
-        {"/settings/integrations", "focus-after-close", "velquin::InteractiveSurface #header.more",
-         kSheetFromMenu},
+        {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
         {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.all", kJobRebuild},
         {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.success", kJobRebuild},
         {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.failed", kJobRebuild},
