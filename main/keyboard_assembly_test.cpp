@@ -27,8 +27,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -379,6 +382,122 @@ TEST_F(KeyboardAssemblyTest, ASheetOpenedFromTheMoreMenuGivesTheKeyboardToMore) 
         }
         ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
         EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == more; }, 3000)) << focusName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+    }
+}
+
+// Settings rows pressed by Enter and by the pointer: the page each opens
+// takes the keyboard into itself, not the title bar, also when its read
+// fails; Escape comes back to the row, with the settings page where it was
+// scrolled to.
+TEST_F(KeyboardAssemblyTest, SettingsRowsOpenTheirPagesWithTheKeyboardAndComeBackToTheRow) {
+    DesktopTitleBar* bar = addTitleBar();
+    const struct {
+        const char* row;
+        const char* path;
+        bool readFails;
+    } cases[] = {
+        {"settings.dataExport", "/legal/data-export", false},
+        {"settings.dataExport", "/legal/data-export", true},
+        {"settings-assistant-tools", "/settings/assistant-tools", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool byKey : {true, false}) {
+            SCOPED_TRACE(std::string(c.path) + (c.readFails ? ", its read failing" : "") +
+                         (byKey ? ", by Enter" : ", by the pointer"));
+            router.go(QStringLiteral("/settings"));
+            QPointer<QWidget> row;
+            // The row's tile (a settings entry may wrap its tile in a block of its own).
+            const auto findRow = [&] {
+                row = page() ? page()->findChild<QWidget*>(QLatin1String(c.row)) : nullptr;
+                if (row && !qobject_cast<AppListTile*>(row))
+                    row = row->findChild<AppListTile*>();
+                return row && row->isVisible() && row->isEnabled();
+            };
+            ASSERT_TRUE(waitUntil(findRow, 20000));
+            waitUntil([] { return false; }, 500);
+            ASSERT_TRUE(waitUntil(findRow));
+            auto* scroll = row->parentWidget();
+            while (scroll && !qobject_cast<QScrollArea*>(scroll))
+                scroll = scroll->parentWidget();
+            ASSERT_NE(scroll, nullptr);
+            QScrollBar* rows = static_cast<QScrollArea*>(scroll)->verticalScrollBar();
+            static_cast<QScrollArea*>(scroll)->ensureWidgetVisible(row);
+            settle();
+            const int scrolled = rows->value();
+            if (c.readFails)
+                account->control().fail("GET", "/*");
+            const QString rowName = row->objectName();
+            row->setFocus(Qt::TabFocusReason);
+            if (byKey)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else
+                QTest::mouseClick(row, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String(c.path); }))
+                << router.currentLocation().toStdString();
+            EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+            waitUntil([] { return false; }, 300);
+            EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+            account->control().clear();
+
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    QWidget* f = QApplication::focusWidget();
+                    return f && f->objectName() == rowName && keyboardInPage();
+                },
+                5000))
+                << focusName();
+            settle();
+            QScrollArea* now = nullptr;
+            for (QWidget* w = QApplication::focusWidget(); w && !now; w = w->parentWidget())
+                now = qobject_cast<QScrollArea*>(w);
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(now->verticalScrollBar()->value(), scrolled)
+                << "the settings page scrolled on the way back";
+        }
+    }
+}
+
+// A call task opened from the tasks list, by Enter on its row and by a
+// click: its page takes the keyboard, not the title bar.
+TEST_F(KeyboardAssemblyTest, ACallTaskOpenedFromTheListTakesTheKeyboardIntoItsPage) {
+    DesktopTitleBar* bar = addTitleBar();
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "by Enter" : "by a click");
+        router.go(QStringLiteral("/jobs"));
+        QListView* rows = nullptr;
+        QModelIndex row;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                rows = page() ? page()->findChild<QListView*>() : nullptr;
+                if (!rows || !rows->isVisible() || !rows->model())
+                    return false;
+                for (int i = 0; i < rows->model()->rowCount(); ++i) {
+                    const QModelIndex at = rows->model()->index(i, 0);
+                    if (at.data(Qt::AccessibleTextRole)
+                            .toString()
+                            .contains(QStringLiteral("Book a follow-up")) ||
+                        at.data(Qt::DisplayRole).toString().contains(QStringLiteral("Book a follow-up")))
+                        row = at;
+                }
+                return row.isValid();
+            },
+            20000));
+        waitUntil([] { return false; }, 300);
+        bar->sidebarButton()->setFocus(Qt::TabFocusReason);
+        if (byKey) {
+            rows->setFocus(Qt::TabFocusReason);
+            rows->setCurrentIndex(row);
+            QTest::keyClick(rows, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+        }
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/job/job-multi"); }))
+            << router.currentLocation().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        waitUntil([] { return false; }, 300);
         EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
     }
 }
