@@ -19,8 +19,9 @@ constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays ou
 constexpr const char* kJobEditEntry =
     "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
     "and the page's rebuilds under the keyboard lose it on the way";
-constexpr const char* kJobRebuild =
-    "a call task's page rebuilds its filters and rows under the keyboard, which is lost on the way";
+constexpr const char* kBudgetChecking =
+    "a running call's \"Check call status\" is disabled while its own periodic check runs, which the "
+    "check's quick clock makes nearly always, so a Tab walk may pass it by";
 constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
 constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 1024 px in German";
 constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
@@ -69,24 +70,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/build", "focus-ring", "QLineEdit #search.query", kSearchRing},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
-        {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.all", kJobRebuild},
-        {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.success", kJobRebuild},
-        {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.failed", kJobRebuild},
-        {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.pending", kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface #header.more", kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface in velquin::AppChip #jobs.filter.all",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface in velquin::AppChip #jobs.filter.success",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface in velquin::AppChip #jobs.filter.failed",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface in velquin::AppChip #jobs.filter.pending",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "QListView #jobs.detail.recipients.list", kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::jobs::JobRecipientExtras #jobs.detail.recipients.extras",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.estimate.check", kJobRebuild},
+        {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/actions", "contrast", "QListView in velquin::PaginatedListView #actions.list row text",
          kBadgeContrast},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
