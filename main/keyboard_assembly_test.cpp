@@ -502,5 +502,55 @@ TEST_F(KeyboardAssemblyTest, ACallTaskOpenedFromTheListTakesTheKeyboardIntoItsPa
     }
 }
 
+// The receptionists list: Enter on a row opens its editor, and the first
+// entry of More opens the recording opt-outs; each page takes the keyboard
+// into itself, not the title bar.
+TEST_F(KeyboardAssemblyTest, TheReceptionistsRowAndMoreMenuOpenTheirPagesWithTheKeyboard) {
+    DesktopTitleBar* bar = addTitleBar();
+    for (const bool fromMenu : {false, true}) {
+        SCOPED_TRACE(fromMenu ? "Recording opt-outs from More" : "a receptionist's row by Enter");
+        router.go(QStringLiteral("/inbound-agents"));
+        QPointer<AppListTile> row;
+        QPointer<QWidget> more;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                row = nullptr;
+                for (AppListTile* t : page() ? page()->findChildren<AppListTile*>() : QList<AppListTile*>()) {
+                    if (!row && t->objectName().startsWith(QStringLiteral("inboundAgents.row.")) &&
+                        t->isVisible())
+                        row = t;
+                }
+                more = page() ? page()->findChild<QWidget*>(QStringLiteral("header.more")) : nullptr;
+                return row && more && more->isVisible();
+            },
+            20000));
+        waitUntil([] { return false; }, 500);
+        const QString was = router.currentPath();
+        if (fromMenu) {
+            more->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(more, Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() != nullptr; }));
+            // More's first entry has the keyboard: the opt-outs.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // The offscreen platform gives no window back once a menu closed; a desktop does.
+            root->activateWindow();
+            QApplication::setActiveWindow(root);
+        } else {
+            row->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        const QString expected = fromMenu ? QStringLiteral("/inbound-agents/recording-optouts")
+                                          : QStringLiteral("/inbound-agents/:id");
+        ASSERT_TRUE(waitUntil([&] {
+            const QString path = router.currentPath();
+            return path != was &&
+                   (fromMenu ? path == expected : path.startsWith(QStringLiteral("/inbound-agents/")));
+        })) << router.currentLocation().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        waitUntil([] { return false; }, 300);
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+    }
+}
+
 } // namespace
 } // namespace velquin

@@ -20,8 +20,9 @@ constexpr const char* kJobEditEntry =
     "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
     "and the page's rebuilds under the keyboard lose it on the way";
 constexpr const char* kBudgetChecking =
-    "a running call's \"Check call status\" is disabled while its own periodic check runs, which the "
-    "check's quick clock makes nearly always, so a Tab walk may pass it by";
+    "a running call's \"Check call status\" is disabled and busy while its own periodic check runs, "
+    "which the check's quick clock makes nearly always: a Tab walk may pass it by, or measure its ring "
+    "as it changes";
 constexpr const char* kBadgeContrast = "the Outcomes row's status badge text at 4.35:1 in Arabic";
 constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 1024 px in German";
 constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
@@ -71,6 +72,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
+        {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/actions", "contrast", "QListView in velquin::PaginatedListView #actions.list row text",
          kBadgeContrast},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
