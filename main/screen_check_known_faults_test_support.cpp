@@ -19,6 +19,13 @@ constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays ou
 constexpr const char* kJobEditEntry =
     "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
     "and the page's rebuilds under the keyboard lose it on the way";
+// Reached once the check goes on past the sheet a menu entry opened.
+constexpr const char* kConnectCancelled =
+    "cancelling a connection's verification code rebuilds the integrations page, and the keyboard goes "
+    "to its first control, not to the rebuilt Connect button";
+constexpr const char* kFilterSheet =
+    "the activity filter sheet at 1024 px: its close button's ring is cut on two sides and its title "
+    "stands at the end of its box";
 constexpr const char* kBudgetChecking =
     "a running call's \"Check call status\" is disabled and busy while its own periodic check runs, "
     "which the check's quick clock makes nearly always: a Tab walk may pass it by, or measure its ring "
@@ -71,6 +78,12 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/build", "focus-ring", "QLineEdit #search.query", kSearchRing},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
+        {"/settings/integrations", "focus-after-close",
+         "velquin::AuthActionButton #integrations.connect.microsoft", kConnectCancelled},
+        {"/settings/integrations", "focus-after-close",
+         "velquin::AuthActionButton #integrations.connect.notion", kConnectCancelled},
+        {"/dashboard", "focus-ring", "QToolButton #appSheetClose", kFilterSheet},
+        {"/dashboard", "placement", "QLabel #appSheetTitle", kFilterSheet},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/actions", "contrast", "QListView in velquin::PaginatedListView #actions.list row text",

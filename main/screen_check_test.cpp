@@ -770,6 +770,9 @@ protected:
                 continue;
             const QString name = testing::describe(control);
             const QRect stood = testing::visibleRect(control);
+            // A menu's entry may open a sheet in the menu's place.
+            const QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(control);
+            const bool menuEntry = entry && entry->role() == QAccessible::MenuItem;
             control->setFocus(Qt::TabFocusReason);
             const QPoint point = control->mapFrom(control->window(), stood.center());
             QTest::mousePress(control, Qt::LeftButton, {}, point);
@@ -778,7 +781,7 @@ protected:
             calm(150);
             if (router.currentLocation() != location)
                 break;
-            if ((!surface || !surface->isVisible()) &&
+            if (menuEntry && (!surface || !surface->isVisible()) &&
                 closeOpenedByEntry(label + QStringLiteral(" > ") + name, opened, ++nested))
                 break;
             QWidget* over = surfaceOver(surface);
