@@ -28,8 +28,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -340,6 +343,244 @@ TEST_F(KeyboardAssemblyTest, TabGoesRoundTheWholeWindowWhileThePaneShowsAnEditor
         pane = pane || (f && f->objectName() == QStringLiteral("actionItem.category"));
     }
     EXPECT_TRUE(rail && title && list && pane) << trail;
+}
+
+// The refresh key pressed while the keyboard is on the title bar reads the
+// page again, whichever way the page takes the key: a settings page's
+// shortcut, a screen's own shortcut, a destination's key press.
+TEST_F(KeyboardAssemblyTest, TheRefreshKeyOnTheTitleBarReadsThePageAgain) {
+    DesktopTitleBar* bar = addTitleBar();
+    for (const char* location : {"/settings/security/activity", "/settings/devices", "/dashboard", "/jobs"}) {
+        SCOPED_TRACE(location);
+        router.go(QString::fromLatin1(location));
+        ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QString::fromLatin1(location); }));
+        // Read in full before the key (the activity page has no control to take the keyboard).
+        waitUntil([] { return false; }, 1500);
+        for (QWidget* on :
+             {static_cast<QWidget*>(bar->backButton()), static_cast<QWidget*>(bar->sidebarButton())}) {
+            if (!on->isVisible())
+                continue;
+            SCOPED_TRACE(on->objectName().toStdString());
+            on->setFocus(Qt::TabFocusReason);
+            const size_t before = reads();
+            QTest::keyClick(on, Qt::Key_F5);
+            EXPECT_TRUE(waitUntil([&] { return reads() > before; }, 2000)) << focusName();
+            EXPECT_EQ(QApplication::focusWidget(), on) << "the keyboard stays where it was";
+            waitUntil([] { return false; }, 300);
+        }
+    }
+}
+
+// A sheet opened from an entry of the page header's More menu gives the
+// keyboard back to More, which opened the menu, when it closes by Escape and
+// by its own cancel: the entry itself went with the menu.
+TEST_F(KeyboardAssemblyTest, ASheetOpenedFromTheMoreMenuGivesTheKeyboardToMore) {
+    DesktopTitleBar* bar = addTitleBar();
+    router.go(QStringLiteral("/settings/integrations"));
+    QPointer<QWidget> more;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            more = page() ? page()->findChild<QWidget*>(QStringLiteral("header.more")) : nullptr;
+            return more && more->isVisible();
+        },
+        20000));
+    waitUntil([] { return false; }, 800);
+    for (const bool byCancel : {false, true}) {
+        SCOPED_TRACE(byCancel ? "closed by its cancel" : "closed by Escape");
+        more->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(more, Qt::Key_Return);
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = QApplication::activePopupWidget()) != nullptr; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QPointer<QWidget> sheet;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = modal()) != nullptr; })) << focusName();
+        // The offscreen platform gives no window back once a menu closed; a desktop does.
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+        ASSERT_TRUE(waitUntil([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }))
+            << focusName();
+        waitUntil([] { return false; }, 300);
+        if (byCancel) {
+            QPushButton* cancel = nullptr;
+            for (QPushButton* b : sheet->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->text() == QStringLiteral("Cancel"))
+                    cancel = b;
+            }
+            ASSERT_NE(cancel, nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == more; }, 3000)) << focusName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+    }
+}
+
+// Settings rows pressed by Enter and by the pointer: the page each opens
+// takes the keyboard into itself, not the title bar, also when its read
+// fails; Escape comes back to the row, with the settings page where it was
+// scrolled to.
+TEST_F(KeyboardAssemblyTest, SettingsRowsOpenTheirPagesWithTheKeyboardAndComeBackToTheRow) {
+    DesktopTitleBar* bar = addTitleBar();
+    const struct {
+        const char* row;
+        const char* path;
+        bool readFails;
+    } cases[] = {
+        {"settings.dataExport", "/legal/data-export", false},
+        {"settings.dataExport", "/legal/data-export", true},
+        {"settings-assistant-tools", "/settings/assistant-tools", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool byKey : {true, false}) {
+            SCOPED_TRACE(std::string(c.path) + (c.readFails ? ", its read failing" : "") +
+                         (byKey ? ", by Enter" : ", by the pointer"));
+            router.go(QStringLiteral("/settings"));
+            QPointer<QWidget> row;
+            // The row's tile (a settings entry may wrap its tile in a block of its own).
+            const auto findRow = [&] {
+                row = page() ? page()->findChild<QWidget*>(QLatin1String(c.row)) : nullptr;
+                if (row && !qobject_cast<AppListTile*>(row))
+                    row = row->findChild<AppListTile*>();
+                return row && row->isVisible() && row->isEnabled();
+            };
+            ASSERT_TRUE(waitUntil(findRow, 20000));
+            waitUntil([] { return false; }, 500);
+            ASSERT_TRUE(waitUntil(findRow));
+            auto* scroll = row->parentWidget();
+            while (scroll && !qobject_cast<QScrollArea*>(scroll))
+                scroll = scroll->parentWidget();
+            ASSERT_NE(scroll, nullptr);
+            QScrollBar* rows = static_cast<QScrollArea*>(scroll)->verticalScrollBar();
+            static_cast<QScrollArea*>(scroll)->ensureWidgetVisible(row);
+            settle();
+            const int scrolled = rows->value();
+            if (c.readFails)
+                account->control().fail("GET", "/*");
+            const QString rowName = row->objectName();
+            row->setFocus(Qt::TabFocusReason);
+            if (byKey)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else
+                QTest::mouseClick(row, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String(c.path); }))
+                << router.currentLocation().toStdString();
+            EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+            waitUntil([] { return false; }, 300);
+            EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+            account->control().clear();
+
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    QWidget* f = QApplication::focusWidget();
+                    return f && f->objectName() == rowName && keyboardInPage();
+                },
+                5000))
+                << focusName();
+            settle();
+            QScrollArea* now = nullptr;
+            for (QWidget* w = QApplication::focusWidget(); w && !now; w = w->parentWidget())
+                now = qobject_cast<QScrollArea*>(w);
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(now->verticalScrollBar()->value(), scrolled)
+                << "the settings page scrolled on the way back";
+        }
+    }
+}
+
+// A call task opened from the tasks list, by Enter on its row and by a
+// click: its page takes the keyboard, not the title bar.
+TEST_F(KeyboardAssemblyTest, ACallTaskOpenedFromTheListTakesTheKeyboardIntoItsPage) {
+    DesktopTitleBar* bar = addTitleBar();
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "by Enter" : "by a click");
+        router.go(QStringLiteral("/jobs"));
+        QListView* rows = nullptr;
+        QModelIndex row;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                rows = page() ? page()->findChild<QListView*>() : nullptr;
+                if (!rows || !rows->isVisible() || !rows->model())
+                    return false;
+                for (int i = 0; i < rows->model()->rowCount(); ++i) {
+                    const QModelIndex at = rows->model()->index(i, 0);
+                    if (at.data(Qt::AccessibleTextRole)
+                            .toString()
+                            .contains(QStringLiteral("Book a follow-up")) ||
+                        at.data(Qt::DisplayRole).toString().contains(QStringLiteral("Book a follow-up")))
+                        row = at;
+                }
+                return row.isValid();
+            },
+            20000));
+        waitUntil([] { return false; }, 300);
+        bar->sidebarButton()->setFocus(Qt::TabFocusReason);
+        if (byKey) {
+            rows->setFocus(Qt::TabFocusReason);
+            rows->setCurrentIndex(row);
+            QTest::keyClick(rows, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(row).center());
+        }
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/job/job-multi"); }))
+            << router.currentLocation().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        waitUntil([] { return false; }, 300);
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+    }
+}
+
+// The receptionists list: Enter on a row opens its editor, and the first
+// entry of More opens the recording opt-outs; each page takes the keyboard
+// into itself, not the title bar.
+TEST_F(KeyboardAssemblyTest, TheReceptionistsRowAndMoreMenuOpenTheirPagesWithTheKeyboard) {
+    DesktopTitleBar* bar = addTitleBar();
+    for (const bool fromMenu : {false, true}) {
+        SCOPED_TRACE(fromMenu ? "Recording opt-outs from More" : "a receptionist's row by Enter");
+        router.go(QStringLiteral("/inbound-agents"));
+        QPointer<AppListTile> row;
+        QPointer<QWidget> more;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                row = nullptr;
+                for (AppListTile* t : page() ? page()->findChildren<AppListTile*>() : QList<AppListTile*>()) {
+                    if (!row && t->objectName().startsWith(QStringLiteral("inboundAgents.row.")) &&
+                        t->isVisible())
+                        row = t;
+                }
+                more = page() ? page()->findChild<QWidget*>(QStringLiteral("header.more")) : nullptr;
+                return row && more && more->isVisible();
+            },
+            20000));
+        waitUntil([] { return false; }, 500);
+        const QString was = router.currentPath();
+        if (fromMenu) {
+            more->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(more, Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() != nullptr; }));
+            // More's first entry has the keyboard: the opt-outs.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // The offscreen platform gives no window back once a menu closed; a desktop does.
+            root->activateWindow();
+            QApplication::setActiveWindow(root);
+        } else {
+            row->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        const QString expected = fromMenu ? QStringLiteral("/inbound-agents/recording-optouts")
+                                          : QStringLiteral("/inbound-agents/:id");
+        ASSERT_TRUE(waitUntil([&] {
+            const QString path = router.currentPath();
+            return path != was &&
+                   (fromMenu ? path == expected : path.startsWith(QStringLiteral("/inbound-agents/")));
+        })) << router.currentLocation().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        waitUntil([] { return false; }, 300);
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+    }
 }
 
 } // namespace

@@ -15,17 +15,24 @@ constexpr const char* kShownBelowFold =
     "the kit: widgets below a scroll area's fold report themselves shown to a screen reader";
 constexpr const char* kWheelColumn = "the kit: the wheel picker's columns have no name and no focus ring";
 constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
-constexpr const char* kSheetFromMenu = "a sheet opened from a menu entry (header's More, the quick actions) "
-                                       "leaves the keyboard in its own first "
-                                       "field when the check closes it, not on the menu's opener";
-constexpr const char* kJobRebuild =
-    "a call task's page rebuilds its filters and rows under the keyboard, which is lost on the way";
-constexpr const char* kActivityF5 =
-    "the security activity page's F5 reads nothing when the keyboard is on Back";
 constexpr const char* kPaneTitleInset =
     "the event editor's title in the calendar's pane stands 8 px from the pane's side";
 constexpr const char* kNoticeTabOrder =
     "a notice's close is a Tab stop before the page's header tools above it";
+constexpr const char* kJobEditEntry =
+    "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
+    "and the page's rebuilds under the keyboard lose it on the way";
+// Reached once the check goes on past the sheet a menu entry opened.
+constexpr const char* kConnectCancelled =
+    "cancelling a connection's verification code rebuilds the integrations page, and the keyboard goes "
+    "to its first control, not to the rebuilt Connect button";
+constexpr const char* kFilterSheet =
+    "the activity filter sheet at 1024 px: its close button's ring is cut on two sides and its title "
+    "stands at the end of its box";
+constexpr const char* kBudgetChecking =
+    "a running call's \"Check call status\" is disabled and busy while its own periodic check runs, "
+    "which the check's quick clock makes nearly always: a Tab walk may pass it by, or measure its ring "
+    "as it changes";
 constexpr const char* kQuickActionRing =
     "a notice bar (a failed call) stands over the quick actions' entries opened after it, cutting "
     "their focus rings on a workflow page at 1024 px";
@@ -110,35 +117,16 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/job/create", "focus-ring", "velquin::WheelColumn #picker.wheel.6", kWheelColumn},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
-        {"/build", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
-        {"/build/:capability", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
-        {"/dashboard", "focus-after-close", "velquin::ActionsFab #actions-fab", kSheetFromMenu},
         {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},
-        {"/conversation/:id", "focus-after-close", "velquin::InteractiveSurface #header.more",
-         kSheetFromMenu},
-        {"/dashboard", "focus-after-close", "velquin::InteractiveSurface #header.more", kSheetFromMenu},
-        {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kSheetFromMenu},
-        {"/settings/integrations", "focus-after-close", "velquin::InteractiveSurface #header.more",
-         kSheetFromMenu},
-        {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.all", kJobRebuild},
-        {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.success", kJobRebuild},
-        {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.failed", kJobRebuild},
-        {"/job/:id", "focus-ring", "velquin::AppChip #jobs.filter.pending", kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface #header.more", kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface in velquin::AppChip #jobs.filter.all",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface in velquin::AppChip #jobs.filter.success",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface in velquin::AppChip #jobs.filter.failed",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::InteractiveSurface in velquin::AppChip #jobs.filter.pending",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "QListView #jobs.detail.recipients.list", kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::jobs::JobRecipientExtras #jobs.detail.recipients.extras",
-         kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kJobRebuild},
-        {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.estimate.check", kJobRebuild},
-        {"/settings/security/activity", "f5", "velquin::TitleBarButton #titleBar.back", kActivityF5},
+        {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
+        {"/settings/integrations", "focus-after-close",
+         "velquin::AuthActionButton #integrations.connect.microsoft", kConnectCancelled},
+        {"/settings/integrations", "focus-after-close",
+         "velquin::AuthActionButton #integrations.connect.notion", kConnectCancelled},
+        {"/dashboard", "focus-ring", "QToolButton #appSheetClose", kFilterSheet},
+        {"/dashboard", "placement", "QLabel #appSheetTitle", kFilterSheet},
+        {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
+        {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
     };
     return rows;
 }

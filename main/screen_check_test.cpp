@@ -894,6 +894,9 @@ protected:
                 continue;
             const QString name = testing::describe(control);
             const QRect stood = testing::visibleRect(control);
+            // A menu's entry may open a sheet in the menu's place.
+            const QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(control);
+            const bool menuEntry = entry && entry->role() == QAccessible::MenuItem;
             control->setFocus(Qt::TabFocusReason);
             const QPoint point = control->mapFrom(control->window(), stood.center());
             QTest::mousePress(control, Qt::LeftButton, {}, point);
@@ -901,6 +904,9 @@ protected:
                 QTest::mouseRelease(control, Qt::LeftButton, {}, point);
             calm(150);
             if (router.currentLocation() != location)
+                break;
+            if (menuEntry && (!surface || !surface->isVisible()) &&
+                closeOpenedByEntry(label + QStringLiteral(" > ") + name, opened, ++nested))
                 break;
             QWidget* over = surfaceOver(surface);
             if (!surface || !surface->isVisible() || !over)
@@ -928,6 +934,34 @@ protected:
                      testing::focusAfterCloseRules(surface, control, name, stood,
                                                    QApplication::focusWidget()));
         }
+    }
+    // An entry that closed its menu and opened a sheet in its place (the
+    // header's More, the quick actions): the sheet is checked and closed by
+    // Escape, so the keyboard is measured back on the menu's opener.
+    bool closeOpenedByEntry(const QString& label, int opened, int nested) {
+        RouterView* routed = view();
+        if (!waitUntil([&] { return routed->currentModal() != nullptr; }, 600))
+            return false;
+        QPointer<QWidget> sheet = routed->currentModal();
+        // The offscreen platform gives no window back once a menu closed; a desktop does.
+        if (QApplication::activeWindow() != root) {
+            root->activateWindow();
+            QApplication::setActiveWindow(root);
+        }
+        calm();
+        const QString picture = picturePath(QStringLiteral("_open%1_%2").arg(opened).arg(nested));
+        checkFirstField(sheet, QApplication::focusWidget(), label, picture);
+        QWidget* keyAt = QApplication::focusWidget();
+        QTest::keyClick(keyAt ? keyAt : sheet.data(), Qt::Key_Escape);
+        if (!waitUntil([&] { return !sheet || !sheet->isVisible() || routed->currentModal() != sheet; },
+                       1000)) {
+            note(label, picture,
+                 {{QStringLiteral("escape"), testing::describe(sheet),
+                   QStringLiteral("Escape does not close it")}});
+            routed->closeModal();
+        }
+        calm();
+        return true;
     }
     // Presses each control of the page that a user can press and checks
     // every sheet, dialog, menu or popup it opens; then Escape closes it and

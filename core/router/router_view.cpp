@@ -576,6 +576,12 @@ bool RouterView::eventFilter(QObject* watched, QEvent* event) {
             event->accept();
             return true;
         }
+        // So does the refresh key: it refreshes the page all the same.
+        if (key->matches(QKeySequence::Refresh) && w != this && w->window() == window() &&
+            w->isAncestorOf(this) && refreshByKey()) {
+            event->accept();
+            return true;
+        }
         return false;
     }
     if (event->type() == QEvent::LayoutRequest) {
@@ -598,27 +604,10 @@ bool RouterView::focusNextPrevChild(bool next) {
 }
 
 void RouterView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier && !currentModal()) {
-        // F5 pulls the page's list to refresh: the one that holds the focus, else the first shown.
-        PullToRefresh* chosen = nullptr;
-        QWidget* page = currentPage();
-        const QWidget* focused = window()->focusWidget();
-        for (PullToRefresh* pull : page ? page->findChildren<PullToRefresh*>() : QList<PullToRefresh*>()) {
-            const QWidget* host = pull->parentWidget();
-            if (!host || !host->isVisible())
-                continue;
-            if (focused && host->isAncestorOf(focused)) {
-                chosen = pull;
-                break;
-            }
-            if (!chosen)
-                chosen = pull;
-        }
-        if (chosen) {
-            chosen->trigger();
-            event->accept();
-            return;
-        }
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier && !currentModal() &&
+        pullPageToRefresh()) {
+        event->accept();
+        return;
     }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && leaveByEscape()) {
         event->accept();

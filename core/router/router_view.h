@@ -96,6 +96,11 @@ public:
     // by a go where the title bar's back leads); false where there is none
     // (a destination, a modal on screen).
     bool leaveByEscape();
+    // The refresh key's meaning for the whole window, wherever the keyboard
+    // is outside the page (the title bar): the page refreshes as if the key
+    // had been pressed in it. False when the page has nothing to refresh or
+    // a modal is on screen.
+    bool refreshByKey();
     // Goes back to a location where no page below leads (the title bar's
     // back, Escape): the page built there gets the keyboard on the control
     // it was left from, when it has it.
@@ -146,6 +151,9 @@ private:
     QWidget* returnControl(quint64 entryId, QWidget* page);
     void returnToPage(const FocusMark& mark);
     ModalFocusTrap* topTrap() const;
+    // Pulls the page's list to refresh: the one that holds the focus, else
+    // the first shown; false when it has none.
+    bool pullPageToRefresh();
     // The part of a page where its keyboard starts: the page, or what it
     // names (the signed-in frame's shown destination, not its rail).
     static QWidget* keyboardScope(QWidget* page);

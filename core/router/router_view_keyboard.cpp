@@ -3,11 +3,13 @@
 #include "core/navigation/external_links.h"
 #include "core/router/focus_rules.h"
 #include "core/router/modal_focus_trap.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/tab_order.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QShortcut>
 
 #include <algorithm>
 #include <functional>
@@ -239,6 +241,66 @@ bool RouterView::leaveByEscape() {
         return false;
     goBack(back);
     return true;
+}
+
+bool RouterView::pullPageToRefresh() {
+    PullToRefresh* chosen = nullptr;
+    QWidget* page = currentPage();
+    const QWidget* focused = window()->focusWidget();
+    for (PullToRefresh* pull : page ? page->findChildren<PullToRefresh*>() : QList<PullToRefresh*>()) {
+        const QWidget* host = pull->parentWidget();
+        if (!host || !host->isVisible())
+            continue;
+        if (focused && host->isAncestorOf(focused)) {
+            chosen = pull;
+            break;
+        }
+        if (!chosen)
+            chosen = pull;
+    }
+    if (chosen)
+        chosen->trigger();
+    return chosen != nullptr;
+}
+
+bool RouterView::refreshByKey() {
+    // The key forwarded into the page comes back up through the window
+    // when nothing in the page takes it.
+    static bool forwarding = false;
+    QWidget* page = currentPage();
+    if (forwarding || !page || !page->isVisible() || currentModal())
+        return false;
+    const QWidget* focused = window()->focusWidget();
+    if (focused && page->isAncestorOf(focused))
+        return false; // the page had the key and left it
+    // A refresh shortcut bound to the page or a part of it fires only with
+    // the keyboard there.
+    const QList<QKeySequence> refresh = QKeySequence::keyBindings(QKeySequence::Refresh);
+    for (QShortcut* shortcut : page->findChildren<QShortcut*>()) {
+        const auto* owner = qobject_cast<const QWidget*>(shortcut->parent());
+        if (!shortcut->isEnabled() || !owner || !owner->isVisible() ||
+            shortcut->context() == Qt::WindowShortcut || shortcut->context() == Qt::ApplicationShortcut)
+            continue;
+        const QList<QKeySequence> keys = shortcut->keys();
+        if (std::any_of(keys.begin(), keys.end(),
+                        [&](const QKeySequence& k) { return refresh.contains(k); })) {
+            emit shortcut->activated();
+            return true;
+        }
+    }
+    if (pullPageToRefresh())
+        return true;
+    // A page that reads the key itself: as if pressed where its keyboard
+    // was last, else on its first control.
+    QWidget* scope = keyboardScope(page);
+    QWidget* target = scope->focusWidget();
+    if (!target || !target->isVisible() || !scope->isAncestorOf(target))
+        target = firstFocusableControl(scope);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    forwarding = true;
+    QCoreApplication::sendEvent(target ? target : scope, &again);
+    forwarding = false;
+    return again.isAccepted();
 }
 
 void RouterView::goBack(const QString& location) {

@@ -145,9 +145,10 @@ void JobDetailScreen::installPage() {
             }
         };
     }
-    // The recipients keep their list across the switch.
+    // The recipients keep their list across the switch; held by the screen
+    // meanwhile, never a window of their own.
     if (recipients_)
-        recipients_->setParent(nullptr);
+        recipients_->setParent(this);
     if (editForm_ && !editing_)
         editForm_->deleteLater();
     else if (editForm_)
@@ -635,6 +636,7 @@ void JobDetailScreen::render(bool force) {
     if (!force && renderedOnce_ && next == view_ && next == View::content && renderedJob_ == s.jobRevision &&
         renderedRefreshError_ == s.refreshError)
         return;
+    const bool wasContent = renderedOnce_ && view_ == View::content;
     view_ = next;
     renderedOnce_ = true;
     renderedJob_ = next == View::content ? std::optional<quint64>(s.jobRevision) : std::nullopt;
@@ -643,12 +645,47 @@ void JobDetailScreen::render(bool force) {
     refreshMenu();
     const AppLocalizations t = l10n();
     page_->setTitle(editing_ ? t.jobsJobDetailEditJob() : t.jobsJobDetailJobDetails());
+    // The same job read again (a poll, a status event): its blocks are
+    // built anew in the same column around the chips and the recipients,
+    // which stay where they are, so the keyboard on one of them stays too.
+    const bool inPlace = wasContent && next == View::content && !editing_ && !renderedEditing_ &&
+                         renderedPage_ == page_ && page_->body();
+    renderedPage_ = page_;
+    renderedEditing_ = editing_;
+    if (inPlace) {
+        QWidget* column = page_->body();
+        auto* layout = static_cast<QVBoxLayout*>(column->layout());
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            QWidget* w = item->widget();
+            if (w && w != recipients_.data() && w != chips_.data()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        contentFor(column);
+        // Gone from the job (fewer recipients than the chips need, none at all).
+        if (chips_ && layout->indexOf(chips_) < 0) {
+            chips_->hide();
+            chips_->deleteLater();
+            chips_ = nullptr;
+        }
+        if (recipients_ && layout->indexOf(recipients_) < 0) {
+            recipients_->hide();
+            recipients_->deleteLater();
+            recipients_ = nullptr;
+        }
+        syncActions();
+        return;
+    }
+    // A new column: the chips go with the old one.
+    chips_ = nullptr;
     if (editForm_)
         editForm_->setParent(nullptr);
     // The recipients keep their list (and its scroll and selection) across rebuilds.
     QPointer<JobRecipientsSection> kept = recipients_;
     if (kept)
-        kept->setParent(nullptr);
+        kept->setParent(this);
     QWidget* column = settingsColumn();
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
     switch (next) {
@@ -673,7 +710,7 @@ void JobDetailScreen::render(bool force) {
             contentFor(column);
         break;
     }
-    if (kept && kept->parent() == nullptr) {
+    if (kept && kept->parent() == this) {
         kept->deleteLater();
         recipients_ = nullptr;
     }
@@ -734,10 +771,15 @@ QWidget* JobDetailScreen::contentFor(QWidget* column) {
     }
     if (job.targets.size() >= size_t(kTargetFilterMinTargets)) {
         QPointer<JobDetailScreen> self(this);
-        layout->addWidget(newTargetFilterChips(this, job, filter_, [self](TargetFilter f) {
-            if (self)
-                self->setTargetFilter(f);
-        }));
+        if (chips_) {
+            updateTargetFilterChips(chips_, this, job, filter_);
+        } else {
+            chips_ = newTargetFilterChips(this, job, filter_, [self](TargetFilter f) {
+                if (self)
+                    self->setTargetFilter(f);
+            });
+        }
+        layout->addWidget(chips_);
         layout->addSpacing(DesignTokens::kSpace8);
     }
     if (!job.targets.empty()) {

@@ -104,6 +104,11 @@ private:
     QList<AppHeaderAction> menu_;
     QStringList menuKey_;
     QPointer<JobRecipientsSection> recipients_;
+    // The filter chips, updated in place while the page shows the same job.
+    QPointer<QWidget> chips_;
+    // The page the last content was built into, and whether it was the form.
+    QPointer<QWidget> renderedPage_;
+    bool renderedEditing_ = false;
     JobBudgetHub* budgetHub_ = nullptr;
     View view_ = View::loading;
     // What was rendered last (the job by its revision): a poll that changed

@@ -490,6 +490,42 @@ TEST_F(JobDetailScreenTest, FilterChipsNarrowTheRecipientsAndCountThemAll) {
     EXPECT_EQ(s->recipients()->rowAt(0)->targetNumber, 1); // its place in the whole list
 }
 
+// The same job read again with other values (a poll, a status event): the
+// page shows them, while the chips and the recipients list stay the same
+// widgets, so the keyboard on one of them stays there, ring and all.
+TEST_F(JobDetailScreenTest, AJobReadAgainUpdatesThePageUnderTheKeyboard) {
+    for (const char* holder : {"jobs.filter.failed", "jobs.detail.recipients.list"}) {
+        SCOPED_TRACE(holder);
+        service.on("GET", "/api/v1/me/jobs/job-multi", ScriptedResponse::json(200, fx::multiJob()));
+        JobDetailScreen* s = open(QStringLiteral("job-multi"));
+        ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+        settle();
+        QWidget* w = s->body()->findChild<QWidget*>(QLatin1String(holder));
+        ASSERT_NE(w, nullptr);
+        auto* chip = qobject_cast<AppChip*>(w);
+        QPointer<QWidget> focused = chip ? chip->capsule() : w;
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focused->hasFocus());
+        QPointer<AppChip> failedChip = s->body()->findChild<AppChip*>(QStringLiteral("jobs.filter.failed"));
+
+        nlohmann::json changed = fx::multiJob();
+        changed["targets"][2]["status"] = "failed";
+        changed["mission"]["context"] = "Clients from the autumn open day.";
+        service.on("GET", "/api/v1/me/jobs/job-multi", ScriptedResponse::json(200, changed));
+        const quint64 revision = s->controller()->state().jobRevision;
+        jobStatusChangedIdProvider.set(*container, QStringLiteral("job-multi"));
+        ASSERT_TRUE(waitUntil([&] { return s->controller()->state().jobRevision > revision; }));
+        settle();
+        EXPECT_TRUE(texts(s->body()).contains(QStringLiteral("Clients from the autumn open day.")));
+        ASSERT_FALSE(failedChip.isNull()) << "the chips were built anew";
+        EXPECT_EQ(failedChip->params().label, QStringLiteral("Failed 2"));
+        ASSERT_FALSE(focused.isNull()) << "the control with the keyboard was built anew";
+        EXPECT_TRUE(focused->hasFocus());
+        delete s;
+        settle();
+    }
+}
+
 // Every page in both themes, compact and wide, German and Arabic: nothing
 // stands past the window's right edge, right to left mirrors the rows.
 TEST_F(JobDetailScreenTest, RendersInEveryThemeWidthAndLanguage) {

@@ -155,28 +155,37 @@ QCoro::Task<RecipientSheetChoice> showRecipientSheet(QWidget* context, ProviderC
     co_return chosen ? static_cast<RecipientSheetChoice>(*chosen) : RecipientSheetChoice::none;
 }
 
-QWidget* newTargetFilterChips(const QWidget* context, const JobResponse& job, TargetFilter selected,
-                              std::function<void(TargetFilter)> onSelect) {
+namespace {
+struct FilterChip {
+    TargetFilter key;
+    QString label;
+    const char* name;
+};
+
+std::vector<FilterChip> filterChips(const QWidget* context, const JobResponse& job) {
     const AppLocalizations t = localizationsOrEnglish(context);
     const TargetFilterCounts c = targetFilterCounts(job);
+    return {
+        {TargetFilter::all, t.jobsTargetFilterWithCount(t.jobsFilterAll(), c.all), "jobs.filter.all"},
+        {TargetFilter::success, t.jobsTargetFilterWithCount(t.jobsFilterSuccessful(), c.success),
+         "jobs.filter.success"},
+        {TargetFilter::failed, t.jobsTargetFilterWithCount(t.jobsFilterFailed(), c.failed),
+         "jobs.filter.failed"},
+        {TargetFilter::pending, t.jobsTargetFilterWithCount(t.jobsFilterPending(), c.pending),
+         "jobs.filter.pending"},
+    };
+}
+} // namespace
+
+QWidget* newTargetFilterChips(const QWidget* context, const JobResponse& job, TargetFilter selected,
+                              std::function<void(TargetFilter)> onSelect) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(DesignTokens::kSpace8);
-    const struct {
-        TargetFilter key;
-        QString label;
-        int count;
-        const char* name;
-    } chips[] = {
-        {TargetFilter::all, t.jobsFilterAll(), c.all, "jobs.filter.all"},
-        {TargetFilter::success, t.jobsFilterSuccessful(), c.success, "jobs.filter.success"},
-        {TargetFilter::failed, t.jobsFilterFailed(), c.failed, "jobs.filter.failed"},
-        {TargetFilter::pending, t.jobsFilterPending(), c.pending, "jobs.filter.pending"},
-    };
-    for (const auto& chip : chips) {
+    for (const FilterChip& chip : filterChips(context, job)) {
         AppChipParams p;
-        p.label = t.jobsTargetFilterWithCount(chip.label, chip.count);
+        p.label = chip.label;
         p.selected = chip.key == selected;
         const TargetFilter key = chip.key;
         p.onTap = [onSelect, key] {
@@ -199,6 +208,25 @@ QWidget* newTargetFilterChips(const QWidget* context, const JobResponse& job, Ta
     scroll->setWidget(row);
     scroll->setFixedHeight(row->sizeHint().height());
     return scroll;
+}
+
+void updateTargetFilterChips(QWidget* chips, const QWidget* context, const JobResponse& job,
+                             TargetFilter selected) {
+    if (!chips)
+        return;
+    for (const FilterChip& chip : filterChips(context, job)) {
+        auto* w = chips->findChild<AppChip*>(QString::fromLatin1(chip.name));
+        if (!w)
+            continue;
+        if (w->params().label != chip.label) {
+            AppChipParams p = w->params();
+            p.label = chip.label;
+            w->setParams(p);
+        }
+        w->setSelected(chip.key == selected);
+    }
+    if (auto* scroll = qobject_cast<QScrollArea*>(chips); scroll && scroll->widget())
+        scroll->setFixedHeight(scroll->widget()->sizeHint().height());
 }
 
 } // namespace velquin::jobs

@@ -64,5 +64,9 @@ QWidget* newRecipientSheetBody(const QWidget* context, ProviderContainer* contai
 // The horizontally scrolling row of the four filter chips.
 QWidget* newTargetFilterChips(const QWidget* context, const JobResponse& job, TargetFilter selected,
                               std::function<void(TargetFilter)> onSelect);
+// The same row brought to another state of the job (its counts, the
+// selected chip) in place, so a chip with the keyboard keeps it.
+void updateTargetFilterChips(QWidget* chips, const QWidget* context, const JobResponse& job,
+                             TargetFilter selected);
 
 } // namespace velquin::jobs

@@ -160,9 +160,9 @@ void JobTargetBudget::render() {
         w->deleteLater();
     }
     lines_.clear();
+    // The check button stays the same widget, so the keyboard on it stays.
     while (QLayoutItem* item = column_->takeAt(0))
         delete item;
-    button_ = nullptr;
     setVisible(view_.visible);
     if (!view_.visible)
         return;
@@ -215,15 +215,15 @@ void JobTargetBudget::render() {
         charge(line);
     if (!view_.unavailableLine.isEmpty())
         plain(view_.unavailableLine, "jobs.budget.unavailable");
-    auto* button = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("jobs.budget.check"),
-                                        icon_glyphs::refresh);
-    button->setLabel(t.prepaidJobBudgetCheck());
-    button->setBusy(view_.checking);
-    button->setEnabled(view_.checkEnabled);
-    connect(button, &QPushButton::clicked, state_, [this] { state_->check(); });
-    column_->addWidget(button, 0, Qt::AlignLeading);
-    lines_.push_back(button);
-    button_ = button;
+    if (!button_) {
+        button_ = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("jobs.budget.check"),
+                                       icon_glyphs::refresh);
+        connect(button_, &QPushButton::clicked, state_, [this] { state_->check(); });
+    }
+    button_->setLabel(t.prepaidJobBudgetCheck());
+    button_->setBusy(view_.checking);
+    button_->setEnabled(view_.checkEnabled);
+    column_->addWidget(button_, 0, Qt::AlignLeading);
 }
 
 } // namespace velquin::jobs

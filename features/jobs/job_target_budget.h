@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace velquin {
 class ElidedLabel;
+class AuthActionButton;
 class SSEService;
 class ApiClient;
 } // namespace velquin
@@ -70,7 +71,7 @@ private:
     JobBudgetView view_;
     QVBoxLayout* column_;
     std::vector<QWidget*> lines_;
-    QWidget* button_ = nullptr;
+    AuthActionButton* button_ = nullptr;
 };
 
 } // namespace velquin::jobs

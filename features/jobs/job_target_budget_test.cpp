@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -341,6 +343,41 @@ TEST_F(JobTargetBudgetTest, SigningOutHidesItAndCancelsTheRequestInFlight) {
 // The credit limit and the draft estimate as drawn in light and dark,
 // compact and wide, German and Arabic: nothing past the edge, every text in
 // the window's language. With VELQUIN_RENDER_DIR set the frames are saved.
+// Pressed, the check button shows its request under way and then the new
+// status, and stays the same widget all along: the keyboard on it is not
+// lost to a rebuilt block.
+TEST_F(JobTargetBudgetTest, TheCheckButtonStaysUnderTheKeyboardAsTheStatusChanges) {
+    setAppContainer(container.get());
+    service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
+    ASSERT_TRUE(waitUntil([&] { return container->read(subscriptionsProvider).hasData(); }));
+    JobBudgetHub hub(nullptr, api);
+    lists_testing::ThemedWindow w(Brightness::light, QSize(600, 400));
+    auto* column = new QVBoxLayout(&w.window);
+    auto* budget =
+        new JobTargetBudget(container.get(), &hub, QStringLiteral("job1"), QStringLiteral("t1"), false);
+    column->addWidget(budget);
+    w.window.show();
+    QPointer<QPushButton> button;
+    ASSERT_TRUE(waitUntil([&] {
+        button = budget->findChild<QPushButton*>(QStringLiteral("jobs.budget.check"));
+        return button && button->isVisible() && button->isEnabled() && !budget->state()->snapshot().checking;
+    }));
+    QApplication::setActiveWindow(&w.window);
+    button->setFocus(Qt::TabFocusReason);
+    const int reads = service.count("GET", "/api/v1/me/jobs/job1/targets/t1/budget");
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] {
+        return service.count("GET", "/api/v1/me/jobs/job1/targets/t1/budget") > reads &&
+               !budget->state()->snapshot().checking;
+    }));
+    QApplication::processEvents();
+    ASSERT_FALSE(button.isNull()) << "the block was built anew";
+    EXPECT_EQ(budget->findChild<QPushButton*>(QStringLiteral("jobs.budget.check")), button.data());
+    EXPECT_TRUE(waitUntil([&] { return button->hasFocus(); })) << "the keyboard left the button";
+    delete budget;
+    setAppContainer(nullptr);
+}
+
 TEST_F(JobTargetBudgetTest, RendersInEveryThemeWidthAndLanguage) {
     setAppContainer(container.get());
     service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
