@@ -6,6 +6,7 @@
 #include "tools/testing/screen_rules.h"
 #include "tools/testing/test_support.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>

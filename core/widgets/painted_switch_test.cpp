@@ -88,7 +88,11 @@ TEST(PaintedSwitchTest, TheRingStaysWhenTheKeyboardChangesTheSwitch) {
         first->deleteLater();
         now = next;
     });
+    // An active window, where the keyboard is.
+    kit.window.setAttribute(Qt::WA_DontShowOnScreen, false);
     kit.show();
+    kit.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&kit.window));
     first->setFocus(Qt::TabFocusReason);
     QTest::keyClick(first, Qt::Key_Space);
     QApplication::processEvents();

@@ -14,6 +14,7 @@ namespace velquin {
 namespace {
 
 constexpr const char* kWatchedProperty = "velquinScrollWatched";
+constexpr const char* kPendingProperty = "velquinScrollRefreshPending";
 
 class ScrolledAccessible;
 
@@ -116,11 +117,20 @@ void watchScrollAreasAround(QWidget* widget) {
         if (!area || area->viewport() != up || area->property(kWatchedProperty).toBool())
             continue;
         area->setProperty(kWatchedProperty, true);
-        const QPointer<QAbstractScrollArea> guard(area);
+        // Once the scroll has moved the content (the area's own handler may
+        // run after this one), and once for a run of steps.
         for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
-            QObject::connect(bar, &QScrollBar::valueChanged, area, [guard] {
-                if (guard)
-                    refreshUnder(guard);
+            QObject::connect(bar, &QScrollBar::valueChanged, area, [area] {
+                if (area->property(kPendingProperty).toBool())
+                    return;
+                area->setProperty(kPendingProperty, true);
+                QMetaObject::invokeMethod(
+                    area,
+                    [area] {
+                        area->setProperty(kPendingProperty, false);
+                        refreshUnder(area);
+                    },
+                    Qt::QueuedConnection);
             });
     }
 }
@@ -133,7 +143,8 @@ QVarLengthArray<const QObject*, 4>& making() {
 
 QAccessibleInterface* scrolledFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget || widget->isWindow() || making().contains(object))
+    // A window too: a widget built parentless is one until it is placed.
+    if (!widget || making().contains(object))
         return nullptr;
     making().append(object);
     QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(object);
@@ -157,7 +168,7 @@ void installAccessibleFactory(QAccessible::InterfaceFactory factory) {
 
 void registerAccessible(QAccessibleInterface* made) {
     const QAccessible::Id id = QAccessible::registerAccessibleInterface(made);
-    if (auto* widget = qobject_cast<QWidget*>(made->object()); widget && !widget->isWindow())
+    if (qobject_cast<QWidget*>(made->object()))
         QAccessible::registerAccessibleInterface(new ScrolledAccessible(made, id));
 }
 
