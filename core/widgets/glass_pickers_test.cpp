@@ -287,7 +287,8 @@ TEST(GlassPickerWheelsTest, EachWheelIsNamedAndRingedAsTheKeyboardReachesIt) {
             shell.window.setFocus();
             const QImage unfocused = shell.window.grab().toImage();
             wheel->setFocus(Qt::TabFocusReason);
-            const velquin::testing::RingMeasure ring = velquin::testing::measureRing(&shell.window, wheel, unfocused);
+            const velquin::testing::RingMeasure ring =
+                velquin::testing::measureRing(&shell.window, wheel, unfocused);
             EXPECT_GE(ring.contrast, velquin::testing::kMinRingContrast);
         }
     }
