@@ -21,6 +21,7 @@
 #include "core/theme/platform_settings.h"
 #include "core/utils/async_wait.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/scrolled_accessibility.h"
 #include "features/auth/splash_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -345,6 +346,7 @@ ModuleStartSteps realSteps() {
 extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const VelquinHostServices* host) {
     using namespace velquin;
     ModuleState& m = moduleState();
+    installKitAccessibility();
     for (int i = 0; i < argc && argv; ++i) {
         m.arguments.append(QString::fromUtf8(argv[i] ? argv[i] : ""));
     }

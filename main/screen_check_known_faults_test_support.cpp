@@ -11,9 +11,6 @@ constexpr const char* kContactEdit =
     "the contact form: the first-name field takes the focus when adding, not when editing";
 
 // Seen by the stronger check, not mended yet.
-constexpr const char* kShownBelowFold =
-    "the kit: widgets below a scroll area's fold report themselves shown to a screen reader";
-constexpr const char* kWheelColumn = "the kit: the wheel picker's columns have no name and no focus ring";
 constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
 constexpr const char* kPaneTitleInset =
     "the event editor's title in the calendar's pane stands 8 px from the pane's side";
@@ -81,40 +78,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile/select-number/requirements/:country", "direction", "QLabel #fileTypeLabel",
          kPlatformFileDialog},
         {"/contacts/edit", "first-field", "QLineEdit #appTextFieldEditor", kContactEdit},
-        {"/build", "a11y-fold", "QScrollArea #search.results", kShownBelowFold},
-        {"/job-templates/edit/:id", "a11y-fold",
-         "QScrollArea in velquin::jobs::EditJobTemplateScreen #screen.editJobTemplate", kShownBelowFold},
-        {"/job-templates/edit/:id", "a11y-fold", "QScrollArea in velquin::jobs::TemplateIconPicker",
-         kShownBelowFold},
-        {"/job-templates/new", "a11y-fold",
-         "QScrollArea in velquin::jobs::EditJobTemplateScreen #screen.editJobTemplate", kShownBelowFold},
-        {"/job-templates/new", "a11y-fold", "QScrollArea in velquin::jobs::TemplateIconPicker",
-         kShownBelowFold},
-        {"/job/:id", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
-        {"/dashboard", "a11y-fold", "QScrollArea #transcript-view", kShownBelowFold},
-        {"*", "a11y-fold", "QScrollArea #appSheetScroll", kShownBelowFold},
-        {"/profile", "a11y-fold", "QScrollArea in QWidget #glassHeaderPage", kShownBelowFold},
-        {"/settings", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
-        {"/signup", "a11y-fold", "QScrollArea in QWidget #auth.split", kShownBelowFold},
-        {"/settings/about/licenses", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
-        {"/settings/ai-voice", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
-        {"/settings/developer/new-key", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
-        {"/settings/language", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
-        {"/settings/notifications", "a11y-fold", "QScrollArea in velquin::SettingsPage", kShownBelowFold},
-        {"/calendar", "a11y-fold", "QScrollArea #event-detail-evt-supplier", kShownBelowFold},
         {"/calendar", "inset", "QLabel #appDialogTitle", kPaneTitleInset},
-        {"/calendar", "a11y-name", "velquin::WheelColumn #picker.wheel.0", kWheelColumn},
-        {"/calendar", "a11y-name", "velquin::WheelColumn #picker.wheel.1", kWheelColumn},
-        {"/calendar", "focus-ring", "velquin::WheelColumn #picker.wheel.0", kWheelColumn},
-        {"/calendar", "focus-ring", "velquin::WheelColumn #picker.wheel.1", kWheelColumn},
-        {"/job/create", "a11y-name", "velquin::WheelColumn #picker.wheel.3", kWheelColumn},
-        {"/job/create", "a11y-name", "velquin::WheelColumn #picker.wheel.4", kWheelColumn},
-        {"/job/create", "a11y-name", "velquin::WheelColumn #picker.wheel.5", kWheelColumn},
-        {"/job/create", "a11y-name", "velquin::WheelColumn #picker.wheel.6", kWheelColumn},
-        {"/job/create", "focus-ring", "velquin::WheelColumn #picker.wheel.3", kWheelColumn},
-        {"/job/create", "focus-ring", "velquin::WheelColumn #picker.wheel.4", kWheelColumn},
-        {"/job/create", "focus-ring", "velquin::WheelColumn #picker.wheel.5", kWheelColumn},
-        {"/job/create", "focus-ring", "velquin::WheelColumn #picker.wheel.6", kWheelColumn},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},

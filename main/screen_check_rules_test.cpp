@@ -22,6 +22,7 @@
 #include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -677,10 +678,12 @@ TEST_F(ScreenRulesTest, ASentenceWithAnEmptyArgumentIsFound) {
 }
 
 // What lies below a scroll area's fold does not report itself shown; a
-// column that fits is all in view.
+// column that fits is all in view. The kit's nodes say so; nodes made
+// without it (the toolkit's own, registered by hand) are the fault.
 TEST_F(ScreenRulesTest, ANodeBelowTheFoldOfItsScrollAreaIsNotShown) {
-    for (const int rows : {3, 30}) {
+    for (const auto& [rows, plain] : {std::pair{3, true}, std::pair{30, true}, std::pair{30, false}}) {
         SCOPED_TRACE(rows);
+        SCOPED_TRACE(plain ? "the toolkit's nodes" : "the kit's nodes");
         QWidget frame;
         frame.resize(400, 300);
         auto* area = new QScrollArea(&frame);
@@ -689,8 +692,12 @@ TEST_F(ScreenRulesTest, ANodeBelowTheFoldOfItsScrollAreaIsNotShown) {
         area->setWidgetResizable(true);
         auto* column = new QWidget;
         auto* layout = new QVBoxLayout(column);
-        for (int i = 0; i < rows; ++i)
-            layout->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i)));
+        for (int i = 0; i < rows; ++i) {
+            auto* button = new QPushButton(QStringLiteral("Row %1").arg(i));
+            if (plain)
+                QAccessible::registerAccessibleInterface(new QAccessibleWidget(button, QAccessible::Button));
+            layout->addWidget(button);
+        }
         area->setWidget(column);
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
@@ -699,7 +706,8 @@ TEST_F(ScreenRulesTest, ANodeBelowTheFoldOfItsScrollAreaIsNotShown) {
             if (f.rule == QLatin1String("a11y-fold"))
                 fold << f.element;
         }
-        EXPECT_EQ(fold, rows > 10 ? QStringList{QStringLiteral("QScrollArea #area")} : QStringList{});
+        EXPECT_EQ(fold,
+                  rows > 10 && plain ? QStringList{QStringLiteral("QScrollArea #area")} : QStringList{});
     }
 }
 

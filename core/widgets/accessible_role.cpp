@@ -1,5 +1,7 @@
 #include "core/widgets/accessible_role.h"
 
+#include "core/widgets/scrolled_accessibility.h"
+
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QTextDocumentFragment>
@@ -75,7 +77,7 @@ QAccessibleInterface* roleFactory(const QString&, QObject* object) {
 // makes it again should the kept one go.
 void applyNow(QWidget* widget) {
     static const bool installed = [] {
-        QAccessible::installFactory(roleFactory);
+        installAccessibleFactory(roleFactory);
         return true;
     }();
     (void)installed;
@@ -83,7 +85,7 @@ void applyNow(QWidget* widget) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(before));
     }
     if (QAccessibleInterface* made = interfaceFor(widget)) {
-        QAccessible::registerAccessibleInterface(made);
+        registerAccessible(made);
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/widgets/app_chip.h"
 
 #include "core/theme/directional_runs.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/design_tokens.h"
@@ -279,7 +280,7 @@ CapsuleColors AppStatusBadge::colorsFor(const AppColors& r, const QColor& color,
 AppStatusBadge::AppStatusBadge(AppStatusBadgeParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {
     static const bool factory = [] {
-        QAccessible::installFactory(badgeFactory);
+        installAccessibleFactory(badgeFactory);
         return true;
     }();
     (void)factory;

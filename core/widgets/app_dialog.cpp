@@ -3,6 +3,7 @@
 #include "core/logging/dev_log.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
@@ -73,7 +74,7 @@ QAccessibleInterface* dialogFrameFactory(const QString&, QObject* object) {
 
 AppDialogFrame::AppDialogFrame(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
     static const bool installed = [] {
-        QAccessible::installFactory(dialogFrameFactory);
+        installAccessibleFactory(dialogFrameFactory);
         return true;
     }();
     Q_UNUSED(installed);

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -39,7 +40,7 @@ QAccessibleInterface* sliderFactory(const QString& className, QObject* object) {
 
 AppSlider::AppSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     static const bool installed = [] {
-        QAccessible::installFactory(sliderFactory);
+        installAccessibleFactory(sliderFactory);
         return true;
     }();
     (void)installed;

@@ -3,6 +3,7 @@
 #include "core/theme/directional_runs.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/media_watch.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -133,7 +134,7 @@ ElidedLabel::ElidedLabel(QWidget* parent)
 ElidedLabel::ElidedLabel(const QString& text, const AppTextStyle& style, AppColorRole role, QWidget* parent)
     : QWidget(parent), text_(text), style_(style) {
     static const bool factory = [] {
-        QAccessible::installFactory(labelFactory);
+        installAccessibleFactory(labelFactory);
         return true;
     }();
     (void)factory;

@@ -186,6 +186,30 @@ std::vector<GlassPickerContent::Column> GlassPickerContent::columns() const {
     return out;
 }
 
+namespace {
+// A reader names each wheel by what it picks.
+QString wheelName(const AppLocalizations& t, GlassPickerContent::Column column) {
+    using Column = GlassPickerContent::Column;
+    switch (column) {
+    case Column::year:
+        return t.glassDatePickerWheelYear();
+    case Column::month:
+        return t.glassDatePickerWheelMonth();
+    case Column::day:
+        return t.glassDatePickerWheelDay();
+    case Column::date:
+        return t.glassDatePickerWheelDate();
+    case Column::hour:
+        return t.glassDatePickerWheelHour();
+    case Column::minute:
+        return t.glassDatePickerWheelMinute();
+    case Column::dayPeriod:
+        return t.glassDatePickerWheelDayPeriod();
+    }
+    return {};
+}
+} // namespace
+
 void GlassPickerContent::build() {
     const AppLocalizations l10n = [this] {
         try {
@@ -208,6 +232,7 @@ void GlassPickerContent::build() {
         auto* w = new WheelColumn(wheelsBox_);
         w->setRows(std::move(rows));
         w->setObjectName(QStringLiteral("picker.wheel.%1").arg(static_cast<int>(c)));
+        w->setAccessibleName(wheelName(l10n, c));
         connect(w, &WheelColumn::currentIndexChanged, this, &GlassPickerContent::onWheel);
         wheels_.emplace_back(c, w);
     };

@@ -3,14 +3,18 @@
 #include "core/utils/clock.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/wheel_column.h"
+#include "tools/testing/screen_rules.h"
 #include "tools/testing/test_support.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace velquin;
 using namespace velquin::lists_testing;
@@ -253,5 +257,41 @@ TEST_P(PickerLookTest, WheelTextOnTheBandInTheThemesRoles) {
 
 INSTANTIATE_TEST_SUITE_P(Themes, PickerLookTest, ::testing::Values(Brightness::light, Brightness::dark),
                          [](const auto& info) { return info.param == Brightness::light ? "light" : "dark"; });
+
+// Each wheel as a reader and the keyboard meet it: named by what it picks,
+// in the window's language, and ringed as the Tab key reaches it.
+TEST(GlassPickerWheelsTest, EachWheelIsNamedAndRingedAsTheKeyboardReachesIt) {
+    ScopedAppearance still(reducedMotion());
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        const AppLocale locale{QString::fromLatin1(language), {}, {}};
+        const AppLocalizations t = lookupAppLocalizations(locale);
+        ThemedWindow shell(Brightness::light, QSize(390, 320), locale);
+        auto* picker =
+            new GlassPickerContent(PickerMode::dateAndTime, QDateTime(QDate(2026, 3, 5), QTime(9, 30)),
+                                   std::nullopt, std::nullopt, &shell.window);
+        picker->setGeometry(shell.window.rect());
+        shell.window.show();
+        const std::map<Column, QString> expected{
+            {Column::date, t.glassDatePickerWheelDate()},
+            {Column::hour, t.glassDatePickerWheelHour()},
+            {Column::minute, t.glassDatePickerWheelMinute()},
+            {Column::dayPeriod, t.glassDatePickerWheelDayPeriod()},
+        };
+        for (Column column : picker->columns()) {
+            WheelColumn* wheel = picker->wheel(column);
+            SCOPED_TRACE(wheel->objectName().toStdString());
+            ASSERT_TRUE(expected.count(column));
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(wheel)->text(QAccessible::Name),
+                      expected.at(column));
+            shell.window.setFocus();
+            const QImage unfocused = shell.window.grab().toImage();
+            wheel->setFocus(Qt::TabFocusReason);
+            const velquin::testing::RingMeasure ring =
+                velquin::testing::measureRing(&shell.window, wheel, unfocused);
+            EXPECT_GE(ring.contrast, velquin::testing::kMinRingContrast);
+        }
+    }
+}
 
 } // namespace

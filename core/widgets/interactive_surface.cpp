@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/media_watch.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -86,7 +87,7 @@ QAccessibleInterface* surfaceFactory(const QString& className, QObject* object) 
 
 void installFactoryOnce() {
     static const bool installed = [] {
-        QAccessible::installFactory(surfaceFactory);
+        installAccessibleFactory(surfaceFactory);
         return true;
     }();
     (void)installed;

@@ -3,6 +3,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/list_focus_ring.h"
 #include "core/widgets/rich_row_delegate.h"
+#include "core/widgets/scrolled_accessibility.h"
 #include "l10n/localization_scope.h"
 
 #include <QAbstractItemView>
@@ -416,7 +417,7 @@ void ensureListRowAccessibility(QAbstractItemView* view) {
 
 void installListRowAccessibility(QAbstractItemView* view, std::vector<ListRowAction> actions) {
     static const bool installed = [] {
-        QAccessible::installFactory(rowsFactory);
+        installAccessibleFactory(rowsFactory);
         return true;
     }();
     Q_UNUSED(installed);
@@ -427,7 +428,7 @@ void installListRowAccessibility(QAbstractItemView* view, std::vector<ListRowAct
     new ListRows(view, std::move(actions));
     // A node Qt made for the view before it had rows of its own gives way.
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(view);
-    if (node && !dynamic_cast<ListRowsViewAccessible*>(node))
+    if (node && !dynamic_cast<ListRowsViewAccessible*>(accessibleImplementation(node)))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
 }
 

@@ -5,6 +5,7 @@
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/rich_row_delegate.h"
+#include "tools/testing/accessible_tree.h"
 
 #include <QLabel>
 #include <QPaintEvent>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -25,6 +27,8 @@
 
 using namespace velquin;
 using namespace velquin::lists_testing;
+using velquin::testing::AccessibleNode;
+using velquin::testing::focusedAccessibleNode;
 
 namespace {
 
@@ -245,6 +249,54 @@ TEST_F(PaginatedListViewTest, TabPassesTheHiddenListOfAViewThatHandsItTheFocus) 
             << (rows ? "rows" : "empty");
     }
 }
+
+// Calls under their day's heading: Tab into the list lands on a call, the
+// arrows and Home/End move between calls, and a heading is never a stop.
+class PaginatedListHeadingsTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PaginatedListHeadingsTest, TheKeysStopOnRowsNeverOnTheirHeadings) {
+    ThemedWindow shell{Brightness::light, QSize(390, 700)};
+    auto* before = new QPushButton(QStringLiteral("before"), &shell.window);
+    auto* view = new PaginatedListView(&shell.window);
+    view->setGeometry(0, 60, 390, 600);
+    PagedListAdapter<Row>::Presenter p;
+    p.id = [](const Row& r) { return r.id; };
+    p.text = [](const Row& r) { return ListRowText{r.id, {}, {}}; };
+    p.section = [](const Row& r) {
+        return r.id.startsWith(u'a') ? QStringLiteral("Today") : QStringLiteral("Yesterday");
+    };
+    auto* model = new PagedListAdapter<Row>(std::move(p), view);
+    view->setModel(model);
+    view->setKeepsRowOffsets(GetParam());
+    PagedListState<Row> state;
+    state.items = {{QStringLiteral("a1")}, {QStringLiteral("a2")}, {QStringLiteral("b1")}};
+    model->setState(state);
+    shell.window.show();
+    shell.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell.window));
+    settle();
+    QListView* list = view->listView();
+    // What a reader hears as the keyboard moves.
+    const auto heard = [&] {
+        const AccessibleNode node = focusedAccessibleNode();
+        return node.role == QAccessible::Heading ? QStringLiteral("heading ") + node.name : node.name;
+    };
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(heard(), QStringLiteral("a1"));
+    const std::pair<Qt::Key, const char*> steps[] = {
+        {Qt::Key_Down, "a2"}, {Qt::Key_Down, "b1"}, {Qt::Key_Down, "b1"}, {Qt::Key_Up, "a2"},
+        {Qt::Key_Home, "a1"}, {Qt::Key_Up, "a1"},   {Qt::Key_End, "b1"},  {Qt::Key_PageUp, "a1"},
+    };
+    for (const auto& [key, expected] : steps) {
+        QTest::keyClick(list, key);
+        EXPECT_EQ(heard(), QString::fromLatin1(expected)) << QKeySequence(key).toString().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PaginatedListHeadingsTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "keptOffsets" : "itemView"; });
 
 TEST_F(PaginatedListViewTest, AFailedNextPageShowsRetryAtTheEndAndAsksNothingUntilRetry) {
     // The owner has no retry of its own: Retry asks for the failed page again.

@@ -6,6 +6,7 @@
 #include "core/widgets/media_watch.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -73,8 +74,20 @@ bool PaintedSwitch::hitButton(const QPoint& pos) const {
 
 void PaintedSwitch::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason r = event->reason();
-    focusVisible_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
+    // As on the kit's other controls, focus handed back by a rebuild (the
+    // row changed by its own switch) shows the ring too.
+    focusVisible_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
+                    r == Qt::OtherFocusReason;
     QAbstractButton::focusInEvent(event);
+}
+
+void PaintedSwitch::keyPressEvent(QKeyEvent* event) {
+    // Whoever uses the keyboard on the switch sees where it is.
+    if (!focusVisible_) {
+        focusVisible_ = true;
+        update();
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void PaintedSwitch::mousePressEvent(QMouseEvent* event) {

@@ -28,6 +28,7 @@ protected:
     bool hitButton(const QPoint& pos) const override;
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Runs on every setChecked, signals blocked or not, so the thumb always
     // follows the value.
     void checkStateSet() override;

@@ -61,3 +61,55 @@ TEST(PaintedSwitchTest, TrackTakesTheTintWhenOnInBothThemes) {
         EXPECT_LE(colorDistance(on.pixelColor(trackInside), kit.colors().tint), 6);
     }
 }
+
+// The ring as painted: the switch grabbed as it stands against itself
+// without the keyboard.
+bool ringPainted(KitWindow& kit, PaintedSwitch* sw) {
+    const QImage focused = kit.shot(sw);
+    sw->clearFocus();
+    const QImage plain = kit.shot(sw);
+    return focused != plain;
+}
+
+TEST(PaintedSwitchTest, TheRingStaysWhenTheKeyboardChangesTheSwitch) {
+    KitWindow kit;
+    kit.changeMedia([](MediaData& m) { m.disableAnimations = true; });
+    // A row's switch toggled by Space: the screen rebuilds the row and hands
+    // the keyboard to the new row's switch.
+    auto* first = new PaintedSwitch(&kit.window);
+    first->move(10, 10);
+    PaintedSwitch* now = first;
+    QObject::connect(first, &PaintedSwitch::toggled, &kit.window, [&](bool on) {
+        auto* next = new PaintedSwitch(&kit.window);
+        next->setChecked(on);
+        next->move(10, 10);
+        next->show();
+        next->setFocus(Qt::OtherFocusReason);
+        first->deleteLater();
+        now = next;
+    });
+    // An active window, where the keyboard is.
+    kit.window.setAttribute(Qt::WA_DontShowOnScreen, false);
+    kit.show();
+    kit.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&kit.window));
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_NE(now, first);
+    ASSERT_TRUE(now->hasFocus());
+    EXPECT_TRUE(now->isChecked());
+    EXPECT_TRUE(ringPainted(kit, now)) << "no ring on the rebuilt row's switch";
+
+    // Clicked, no ring; the next key on it shows where the keyboard is.
+    auto* clicked = new PaintedSwitch(&kit.window);
+    clicked->move(10, 80);
+    clicked->show();
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    ASSERT_TRUE(clicked->hasFocus());
+    EXPECT_FALSE(ringPainted(kit, clicked)) << "a ring after a click";
+    clicked->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(clicked, Qt::Key_Space);
+    ASSERT_TRUE(clicked->hasFocus());
+    EXPECT_TRUE(ringPainted(kit, clicked)) << "no ring after Space";
+}

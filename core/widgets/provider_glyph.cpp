@@ -3,6 +3,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -73,7 +74,7 @@ QAccessibleInterface* hiddenFactory(const QString&, QObject* object) {
 ProviderGlyph::ProviderGlyph(QString providerId, QWidget* parent)
     : QWidget(parent), providerId_(std::move(providerId)) {
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(hiddenFactory);
+        installAccessibleFactory(hiddenFactory);
         return true;
     }();
     (void)factoryInstalled;

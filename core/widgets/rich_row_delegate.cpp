@@ -151,8 +151,10 @@ QString richRowAccessibleText(const RichRow& row) {
         return row.accessibleText;
     }
     QStringList parts;
+    // Each text once: a row may paint one text in two places (a date as its
+    // title and its time).
     const auto add = [&parts](const QString& s) {
-        if (!s.isEmpty()) {
+        if (!s.isEmpty() && !parts.contains(s)) {
             parts << s;
         }
     };

@@ -1,6 +1,7 @@
 #include "core/widgets/row_offset_list_view.h"
 
 #include "core/widgets/lazy_row_heights.h"
+#include "core/widgets/list_row_accessibility.h"
 
 #include <QAccessible>
 #include <QHoverEvent>
@@ -491,11 +492,30 @@ int RowOffsetListView::verticalOffset() const {
     return kept() ? verticalScrollBar()->value() : QListView::verticalOffset();
 }
 
-QModelIndex RowOffsetListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-    if (!kept())
-        return QListView::moveCursor(action, modifiers);
+bool RowOffsetListView::headingRow(int row) const {
+    return indexOfRow(row).data(kListRowAccessibleRole) == QVariant(int(QAccessible::Heading));
+}
+
+QModelIndex RowOffsetListView::pastHeading(const QModelIndex& next, CursorAction action) const {
+    if (!next.isValid() || next.parent() != rootIndex() || !headingRow(next.row()))
+        return next;
     const int rows = model()->rowCount(rootIndex());
-    const auto available = [&](int row) { return !isRowHidden(row) && rowEnabled(row); };
+    const bool up = action == MoveUp || action == MovePrevious || action == MovePageUp || action == MoveEnd;
+    // On in the key's direction, else back the other way (a heading on top).
+    for (const int step : {up ? -1 : 1, up ? 1 : -1}) {
+        for (int row = next.row() + step; row >= 0 && row < rows; row += step)
+            if (!isRowHidden(row) && rowEnabled(row) && !headingRow(row))
+                return indexOfRow(row);
+    }
+    return currentIndex();
+}
+
+QModelIndex RowOffsetListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // A heading only titles the rows below it: the keys pass it by.
+    if (!kept())
+        return pastHeading(QListView::moveCursor(action, modifiers), action);
+    const int rows = model()->rowCount(rootIndex());
+    const auto available = [&](int row) { return !isRowHidden(row) && rowEnabled(row) && !headingRow(row); };
     const QModelIndex current = currentIndex();
     if (!current.isValid()) {
         int row = 0;
@@ -525,6 +545,8 @@ QModelIndex RowOffsetListView::moveCursor(CursorAction action, Qt::KeyboardModif
         QModelIndex best;
         int shortest = INT_MAX;
         for (const int r : rowsMeeting(band.top(), band.height())) {
+            if (!available(r))
+                continue;
             const int distance = std::abs(contentRect(r).center().y() - initial.center().y());
             if (distance < shortest) {
                 shortest = distance;
@@ -574,10 +596,18 @@ QModelIndex RowOffsetListView::moveCursor(CursorAction action, Qt::KeyboardModif
         }
         return found;
     }
-    case MoveHome:
-        return indexOfRow(0);
-    case MoveEnd:
-        return indexOfRow(rows - 1);
+    case MoveHome: {
+        int row = 0;
+        while (row < rows && !available(row))
+            ++row;
+        return row < rows ? indexOfRow(row) : current;
+    }
+    case MoveEnd: {
+        int row = rows - 1;
+        while (row >= 0 && !available(row))
+            --row;
+        return row >= 0 ? indexOfRow(row) : current;
+    }
     case MoveLeft:
     case MoveRight:
     default:

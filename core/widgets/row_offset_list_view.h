@@ -60,6 +60,9 @@ private:
     QRect contentRect(int row) const;
     QModelIndex indexOfRow(int row) const;
     bool rowEnabled(int row) const;
+    // A row that reads as a heading: no stop of the keys.
+    bool headingRow(int row) const;
+    QModelIndex pastHeading(const QModelIndex& next, CursorAction action) const;
     // The last row whose span meets the viewport point, as QListView picks it; -1 for none.
     int rowUnder(const QPoint& point) const;
     // Moves what is painted from the viewport line from down to the bottom

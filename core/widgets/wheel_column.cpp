@@ -1,15 +1,19 @@
 #include "core/widgets/wheel_column.h"
 
+#include "core/adaptive/media_data.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/utils/clock.h"
+#include "core/widgets/interactive_surface.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTimerEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -51,7 +55,7 @@ QAccessibleInterface* wheelColumnFactory(const QString& className, QObject* obje
 
 WheelColumn::WheelColumn(QWidget* parent) : QWidget(parent), snap_(new QVariantAnimation(this)) {
     static const bool installed = [] {
-        QAccessible::installFactory(wheelColumnFactory);
+        installAccessibleFactory(wheelColumnFactory);
         return true;
     }();
     (void)installed;
@@ -160,11 +164,11 @@ void WheelColumn::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const qreal mid = height() / 2.0;
-    const QRectF band(2, mid - kRowHeight / 2.0, width() - 4, kRowHeight);
     if (hasFocus()) {
-        p.setPen(QPen(c.tint, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(band.adjusted(1, 1, -1, -1), 8, 8);
+        // The kit's ring, around the whole column as around any control.
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
+        InteractiveSurface::paintFocusRing(&p, ring, c, MediaData::of(this).highContrast);
     }
     p.setFont((theme ? *theme : AppTheme::lightTheme()).text.titleLarge.font());
     // The rows stand on a drum: they close up and fade as they turn away.

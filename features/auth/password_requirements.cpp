@@ -5,6 +5,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/role_label.h"
+#include "core/widgets/scrolled_accessibility.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -62,7 +63,7 @@ std::array<PasswordRequirementRow, 5> passwordRequirementRows(const AppLocalizat
 PasswordRequirements::PasswordRequirements(PasswordValidation validation, QWidget* parent)
     : QWidget(parent), validation_(validation) {
     static const bool installed = [] {
-        QAccessible::installFactory(requirementFactory);
+        installAccessibleFactory(requirementFactory);
         return true;
     }();
     (void)installed;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -163,7 +164,7 @@ QString CalendarCanvas::hitLabel(size_t index) const {
 
 CalendarCanvas::CalendarCanvas(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {
-        QAccessible::installFactory(canvasFactory);
+        installAccessibleFactory(canvasFactory);
         return true;
     }();
     (void)installed;
@@ -190,7 +191,7 @@ void CalendarCanvas::setHits(std::vector<CalendarHit> hits) {
     }
     if (!sameCount) {
         if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this))
-            static_cast<CanvasAccessible*>(iface)->clearChildren();
+            static_cast<CanvasAccessible*>(accessibleImplementation(iface))->clearChildren();
         QAccessibleEvent event(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&event);
     }

@@ -9,6 +9,7 @@
 #include "core/theme/text_direction.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/scrolled_accessibility.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -244,7 +245,7 @@ struct TranscriptView::Row {
 
 TranscriptView::TranscriptView(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {
-        QAccessible::installFactory(transcriptFactory);
+        installAccessibleFactory(transcriptFactory);
         return true;
     }();
     Q_UNUSED(installed);
@@ -310,8 +311,8 @@ void TranscriptView::setInputs(TranscriptViewInputs inputs) {
     }
     rows_ = std::move(next);
     if (QAccessible::isActive()) {
-        if (auto* iface =
-                dynamic_cast<TranscriptViewAccessible*>(QAccessible::queryAccessibleInterface(this)))
+        if (auto* iface = dynamic_cast<TranscriptViewAccessible*>(
+                accessibleImplementation(QAccessible::queryAccessibleInterface(this))))
             iface->clearBubbles();
         QAccessibleEvent changed(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&changed);

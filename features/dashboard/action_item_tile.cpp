@@ -14,6 +14,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/in_window_drag.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/scrolled_accessibility.h"
 #include "core/widgets/swipe_to_dismiss_frame.h"
 #include "features/dashboard/action_display.h"
 #include "l10n/app_localizations.h"
@@ -430,7 +431,7 @@ ActionDeleteTexts actionDeleteTexts(const AppLocalizations& t, const ActionRespo
 ActionItemTile::ActionItemTile(ActionItemTileParams params, QWidget* parent)
     : ScreenBase(parent), params_(std::move(params)) {
     static const bool installed = [] {
-        QAccessible::installFactory(tileFactory);
+        installAccessibleFactory(tileFactory);
         return true;
     }();
     Q_UNUSED(installed);

@@ -80,6 +80,8 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
             out.title = when;
             out.trailing = fromCall ? RichRowTrailing::chevron : RichRowTrailing::none;
         }
+        // Without a call to open, the header only titles the entries below it.
+        out.heading = !fromCall;
         // The contact it paints is heard before what pressing it does.
         if (fromCall)
             out.accessibleText =

@@ -21,6 +21,7 @@
 #include "core/widgets/row_text_cache.h"
 #include "features/auth/auth_action_button.h"
 #include "features/conversations/activity_header.h"
+#include "features/dashboard/action_display.h"
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/action_item_tile.h"
 #include "features/dashboard/actions_empty_guide.h"
@@ -1294,6 +1295,35 @@ TEST_P(ActionsScreenTest, EachRowAReaderHearsCarriesEveryTextItPaints) {
     }
     EXPECT_GT(gaps, 0) << "the fixture has cards apart";
     EXPECT_GT(headers, 0);
+}
+
+// A run's header reads its date once; without a call behind it, it is a
+// heading a reader does not press, with a call it opens the conversation.
+TEST_P(ActionsScreenTest, ARunsHeaderIsReadOnceAndPressedOnlyWithACall) {
+    script(Json::array({actionJson("a1", ""), actionJson("a2", "CA1")}));
+    ActionsScreen* s = open(390);
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(s->list()->listView());
+    ASSERT_NE(list, nullptr);
+    const QString press = QAccessibleActionInterface::pressAction();
+    struct Case {
+        const char* header;
+        bool call;
+    };
+    for (const Case& c : {Case{"group_a1", false}, Case{"group_a2", true}}) {
+        SCOPED_TRACE(c.header);
+        const int r = s->model()->rowOfId(QString::fromLatin1(c.header));
+        ASSERT_GE(r, 0);
+        QAccessibleInterface* node = list->child(r);
+        ASSERT_TRUE(node && node->actionInterface());
+        const std::optional<RichRow> rich = RichRowDelegate::richRowAt(s->model()->index(r));
+        ASSERT_TRUE(rich);
+        const QString when = formatOutcomeWhen(s, s->model()->itemAt(r)->item->createdAt);
+        const QString heard = node->text(QAccessible::Name);
+        EXPECT_EQ(heard.count(when), 1) << heard.toStdString();
+        EXPECT_EQ(node->role() == QAccessible::Heading, !c.call);
+        EXPECT_EQ(node->actionInterface()->actionNames().contains(press), c.call);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ActionsScreenTest, ::testing::Values(Brightness::light));

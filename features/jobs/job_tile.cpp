@@ -9,6 +9,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
+#include "core/widgets/scrolled_accessibility.h"
 #include "core/widgets/swipe_to_dismiss_frame.h"
 #include "features/dashboard/actor_chip.h"
 #include "features/jobs/job_status_badge.h"
@@ -145,7 +146,7 @@ QCoro::Task<bool> confirmJobDelete(QWidget* context) {
 
 JobTile::JobTile(JobTileParams params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
     static const bool installed = [] {
-        QAccessible::installFactory(tileFactory);
+        installAccessibleFactory(tileFactory);
         return true;
     }();
     Q_UNUSED(installed);

@@ -7,6 +7,7 @@
 #include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/scrolled_accessibility.h"
 #include "l10n/localization_scope.h"
 
 #include <QAccessibleActionInterface>
@@ -56,7 +57,7 @@ QAccessibleInterface* numberLineFactory(const QString& className, QObject* objec
 
 KeypadNumberLine::KeypadNumberLine(QWidget* parent) : QWidget(parent), hold_(new QTimer(this)) {
     static const bool installed = [] {
-        QAccessible::installFactory(numberLineFactory);
+        installAccessibleFactory(numberLineFactory);
         return true;
     }();
     (void)installed;

@@ -183,6 +183,10 @@ LiveTranscriptList::LiveTranscriptList(QWidget* parent) : QListView(parent) {
     setObjectName(QStringLiteral("liveTranscript.list"));
     setUpPaintedList(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The lines' words run to the row's edges: the keyboard's ring round the
+    // list lies in room of its own.
+    setViewportMargins(DesignTokens::kFocusRingRoom, DesignTokens::kFocusRingRoom,
+                       DesignTokens::kFocusRingRoom, DesignTokens::kFocusRingRoom);
     setUniformItemSizes(false);
     setWordWrap(true);
     QScrollBar* bar = verticalScrollBar();

@@ -91,6 +91,50 @@ TEST_F(LiveTranscriptViewTest, EveryFaceKeepsItsInnerSpaceFromTheBoxesBorder) {
     window.setLayoutDirection(Qt::LeftToRight);
 }
 
+// The keyboard's ring round the lines lies beside the words, in either
+// direction: no letter it covers, and it is there.
+TEST_F(LiveTranscriptViewTest, TheRingRoundTheLinesLeavesEveryLetterUncovered) {
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        window.setLayoutDirection(direction);
+        LiveTranscriptView* v = open({QStringLiteral("call-1"), QStringLiteral("Bob"), false, {}});
+        transcripts().appendChunk(QStringLiteral("call-1"), true, QStringLiteral("2"),
+                                  QStringLiteral("Wonderful, we open at nine"), 1);
+        transcripts().appendChunk(QStringLiteral("call-1"), true, QStringLiteral("user"),
+                                  QStringLiteral("Wait, what about Sunday?"), 2);
+        QApplication::processEvents();
+        ASSERT_EQ(v->face(), LiveTranscriptView::Face::lines);
+        auto* list = v->findChild<QAbstractItemView*>(QStringLiteral("liveTranscript.list"));
+        ASSERT_NE(list, nullptr);
+        const QRect area(list->mapTo(v, QPoint(0, 0)), list->size());
+        const QImage plain = v->grab(area).toImage();
+        window.setAttribute(Qt::WA_KeyboardFocusChange, true);
+        list->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(list->hasFocus());
+        const QImage ringed = v->grab(area).toImage();
+        window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        const QColor surface = AppColors::of(v).surface;
+        int letters = 0;
+        int covered = 0;
+        int ring = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const bool ink = contrastRatio(plain.pixelColor(x, y), surface) > 1.5;
+                const bool changed = plain.pixelColor(x, y) != ringed.pixelColor(x, y);
+                letters += ink ? 1 : 0;
+                covered += ink && changed ? 1 : 0;
+                ring += changed ? 1 : 0;
+            }
+        }
+        EXPECT_GT(letters, 0);
+        EXPECT_GT(ring, 0) << "no ring";
+        EXPECT_EQ(covered, 0) << "the ring covers letters";
+        delete v;
+    }
+    window.setLayoutDirection(Qt::LeftToRight);
+}
+
 // The first line's label, "AI" on the AI view, paints in the secondary text
 // colour as every label does: the top edge's fade covers only lines that
 // scrolled under it.

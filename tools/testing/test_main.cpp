@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/logging/telemetry_auth.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         QLoggingCategory::setFilterRules(QStringLiteral("velquin.devlog.debug=false"));
     }
     QApplication app(argc, argv);
+    velquin::installKitAccessibility();
     QCoreApplication::setOrganizationName(QStringLiteral("VelquinTests"));
     QCoreApplication::setApplicationName(QStringLiteral("VelquinTests"));
     ::testing::InitGoogleTest(&argc, argv);

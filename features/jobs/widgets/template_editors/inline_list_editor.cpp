@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/scrolled_accessibility.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/job_form_pieces.h"
 #include "features/settings/settings_page.h"
@@ -97,7 +98,7 @@ int inlineListInsertPosition(int oldPosition, int newPosition) {
 
 InlineListHandle::InlineListHandle(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {
-        QAccessible::installFactory(handleFactory);
+        installAccessibleFactory(handleFactory);
         return true;
     }();
     (void)installed;
