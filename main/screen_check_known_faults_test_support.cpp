@@ -51,7 +51,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/profile", "tab-order", "QToolButton #appNotificationClose", kNoticeTabOrder},
         {"/profile", "mirrored", "velquin::DailyCodeBoxes #profile.security.code", kDailyCodeBoxes},
-        {"/profile", "a11y-fold", "QScrollArea in QWidget #profile.overview", kShownBelowFold},
         {"/profile/select-number/requirements/:country", "a11y-row", "QTreeView #treeView row",
          kPlatformFileDialog},
         {"/profile/select-number/requirements/:country", "a11y-hidden", "row", kPlatformFileDialog},
