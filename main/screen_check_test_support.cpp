@@ -67,6 +67,15 @@ void playState(fake::ServiceControl& control, ScreenState state) {
         control.answer("*", path, {});
 }
 
+void failChanges(fake::ServiceControl& control) {
+    control.clear();
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+        control.answer(
+            method, "/*",
+            {.status = 500, .body = {{"error", "Internal server error"}, {"code", "internal_error"}}});
+    control.answer("*", "/auth/refresh/*", {});
+}
+
 int heldReads(const fake::ServiceControl& control) {
     return control.held("*", "/*");
 }
@@ -161,6 +170,13 @@ const std::vector<CheckRoute>& checkRoutes() {
          }},
         {QStringLiteral("/settings/mfa"), QStringLiteral("/settings/mfa"), Open::push},
         {QStringLiteral("/settings/mfa/setup"), QStringLiteral("/settings/mfa/setup"), Open::push},
+        // Two-factor sign-in just set up: back from the codes the user saved.
+        reachedFrom(
+            {QStringLiteral("/settings/mfa"), QStringLiteral("/settings/mfa?after=setup"), Open::push},
+            QStringLiteral("/settings/mfa"),
+            {QStringLiteral("#mfa.setup"), QStringLiteral("#mfaSetup.copyKey"),
+             QStringLiteral("#mfaSetup.next"), QStringLiteral("totp:#mfaSetup.code"),
+             QStringLiteral("#mfaSetup.verify"), QStringLiteral("#mfaSetup.saved")}),
         {QStringLiteral("/settings/reminders"), QStringLiteral("/settings/reminders"), Open::push},
         {QStringLiteral("/settings/voicemail"), QStringLiteral("/settings/voicemail"), Open::push},
         {QStringLiteral("/settings/voice-recognition"), QStringLiteral("/settings/voice-recognition"),
