@@ -87,5 +87,31 @@ TEST_F(FailedRequestKeyboardTest, CancelScheduledChangeKeepsTheKeyboardWhenItFai
     EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget())) << focusName();
 }
 
+// A settings switch turned by the keyboard whose change the service refuses:
+// the page rebuilds with the switch disabled while the change is saved.
+TEST_F(FailedRequestKeyboardTest, ASettingsSwitchKeepsTheKeyboardWhenItsChangeFails) {
+    router.go(QStringLiteral("/build"));
+    router.push(QStringLiteral("/settings/notifications"));
+    const QString name = QStringLiteral("notifications.mute_call_notifications.switch");
+    QWidget* toggle = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* w : root->findChildren<QWidget*>(name))
+                toggle = w->isVisible() && w->isEnabled() ? w : toggle;
+            return toggle != nullptr;
+        },
+        20000));
+    waitUntil([] { return false; }, 300);
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == toggle; }));
+    testing::failChanges(account->control());
+    const size_t before = changes();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
+    waitUntil([] { return false; }, 800);
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_TRUE(f && f->objectName() == name && f->isVisible()) << focusName();
+}
+
 } // namespace
 } // namespace velquin

@@ -146,6 +146,13 @@ void SettingsPage::setBody(QWidget* body) {
     if (!focused.isEmpty()) {
         if (auto* again = body->findChild<QWidget*>(focused); again && again->isEnabled()) {
             target = again;
+        } else if (again) {
+            // The same control, disabled while its change is saved: the page
+            // holds the keyboard for it, not the first control, so a failed
+            // save finds the keyboard where it was.
+            parkedFocus_ = focused;
+            setFocus(Qt::OtherFocusReason);
+            return;
         }
     }
     if (!target) {
