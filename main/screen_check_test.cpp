@@ -1013,7 +1013,7 @@ protected:
     void noteNow(const QString& surface, const QString& suffix, std::vector<Finding> found) {
         if (found.empty())
             return;
-        const QString picture = picturePath(suffix);
+        const QString picture = picturePath(suffix + QString::number(++closingPictures));
         pictures.push_back({picture, root->grab().toImage()});
         note(surface, picture, std::move(found));
     }
@@ -1042,34 +1042,44 @@ protected:
         QElapsedTimer spent;
         spent.start();
         const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
+        // With changes failing, the page's own requests first (a surface
+        // only closed by Escape), then the surfaces' own ways.
         QSet<QString> pressed;
-        for (int round = 0; round < 200; ++round) {
-            if (!whole && spent.elapsed() > kClosingsMs)
-                break;
-            if (!root || SessionPresence::instance().present() == std::optional<bool>(false))
-                break;
-            if ((router.currentLocation() != location || view()->currentModal()) && !returnTo(location))
-                break;
-            const QList<QWidget*> controls = pageControls();
-            const QStringList keys = controlKeys(controls);
-            qsizetype next = -1;
-            for (qsizetype i = 0; i < keys.size() && next < 0; ++i) {
-                if (!pressed.contains(keys[i]))
-                    next = i;
+        QStringList surfaces;
+        for (int pass = failing ? 0 : 1; pass < 2; ++pass) {
+            for (int round = 0; round < 200; ++round) {
+                if (!whole && spent.elapsed() > kClosingsMs)
+                    return;
+                if (!root || SessionPresence::instance().present() == std::optional<bool>(false))
+                    return;
+                if ((router.currentLocation() != location || view()->currentModal()) && !returnTo(location))
+                    return;
+                const QList<QWidget*> controls = pageControls();
+                const QStringList keys = controlKeys(controls);
+                qsizetype next = -1;
+                for (qsizetype i = 0; i < keys.size() && next < 0; ++i) {
+                    if (pass == 0 ? !pressed.contains(keys[i])
+                                  : surfaces.contains(keys[i]) || !pressed.contains(keys[i]))
+                        next = i;
+                }
+                if (next < 0)
+                    break;
+                pressed.insert(keys[next]);
+                surfaces.removeAll(keys[next]);
+                QPointer<QWidget> control = controls[next];
+                scrollTo(control);
+                if (!control || testing::visibleRect(control).isEmpty())
+                    continue;
+                if (pressClosing(control, keys[next], failing, location, pass == 0))
+                    surfaces << keys[next];
+                closeLeftOver();
             }
-            if (next < 0)
-                break;
-            pressed.insert(keys[next]);
-            QPointer<QWidget> control = controls[next];
-            scrollTo(control);
-            if (!control || testing::visibleRect(control).isEmpty())
-                continue;
-            pressClosing(control, keys[next], failing, location);
-            closeLeftOver();
         }
     }
-    // One control of the page pressed, and what follows.
-    void pressClosing(QPointer<QWidget> control, const QString& key, bool failing, const QString& location) {
+    // One control of the page pressed, and what follows; true when it opened
+    // a surface (with escapeOnly, closed by Escape alone).
+    bool pressClosing(QPointer<QWidget> control, const QString& key, bool failing, const QString& location,
+                      bool escapeOnly) {
         const QString name = testing::describe(control);
         const QRect stood = testing::visibleRect(control);
         const QString label = QStringLiteral("pressed ") + name +
@@ -1081,11 +1091,11 @@ protected:
         clickOnce(control, failing);
         calm(150);
         if (router.currentLocation() != location)
-            return;
+            return false;
         QPointer<QWidget> surface = surfaceOver(nullptr);
         if (!surface || surface == QApplication::activePopupWidget()) {
             if (!failing || !changedSince(before))
-                return;
+                return false;
             endRequests();
             QWidget* now = control ? control.data() : controlByKey(userPage(), key);
             if (tracing())
@@ -1095,23 +1105,23 @@ protected:
                 noteNow(label, QStringLiteral("_failed"),
                         testing::focusAfterFailedRequestRules(userPage(), now, name, stood,
                                                               QApplication::focusWidget()));
-            return;
+            return false;
         }
         // Each of the surface's controls in turn, the surface opened again
         // once one has closed it.
         QSet<QString> tried;
-        for (int round = 0; round < kMaxClosingsPerSurface; ++round) {
+        for (int round = 0; round < (escapeOnly ? 0 : kMaxClosingsPerSurface); ++round) {
             if (!surface || !surface->isVisible()) {
                 QWidget* opener = control ? control.data() : controlByKey(userPage(), key);
                 if (!opener || testing::visibleRect(opener).isEmpty())
-                    return;
+                    return true;
                 opener->setFocus(Qt::TabFocusReason);
                 clickOnce(opener, failing);
                 calm(150);
                 surface = surfaceOver(nullptr);
                 if (router.currentLocation() != location || !surface ||
                     surface == QApplication::activePopupWidget())
-                    return;
+                    return true;
             }
             QList<QWidget*> inner;
             for (QWidget* w : surface->findChildren<QWidget*>()) {
@@ -1159,7 +1169,7 @@ protected:
             if (changed)
                 endRequests();
             if (router.currentLocation() != location)
-                return;
+                return true;
             const QString closedBy = label + QStringLiteral(" > ") + wayName;
             if (surface && surface->isVisible() && !surfaceOver(surface)) {
                 // Still open: a failure is told there, the keyboard kept.
@@ -1180,17 +1190,18 @@ protected:
                                                   name, stood, QApplication::focusWidget()));
         }
         if (!surface || !surface->isVisible())
-            return;
+            return true;
         QPointer<QWidget> keyAt = QApplication::focusWidget();
         QTest::keyClick(keyAt ? keyAt.data() : surface.data(), Qt::Key_Escape);
         waitUntil([&] { return !surface || !surface->isVisible(); }, 1000);
         calm();
         if (surface && surface->isVisible())
-            return; // Escape's own rule speaks of it
+            return true; // Escape's own rule speaks of it
         noteNow(label + QStringLiteral(" > Escape"), QStringLiteral("_closed"),
                 testing::focusAfterCloseRules(userPage(),
                                               control ? control.data() : controlByKey(userPage(), key), name,
                                               stood, QApplication::focusWidget()));
+        return true;
     }
 
     // Each finding not in the known table fails the case; every picture a
@@ -1262,6 +1273,7 @@ protected:
     QString reachedBy;
     QString leftTo;
     QPointer<QWidget> focusAtOpen;
+    int closingPictures = 0;
     struct Seen {
         QString surface;
         QString picture;

@@ -1625,7 +1625,10 @@ std::vector<Finding> keyboardStaysNear(const QString& rule, const QString& why, 
                                        const QWidget* focused) {
     const auto* taker = opener ? focusTaker(const_cast<QWidget*>(opener)) : nullptr;
     if (opener && opener->isVisible() && !visibleRect(opener).isEmpty()) {
-        if (focused && (focused == opener || focused == taker || opener->isAncestorOf(focused)))
+        // On it, inside it, or on the control that holds it (a chip's surface).
+        if (focused &&
+            (focused == opener || focused == taker || opener->isAncestorOf(focused) ||
+             (focused != layer && focused->isAncestorOf(opener) && (focused->focusPolicy() & Qt::TabFocus))))
             return {};
         return {{rule, openerName, why + QStringLiteral("the focus went to ") + describe(focused)}};
     }
