@@ -1028,7 +1028,7 @@ protected:
     // opens is closed each way it closes (each of its own controls, in turn,
     // on a fresh opening, then Escape), the keyboard back on its opener.
     // The failed state's case does it with failures, the empty state's with
-    // answers, so the share spreads the closings over the route's cases.
+    // answers (where the loaded case's pressing closes each surface once).
     void checkClosings(bool failing) {
         closeLeftOver();
         if (view()->currentModal())
@@ -1261,7 +1261,7 @@ protected:
     static constexpr int kPressingMs = 3500;
     static constexpr int kPressingInsideMs = 1500;
     // The test command's time for the closings and failures of each page.
-    static constexpr int kClosingsMs = 3000;
+    static constexpr int kClosingsMs = 2000;
     static constexpr int kMaxClosingsPerSurface = 8;
     // The least inner space a sheet's or card's texts keep from its sides.
     static constexpr int kMinInset = 12;
@@ -1311,7 +1311,11 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
         checkEscape(reachedBy);
     checkEscapeWhenReachedByGo();
     lap("escape");
-    if (param().state == ScreenState::failed || param().state == ScreenState::empty)
+    // The test command closes with changes failing; the script also with
+    // changes answered.
+    if (param().state == ScreenState::failed ||
+        (param().state == ScreenState::empty &&
+         qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1))
         checkClosings(param().state == ScreenState::failed);
     lap("closings");
     report();

@@ -170,13 +170,6 @@ const std::vector<CheckRoute>& checkRoutes() {
          }},
         {QStringLiteral("/settings/mfa"), QStringLiteral("/settings/mfa"), Open::push},
         {QStringLiteral("/settings/mfa/setup"), QStringLiteral("/settings/mfa/setup"), Open::push},
-        // Two-factor sign-in just set up: back from the codes the user saved.
-        reachedFrom(
-            {QStringLiteral("/settings/mfa"), QStringLiteral("/settings/mfa?after=setup"), Open::push},
-            QStringLiteral("/settings/mfa"),
-            {QStringLiteral("#mfa.setup"), QStringLiteral("#mfaSetup.copyKey"),
-             QStringLiteral("#mfaSetup.next"), QStringLiteral("totp:#mfaSetup.code"),
-             QStringLiteral("#mfaSetup.verify"), QStringLiteral("#mfaSetup.saved")}),
         {QStringLiteral("/settings/reminders"), QStringLiteral("/settings/reminders"), Open::push},
         {QStringLiteral("/settings/voicemail"), QStringLiteral("/settings/voicemail"), Open::push},
         {QStringLiteral("/settings/voice-recognition"), QStringLiteral("/settings/voice-recognition"),
@@ -274,6 +267,13 @@ const std::vector<CheckRoute>& checkRoutes() {
         // last, so that the rows above keep the looks the share gives them.
         {QStringLiteral("/build/:capability"), QStringLiteral("/build/ai_assistant"), Open::go},
         {QStringLiteral("/build/:capability"), QStringLiteral("/build/meeting_recorder"), Open::go},
+        // The two-factor page just set up: back from the codes the user saved.
+        reachedFrom(
+            {QStringLiteral("/settings/mfa"), QStringLiteral("/settings/mfa?after=setup"), Open::push},
+            QStringLiteral("/settings/mfa"),
+            {QStringLiteral("#mfa.setup"), QStringLiteral("#mfaSetup.copyKey"),
+             QStringLiteral("#mfaSetup.next"), QStringLiteral("totp:#mfaSetup.code"),
+             QStringLiteral("#mfaSetup.verify"), QStringLiteral("#mfaSetup.saved")}),
     };
     return rows;
 }

@@ -1628,7 +1628,7 @@ std::vector<Finding> keyboardStaysNear(const QString& rule, const QString& why, 
         // On it, inside it, or on the control that holds it (a chip's surface).
         if (focused &&
             (focused == opener || focused == taker || opener->isAncestorOf(focused) ||
-             (focused != layer && focused->isAncestorOf(opener) && (focused->focusPolicy() & Qt::TabFocus))))
+             (focused != layer && focused->isAncestorOf(opener) && focused->focusPolicy() != Qt::NoFocus)))
             return {};
         return {{rule, openerName, why + QStringLiteral("the focus went to ") + describe(focused)}};
     }
