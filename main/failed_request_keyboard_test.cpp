@@ -113,5 +113,34 @@ TEST_F(FailedRequestKeyboardTest, ASettingsSwitchKeepsTheKeyboardWhenItsChangeFa
     EXPECT_TRUE(f && f->objectName() == name && f->isVisible()) << focusName();
 }
 
+// A reminder chip chosen by the keyboard whose change the service refuses:
+// the keyboard comes back to the chip's own control, not to the chip's frame,
+// which takes no keys.
+TEST_F(FailedRequestKeyboardTest, AChipKeepsTheKeyboardOnItsControlWhenItsChangeFails) {
+    router.go(QStringLiteral("/build"));
+    router.push(QStringLiteral("/settings/reminders"));
+    const QString name = QStringLiteral("reminders.default.1");
+    const auto surface = [&]() -> QWidget* {
+        for (QWidget* chip : root->findChildren<QWidget*>(name)) {
+            for (QWidget* w : chip->findChildren<QWidget*>()) {
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                    return w;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return surface() != nullptr; }, 20000));
+    waitUntil([] { return false; }, 300);
+    QWidget* control = surface();
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == control; }));
+    testing::failChanges(account->control());
+    const size_t before = changes();
+    QTest::keyClick(control, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
+    waitUntil([] { return false; }, 800);
+    EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget() == surface()) << focusName();
+}
+
 } // namespace
 } // namespace velquin
