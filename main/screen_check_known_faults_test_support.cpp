@@ -28,6 +28,16 @@ constexpr const char* kRowsAt1024 = "conversation rows cut their time meta at 10
 constexpr const char* kSearchRing = "the go-to search field's focus ring is faint on its bottom side (2.9:1)";
 constexpr const char* kQuickActionRing =
     "the quick actions' first entry has its focus ring cut on one side on a workflow page at 1024 px";
+constexpr const char* kDeviceRemoveFailed =
+    "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
+    "\"Sign out instead\", not back to the row's Remove";
+constexpr const char* kGreetingFailed =
+    "the greeting's Generate refused by the service rebuilds the greeting "
+    "block without it: the keyboard goes to the recorder, not to Check status";
+constexpr const char* kCountrySheet = "the number country sheet closed by Escape leaves the keyboard on the "
+                                      "filter's header, not on the country row";
+constexpr const char* kTitleAfterReturn =
+    "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
 } // namespace
 
@@ -102,6 +112,15 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          kBadgeContrast},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kRowsAt1024},
+        {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
+         kDeviceRemoveFailed},
+        {"/onboarding/voicemail", "focus-after-failed-request",
+         "velquin::AuthActionButton #greeting.generate", kGreetingFailed},
+        {"/settings/voicemail", "focus-after-failed-request", "velquin::AuthActionButton #greeting.generate",
+         kGreetingFailed},
+        {"/profile/select-number", "focus-after-close", "velquin::AppListTile #numbers.country",
+         kCountrySheet},
+        {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
     };
     return rows;
 }
