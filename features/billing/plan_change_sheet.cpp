@@ -368,10 +368,10 @@ void PlanChangeSheet::render() {
         primary_->setLabel(f.confirmLabel());
         primaryEnabled = f.canConfirm();
     }
-    // Hidden with the keyboard while the preview is read again: Qt passes
-    // the keyboard on (to the close button); it comes back with the button
-    // unless the user has moved it since.
-    const bool hiding = !primaryShown && primary_->isVisible() && primary_->hasFocus();
+    // Hidden or disabled with the keyboard while the preview is read again:
+    // Qt passes the keyboard on (to the close button); it comes back with the
+    // button unless the user has moved it since.
+    const bool hiding = (!primaryShown || !primaryEnabled) && primary_->isVisible() && primary_->hasFocus();
     primary_->setVisible(primaryShown);
     primary_->setEnabled(primaryEnabled);
     primary_->setBusy(s.busy);
@@ -381,7 +381,8 @@ void PlanChangeSheet::render() {
     } else if (primaryShown && primaryEnabled && primaryAway_) {
         primaryAway_ = false;
         QWidget* focused = QApplication::focusWidget();
-        if (!focused || focused == primaryPassedTo_.data())
+        // Where Qt or the modal put it meanwhile: nowhere, the close button.
+        if (!focused || focused == primaryPassedTo_.data() || focused == close_ || focused == this)
             primary_->setFocus(Qt::OtherFocusReason);
     }
     secondary_->setVisible(body && f.offersSecondaryAtRenewal());
