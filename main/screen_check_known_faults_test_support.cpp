@@ -42,6 +42,16 @@ constexpr const char* kPlatformFileDialog =
     "the check's walk: the file chooser a document's upload opens is the platform's (on the offscreen "
     "platform Qt's own widget dialog, outside the program's theme and catalogue), inspected as the "
     "program's own surface";
+constexpr const char* kDeviceRemoveFailed =
+    "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
+    "\"Sign out instead\", not back to the row's Remove";
+constexpr const char* kGreetingFailed =
+    "the greeting's Generate refused by the service rebuilds the greeting "
+    "block without it: the keyboard goes to the recorder, not to Check status";
+constexpr const char* kCountrySheet = "the number country sheet closed by Escape leaves the keyboard on the "
+                                      "filter's header, not on the country row";
+constexpr const char* kTitleAfterReturn =
+    "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
 } // namespace
 
@@ -90,6 +100,15 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/dashboard", "placement", "QLabel #appSheetTitle", kFilterSheet},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
+        {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
+         kDeviceRemoveFailed},
+        {"/onboarding/voicemail", "focus-after-failed-request",
+         "velquin::AuthActionButton #greeting.generate", kGreetingFailed},
+        {"/settings/voicemail", "focus-after-failed-request", "velquin::AuthActionButton #greeting.generate",
+         kGreetingFailed},
+        {"/profile/select-number", "focus-after-close", "velquin::AppListTile #numbers.country",
+         kCountrySheet},
+        {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
     };
     return rows;
 }

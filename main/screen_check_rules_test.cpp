@@ -556,6 +556,62 @@ TEST_F(ScreenRulesTest, AClosedSurfaceHandsTheKeyboardBackToItsOpener) {
         rulesOf(focusAfterCloseRules(&window, nullptr, QStringLiteral("Opener"), stood, nullptr)).size(), 1);
 }
 
+// A failed request leaves the keyboard where it was: on the control that
+// started it, on the one a rebuild put in its place, or with that one gone
+// on the nearest control of the page; never on the rail beside the page,
+// where the next Enter leaves it.
+TEST_F(ScreenRulesTest, AFailedRequestLeavesTheKeyboardWhereItWas) {
+    auto* rail = new QPushButton(QStringLiteral("Build"), &window);
+    rail->setObjectName(QStringLiteral("rail.build"));
+    rail->setGeometry(0, 0, 80, 30);
+    auto* page = new QWidget(&window);
+    page->setGeometry(90, 0, 310, 300);
+    auto* plans = new QPushButton(QStringLiteral("Plans"), page);
+    plans->setGeometry(10, 10, 120, 30);
+    auto* far = new QPushButton(QStringLiteral("Help"), page);
+    far->setGeometry(10, 250, 120, 30);
+    // The page's last stop: the window's next one is the rail's.
+    auto* action = new QPushButton(QStringLiteral("Cancel scheduled change"), page);
+    action->setGeometry(10, 60, 200, 30);
+    ASSERT_NO_FATAL_FAILURE(show());
+    action->setFocus(Qt::TabFocusReason);
+    const QRect stood(action->mapTo(&window, QPoint()), action->size());
+    const QString name = QStringLiteral("Cancel scheduled change");
+    // The page rebuilds the banner while the request runs: the control
+    // hidden with the keyboard, Qt hands it to the window's next stop.
+    action->hide();
+    QWidget* passedTo = QApplication::focusWidget();
+    ASSERT_EQ(passedTo, rail);
+    auto* rebuilt = new QPushButton(name, page);
+    rebuilt->setGeometry(10, 60, 200, 30);
+    rebuilt->show();
+    const struct {
+        const char* what;
+        QWidget* pressed;
+        QWidget* focused;
+        bool found;
+    } cases[] = {
+        {"on the control again", rebuilt, rebuilt, false},
+        {"where Qt passed it, on the rail", rebuilt, passedTo, true},
+        {"on another control of the page", rebuilt, far, true},
+        {"on nothing", rebuilt, nullptr, true},
+        {"the control gone, on the nearest one", nullptr, plans, false},
+        {"the control gone, on the rail", nullptr, rail, true},
+        {"the control gone, on a far one", nullptr, far, true},
+    };
+    rebuilt->hide();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rebuilt->setVisible(c.pressed != nullptr);
+        const std::vector<Finding> found =
+            focusAfterFailedRequestRules(page, c.pressed, name, stood, c.focused);
+        if (c.found)
+            EXPECT_EQ(rulesOf(found), QStringList{QStringLiteral("focus-after-failed-request: ") + name});
+        else
+            EXPECT_TRUE(found.empty()) << rulesOf(found).join(u'\n').toStdString();
+    }
+}
+
 // Escape leaves from wherever the keyboard is in the window: a shortcut of
 // the page alone is dead while the keyboard is in the title bar.
 TEST_F(ScreenRulesTest, EscapeLeavesWhereverTheKeyboardIs) {

@@ -29,15 +29,18 @@
 #include "tools/testing/screen_rules.h"
 #include "tools/testing/screen_surface_rules.h"
 #include "tools/testing/test_support.h"
+#include "tools/testing/totp.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QNetworkReply>
 #include <QScrollArea>
@@ -356,6 +359,23 @@ protected:
         calm(50);
         return true;
     }
+    // Types the authenticator's code for the key on the clipboard (a step
+    // before copied it) into the field a step names.
+    bool typeCode(const QString& step) {
+        QRect row;
+        QWidget* control = nullptr;
+        if (!waitUntil([&] { return (control = openerControl(step, row)) != nullptr; }, 2000))
+            return false;
+        auto* field = qobject_cast<QLineEdit*>(control) ? qobject_cast<QLineEdit*>(control)
+                                                        : control->findChild<QLineEdit*>();
+        if (!field)
+            return false;
+        const std::string key = QGuiApplication::clipboard()->text().remove(u' ').toStdString();
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(field, QString::fromStdString(testing::totp::codeAt(key, std::time(nullptr))));
+        calm(100);
+        return true;
+    }
     // Clicks what a step names where a user clicks it; false when it is not there.
     bool pressStep(const QString& step) {
         QRect row;
@@ -413,21 +433,28 @@ protected:
             return false;
         waitUntil([&] { return !requestsUnderWay(); }, 4000);
         calm(200);
+        // An opener that leads through other pages back to its own.
+        bool wentOn = false;
         for (qsizetype i = 0; i < r.opener.size(); ++i) {
-            const QString& step = r.opener[i];
-            if (late && i == r.opener.size() - 1)
+            const QString& given = r.opener[i];
+            const bool last = i == r.opener.size() - 1;
+            if (late && last)
                 playState();
-            if (step.startsWith(u'#') && step.contains(u'=')) {
-                if (typeInto(step))
+            if (given.startsWith(u'#') && given.contains(u'=')) {
+                if (typeInto(given))
                     continue;
                 if (param().state == ScreenState::loaded)
                     note(QStringLiteral("page"), picturePath(),
-                         {{QStringLiteral("opener"), step,
+                         {{QStringLiteral("opener"), given,
                            QStringLiteral("no such field on ") + r.from + QStringLiteral(" to open ") +
                                r.location}});
                 return false;
             }
-            if (!pressStep(step)) {
+            // "totp:<step>": the authenticator's code for the key a step
+            // before copied, typed into the field.
+            const bool typesCode = given.startsWith(QLatin1String("totp:"));
+            const QString step = typesCode ? given.mid(5) : given;
+            if (typesCode ? !typeCode(step) : !pressStep(step)) {
                 if (param().state == ScreenState::loaded)
                     note(QStringLiteral("page"), picturePath(),
                          {{QStringLiteral("opener"), step,
@@ -438,13 +465,20 @@ protected:
                 settle();
                 return false;
             }
+            if (!(late && last))
+                waitUntil([&] { return !requestsUnderWay(); }, 3000);
+            wentOn = wentOn || router.currentLocation() != r.from;
         }
         const bool there = waitUntil(
             [&] {
                 if (r.sheet)
                     return router.currentLocation() == r.from && surfaceOver(nullptr) != nullptr;
-                // The last press leads on, not only the ones before it.
-                return router.currentLocation() != pressedOn && isBuiltScreen(page()) && page()->isVisible();
+                // The last press leads on, not only the ones before it; an
+                // opener that comes back to its own page has been elsewhere.
+                const bool arrived = QUrl(r.location).path() == r.from
+                                         ? wentOn && router.currentLocation() == r.from
+                                         : router.currentLocation() != pressedOn;
+                return arrived && isBuiltScreen(page()) && page()->isVisible();
             },
             5000);
         if (!there) {
@@ -1148,6 +1182,250 @@ protected:
                                                sheetOpenerRect, QApplication::focusWidget()));
     }
 
+    // Whether a request that changes something went out since the service
+    // had recorded `before` requests.
+    bool changedSince(size_t before) const {
+        const auto all = service.requests();
+        return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end(),
+                           [](const fake::RecordedRequest& r) { return r.method != "GET"; });
+    }
+    // A click where a user clicks, or with keys the Space key on the control
+    // that holds the keyboard; a menu that runs its own loop is closed from
+    // inside it (its entries are pressed where menus are checked).
+    void clickOnce(QWidget* control, bool keys = false) {
+        QPointer<QWidget> pressed(control);
+        bool clicking = true;
+        QTimer inside;
+        inside.setSingleShot(true);
+        QObject::connect(&inside, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget(); clicking && popup)
+                popup->close();
+        });
+        inside.start(400);
+        QWidget* focused = QApplication::focusWidget();
+        if (keys && focused && (focused == control || control->isAncestorOf(focused))) {
+            QTest::keyPress(focused, Qt::Key_Space);
+            if (QApplication::focusWidget())
+                QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+            clicking = false;
+            inside.stop();
+            return;
+        }
+        const QRect at = testing::visibleRect(control);
+        const QPoint point = control->mapFrom(control->window(), at.center());
+        QTest::mousePress(control, Qt::LeftButton, {}, point);
+        if (pressed)
+            QTest::mouseRelease(pressed, Qt::LeftButton, {}, point);
+        clicking = false;
+        inside.stop();
+    }
+    // The control of a layer a key of controlKeys names, as a rebuild left it.
+    QWidget* controlByKey(QWidget* layer, const QString& key) const {
+        if (!layer)
+            return nullptr;
+        QList<QWidget*> controls;
+        for (QWidget* w : layer->findChildren<QWidget*>()) {
+            if (testing::isPressable(w) && w->isVisible() && !spared(w))
+                controls << w;
+        }
+        const qsizetype at = controlKeys(controls).indexOf(key);
+        return at < 0 ? nullptr : controls[at];
+    }
+    // Findings of the keyboard with the window as it stands.
+    void noteNow(const QString& surface, const QString& suffix, std::vector<Finding> found) {
+        if (found.empty())
+            return;
+        const QString picture = picturePath(suffix + QString::number(++closingPictures));
+        pictures.push_back({picture, root->grab().toImage()});
+        note(surface, picture, std::move(found));
+    }
+    void endRequests() {
+        waitUntil([&] { return !requestsUnderWay(); }, 3000);
+        calm(200);
+    }
+
+    // The page read again as loaded, then each of its controls pressed with
+    // every change refused by the stand-in (failing) or answered: a failed
+    // request leaves the keyboard where it was, and each surface a control
+    // opens is closed each way it closes (each of its own controls, in turn,
+    // on a fresh opening, then Escape), the keyboard back on its opener.
+    // The failed state's case does it with failures, the empty state's with
+    // answers (where the loaded case's pressing closes each surface once).
+    void checkClosings(bool failing) {
+        closeLeftOver();
+        if (view()->currentModal())
+            view()->closeModal();
+        account->control().clear();
+        if (!reopenAsAtFirst())
+            return;
+        if (failing)
+            testing::failChanges(account->control());
+        const QString location = router.currentLocation();
+        QElapsedTimer spent;
+        spent.start();
+        const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
+        // With changes failing, the page's own requests first (a surface
+        // only closed by Escape), then the surfaces' own ways.
+        QSet<QString> pressed;
+        QStringList surfaces;
+        for (int pass = failing ? 0 : 1; pass < 2; ++pass) {
+            for (int round = 0; round < 200; ++round) {
+                if (!whole && spent.elapsed() > kClosingsMs)
+                    return;
+                if (!root || SessionPresence::instance().present() == std::optional<bool>(false))
+                    return;
+                if ((router.currentLocation() != location || view()->currentModal()) && !returnTo(location))
+                    return;
+                const QList<QWidget*> controls = pageControls();
+                const QStringList keys = controlKeys(controls);
+                qsizetype next = -1;
+                for (qsizetype i = 0; i < keys.size() && next < 0; ++i) {
+                    if (pass == 0 ? !pressed.contains(keys[i])
+                                  : surfaces.contains(keys[i]) || !pressed.contains(keys[i]))
+                        next = i;
+                }
+                if (next < 0)
+                    break;
+                pressed.insert(keys[next]);
+                surfaces.removeAll(keys[next]);
+                QPointer<QWidget> control = controls[next];
+                scrollTo(control);
+                if (!control || testing::visibleRect(control).isEmpty())
+                    continue;
+                if (pressClosing(control, keys[next], failing, location, pass == 0))
+                    surfaces << keys[next];
+                closeLeftOver();
+            }
+        }
+    }
+    // One control of the page pressed, and what follows; true when it opened
+    // a surface (with escapeOnly, closed by Escape alone).
+    bool pressClosing(QPointer<QWidget> control, const QString& key, bool failing, const QString& location,
+                      bool escapeOnly) {
+        const QString name = testing::describe(control);
+        const QRect stood = testing::visibleRect(control);
+        const QString label = QStringLiteral("pressed ") + name +
+                              (failing ? QStringLiteral(", its changes failing") : QString());
+        if (tracing())
+            qInfo().noquote() << "closings:" << label;
+        control->setFocus(Qt::TabFocusReason);
+        size_t before = service.requests().size();
+        clickOnce(control, failing);
+        calm(150);
+        if (router.currentLocation() != location)
+            return false;
+        QPointer<QWidget> surface = surfaceOver(nullptr);
+        if (!surface || surface == QApplication::activePopupWidget()) {
+            if (!failing || !changedSince(before))
+                return false;
+            endRequests();
+            QWidget* now = control ? control.data() : controlByKey(userPage(), key);
+            if (tracing())
+                qInfo().noquote() << "closings:   failed; the keyboard on"
+                                  << testing::describe(QApplication::focusWidget());
+            if (router.currentLocation() == location && !surfaceOver(nullptr))
+                noteNow(label, QStringLiteral("_failed"),
+                        testing::focusAfterFailedRequestRules(userPage(), now, name, stood,
+                                                              QApplication::focusWidget()));
+            return false;
+        }
+        // Each of the surface's controls in turn, the surface opened again
+        // once one has closed it.
+        QSet<QString> tried;
+        for (int round = 0; round < (escapeOnly ? 0 : kMaxClosingsPerSurface); ++round) {
+            if (!surface || !surface->isVisible()) {
+                QWidget* opener = control ? control.data() : controlByKey(userPage(), key);
+                if (!opener || testing::visibleRect(opener).isEmpty())
+                    return true;
+                opener->setFocus(Qt::TabFocusReason);
+                clickOnce(opener, failing);
+                calm(150);
+                surface = surfaceOver(nullptr);
+                if (router.currentLocation() != location || !surface ||
+                    surface == QApplication::activePopupWidget())
+                    return true;
+            }
+            QList<QWidget*> inner;
+            for (QWidget* w : surface->findChildren<QWidget*>()) {
+                if (testing::isPressable(w) && w->isVisible() && w->isEnabled() && !spared(w))
+                    inner << w;
+            }
+            const QStringList keys = controlKeys(inner);
+            qsizetype next = -1;
+            for (qsizetype i = 0; i < keys.size() && next < 0; ++i) {
+                if (!tried.contains(keys[i]))
+                    next = i;
+            }
+            if (next < 0)
+                break;
+            tried.insert(keys[next]);
+            QPointer<QWidget> way = inner[next];
+            scrollTo(way);
+            if (!way || testing::visibleRect(way).isEmpty())
+                continue;
+            const QString wayName = testing::describe(way);
+            if (tracing())
+                qInfo().noquote() << "closings:   >" << wayName;
+            const QRect wayStood = testing::visibleRect(way);
+            way->setFocus(Qt::TabFocusReason);
+            before = service.requests().size();
+            clickOnce(way, failing);
+            calm(150);
+            // A confirmation of its own: confirmed.
+            if (QWidget* asks = surfaceOver(surface); asks && asks != QApplication::activePopupWidget()) {
+                QPointer<QWidget> watched(asks);
+                auto* confirm = asks->findChild<QWidget*>(QStringLiteral("appDialogConfirm"));
+                if (confirm && confirm->isVisible() && confirm->isEnabled()) {
+                    confirm->setFocus(Qt::TabFocusReason);
+                    clickOnce(confirm, failing);
+                    calm(150);
+                }
+                if (watched && watched->isVisible() && surfaceOver(surface) == watched) {
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                                : watched.data(),
+                                    Qt::Key_Escape);
+                    calm();
+                }
+            }
+            const bool changed = changedSince(before);
+            if (changed)
+                endRequests();
+            if (router.currentLocation() != location)
+                return true;
+            const QString closedBy = label + QStringLiteral(" > ") + wayName;
+            if (surface && surface->isVisible() && !surfaceOver(surface)) {
+                // Still open: a failure is told there, the keyboard kept.
+                if (failing && changed) {
+                    QWidget* now = way ? way.data() : controlByKey(surface, keys[next]);
+                    noteNow(closedBy, QStringLiteral("_failed"),
+                            testing::focusAfterFailedRequestRules(surface, now, wayName, wayStood,
+                                                                  QApplication::focusWidget()));
+                }
+                continue;
+            }
+            if (surface && surface->isVisible())
+                break; // something else stands over it
+            calm();
+            noteNow(closedBy, QStringLiteral("_closed"),
+                    testing::focusAfterCloseRules(userPage(),
+                                                  control ? control.data() : controlByKey(userPage(), key),
+                                                  name, stood, QApplication::focusWidget()));
+        }
+        if (!surface || !surface->isVisible())
+            return true;
+        QPointer<QWidget> keyAt = QApplication::focusWidget();
+        QTest::keyClick(keyAt ? keyAt.data() : surface.data(), Qt::Key_Escape);
+        waitUntil([&] { return !surface || !surface->isVisible(); }, 1000);
+        calm();
+        if (surface && surface->isVisible())
+            return true; // Escape's own rule speaks of it
+        noteNow(label + QStringLiteral(" > Escape"), QStringLiteral("_closed"),
+                testing::focusAfterCloseRules(userPage(),
+                                              control ? control.data() : controlByKey(userPage(), key), name,
+                                              stood, QApplication::focusWidget()));
+        return true;
+    }
+
     // Each finding not in the known table fails the case; every picture a
     // finding names is written.
     void report() {
@@ -1204,6 +1482,9 @@ protected:
     static constexpr int kMaxOpenedPerPage = 12;
     static constexpr int kPressingMs = 3500;
     static constexpr int kPressingInsideMs = 1500;
+    // The test command's time for the closings and failures of each page.
+    static constexpr int kClosingsMs = 2000;
+    static constexpr int kMaxClosingsPerSurface = 8;
     // The least inner space a sheet's or card's texts keep from its sides.
     static constexpr int kMinInset = 12;
     std::unique_ptr<fake::StandInAccount> account;
@@ -1220,6 +1501,7 @@ protected:
     // Where the opener's last press was made.
     QString pressedOn;
     bool statePlayed = false;
+    int closingPictures = 0;
     struct Seen {
         QString surface;
         QString picture;
@@ -1267,6 +1549,13 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     checkEscapeWhenReachedByGo();
     lap("escape");
     checkNoticePlacement();
+    // The test command closes with changes failing; the script also with
+    // changes answered.
+    if (param().state == ScreenState::failed ||
+        (param().state == ScreenState::empty &&
+         qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1))
+        checkClosings(param().state == ScreenState::failed);
+    lap("closings");
     report();
     lap("report");
 }

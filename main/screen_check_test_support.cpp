@@ -73,6 +73,15 @@ void playState(fake::ServiceControl& control, ScreenState state) {
         control.answer("*", path, {});
 }
 
+void failChanges(fake::ServiceControl& control) {
+    control.clear();
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+        control.answer(
+            method, "/*",
+            {.status = 500, .body = {{"error", "Internal server error"}, {"code", "internal_error"}}});
+    control.answer("*", "/auth/refresh/*", {});
+}
+
 int heldReads(const fake::ServiceControl& control) {
     return control.held("*", "/*");
 }
@@ -352,6 +361,13 @@ const std::vector<CheckRoute>& checkRoutes() {
         // An event of today opened in the calendar's pane.
         openedOnPage({QStringLiteral("/calendar"), QStringLiteral("/calendar"), Open::go},
                      {QStringLiteral("Supplier call")}),
+        // The two-factor page just set up: back from the codes the user saved.
+        reachedFrom(
+            {QStringLiteral("/settings/mfa"), QStringLiteral("/settings/mfa?after=setup"), Open::push},
+            QStringLiteral("/settings/mfa"),
+            {QStringLiteral("#mfa.setup"), QStringLiteral("#mfaSetup.copyKey"),
+             QStringLiteral("#mfaSetup.next"), QStringLiteral("totp:#mfaSetup.code"),
+             QStringLiteral("#mfaSetup.verify"), QStringLiteral("#mfaSetup.saved")}),
     };
     return rows;
 }

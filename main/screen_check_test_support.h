@@ -35,6 +35,10 @@ fake::StandInAccount::Options checkAccountOptions();
 // timed-out state) until the rules are cleared, or 500 for everything. Sign-in, the token's refresh and
 // the profile always answer, so the frame stays signed in.
 void playState(fake::ServiceControl& control, ScreenState state);
+// The reads answer as the account does; every request that changes
+// something (a save, a cancel, a checkout) fails as the service fails, the
+// token's refresh aside.
+void failChanges(fake::ServiceControl& control);
 // Requests held now by the rules of the loading and timed-out states.
 int heldReads(const fake::ServiceControl& control);
 // Every text the account's answers carry (names, titles, ...), and the

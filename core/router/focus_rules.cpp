@@ -1,5 +1,7 @@
 #include "core/router/focus_rules.h"
 
+#include "core/widgets/tab_order.h"
+
 #include <QApplication>
 #include <QInputEvent>
 #include <QPointer>
@@ -120,7 +122,9 @@ bool cycleFocusWithin(QWidget* scope, bool backwards) {
     if (!scope) {
         return false;
     }
-    // The scope's tab stops in the window's focus chain order.
+    // The scope's tab stops in the window's focus chain order, its
+    // containers' reading blocks applied first as a Tab elsewhere has them.
+    applyTabBlocks(scope->window());
     std::vector<QWidget*> stops;
     int guard = 0;
     for (QWidget* w = scope->nextInFocusChain(); w && w != scope && guard < 100000;

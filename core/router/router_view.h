@@ -146,8 +146,10 @@ private:
     // Nothing of the window's shown controls has the keyboard (the view holds it).
     bool holdsKeyboard() const;
     // The keyboard to the marked control of the entry's page, or its
-    // successor; held by the view while that one is disabled.
-    void returnWhenReady(const FocusMark& mark, quint64 entryId, QPointer<QWidget> passedTo = {});
+    // successor; held by the view while that one is disabled. A rebuild's
+    // control shows a moment after its build: looked for once more then.
+    void returnWhenReady(const FocusMark& mark, quint64 entryId, QPointer<QWidget> passedTo = {},
+                         bool lookedAgain = false);
     QWidget* returnControl(quint64 entryId, QWidget* page);
     void returnToPage(const FocusMark& mark);
     ModalFocusTrap* topTrap() const;

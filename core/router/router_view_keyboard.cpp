@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -67,6 +68,70 @@ private:
     }
     QPointer<QWidget> page_;
     std::function<void()> retry_;
+};
+
+void ensureShown(QWidget* control);
+
+// A control a rebuild took away with the keyboard that comes back a moment
+// later (the page read again after its request failed): the keyboard,
+// meanwhile on the page's first control, follows it there, unless the user
+// moved it. Goes with the page, once it has moved it, or after a while.
+class MarkedControlWatch final : public QObject {
+public:
+    MarkedControlWatch(QWidget* page, FocusMark mark, std::function<bool()> mayMove)
+        : QObject(page), page_(page), mark_(std::move(mark)), mayMove_(std::move(mayMove)) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(kWatchMs, this, [this] { finish(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::EnabledChange && type != QEvent::FocusIn)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !page_ || done_)
+            return false;
+        if (type == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool chosen = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+            if (chosen && w->window() == page_->window())
+                finish();
+            return false;
+        }
+        if (!page_->isAncestorOf(w) || w->objectName() != mark_.objectName ||
+            w->accessibleName() != mark_.accessibleName || mark_.className != w->metaObject()->className())
+            return false;
+        // Once the control's own show has been handled.
+        QPointer<QWidget> control(w);
+        QPointer<MarkedControlWatch> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, control] {
+                if (!self || self->done_ || !control || !takesKeyboard(control) || !self->mayMove_())
+                    return;
+                control->setFocus(Qt::OtherFocusReason);
+                ensureShown(control);
+                self->finish();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static constexpr int kWatchMs = 10000;
+    void finish() {
+        if (done_)
+            return;
+        done_ = true;
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+    QPointer<QWidget> page_;
+    FocusMark mark_;
+    std::function<bool()> mayMove_;
+    bool done_ = false;
 };
 
 // Scrolls the scroll areas around a control that took the keyboard without
@@ -140,17 +205,40 @@ bool RouterView::holdsKeyboard() const {
     return !focused || focused == this || !focused->isVisible();
 }
 
-void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId, QPointer<QWidget> passedTo) {
+void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId, QPointer<QWidget> passedTo,
+                                 bool lookedAgain) {
     if (shownTop_ != entryId || anyModalOnScreen())
         return;
     QWidget* page = pageFor(entryId);
     QWidget* control = findMarked(page, mark, true);
+    if (!control && !lookedAgain && page) {
+        // A widget added to a shown layout shows from a queued call: the
+        // rebuild's control may stand there a turn of the loop later.
+        if (QWidget* focused = window()->focusWidget();
+            focused && focused != this && !keyboardScope(page)->isAncestorOf(focused))
+            holdKeyboard();
+        QPointer<RouterView> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, mark, entryId, passedTo] {
+                if (self && (self->holdsKeyboard() || (passedTo && passedTo->hasFocus())))
+                    self->returnWhenReady(mark, entryId, passedTo, true);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (!control) {
         // Gone for good: the next control where it stood keeps the
         // keyboard; one outside the page's content does not.
         if (passedTo && page && passedTo->hasFocus() && keyboardScope(page)->isAncestorOf(passedTo))
             return;
         focusFirstControl(entryId, passedTo);
+        if (page) {
+            QPointer<RouterView> self(this);
+            new MarkedControlWatch(page, mark, [self, entryId] {
+                return self && self->shownTop_ == entryId && !self->anyModalOnScreen();
+            });
+        }
         return;
     }
     if (control->isEnabled()) {

@@ -368,9 +368,23 @@ void PlanChangeSheet::render() {
         primary_->setLabel(f.confirmLabel());
         primaryEnabled = f.canConfirm();
     }
+    // Hidden or disabled with the keyboard while the preview is read again:
+    // Qt passes the keyboard on (to the close button); it comes back with the
+    // button unless the user has moved it since.
+    const bool hiding = (!primaryShown || !primaryEnabled) && primary_->isVisible() && primary_->hasFocus();
     primary_->setVisible(primaryShown);
     primary_->setEnabled(primaryEnabled);
     primary_->setBusy(s.busy);
+    if (hiding) {
+        primaryAway_ = true;
+        primaryPassedTo_ = QApplication::focusWidget();
+    } else if (primaryShown && primaryEnabled && primaryAway_) {
+        primaryAway_ = false;
+        QWidget* focused = QApplication::focusWidget();
+        // Where Qt or the modal put it meanwhile: nowhere, the close button.
+        if (!focused || focused == primaryPassedTo_.data() || focused == close_ || focused == this)
+            primary_->setFocus(Qt::OtherFocusReason);
+    }
     secondary_->setVisible(body && f.offersSecondaryAtRenewal());
     secondary_->setEnabled(!s.busy);
     keep_->setVisible(cancellation && primaryShown);

@@ -59,6 +59,9 @@ private:
     QWidget* details_;
     AuthActionButton* detailsToggle_;
     AuthActionButton* primary_;
+    // The primary button went with the keyboard; where Qt passed it then.
+    bool primaryAway_ = false;
+    QPointer<QWidget> primaryPassedTo_;
     AuthActionButton* secondary_;
     AuthActionButton* keep_;
     LegalLinksFooter* legal_;

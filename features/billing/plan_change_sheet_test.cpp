@@ -116,6 +116,33 @@ TEST_P(PlanChangeSheetTest, ARefusedChangeLeavesTheKeyboardOnTheConfirmButton) {
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
 }
 
+// A preview that fails twice: Retry pressed by the keyboard hides while the
+// preview is read again and comes back when it fails; the keyboard comes
+// back with it, not left on the sheet's close button.
+TEST_P(PlanChangeSheetTest, ARetryWhosePreviewFailsAgainKeepsTheKeyboard) {
+    for (int i = 0; i < 2; ++i)
+        plans.refuseNextPreview(ScriptedResponse::json(500, {{"detail", "Internal error"}}));
+    auto shared = std::make_shared<std::optional<std::optional<PlanChangeFlowResult>>>();
+    auto task = open(shared);
+    const auto retry = [&] {
+        auto* b = sheet() ? sheet()->findChild<AuthActionButton*>("billing.change_sheet.retry") : nullptr;
+        return b && b->isVisible() && b->isEnabled() ? b : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return retry() != nullptr; }));
+    QApplication::processEvents();
+    retry()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), retry());
+
+    QTest::keyClick(retry(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", plans.path("/change/preview")) == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return retry() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == retry(); }, 1000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shared->has_value(); }));
+}
+
 // "Plan details" draws a caret that points the way a press turns it.
 TEST_P(PlanChangeSheetTest, PlanDetailsShowWhichWayTheyOpen) {
     auto shared = std::make_shared<std::optional<std::optional<PlanChangeFlowResult>>>();

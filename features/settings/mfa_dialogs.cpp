@@ -10,6 +10,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/role_label.h"
+#include "core/widgets/tab_order.h"
 #include "features/settings/mfa_settings_state.h"
 #include "features/settings/secret_text.h"
 #include "l10n/app_localizations.h"
@@ -94,6 +95,11 @@ public:
         actions->addButton(confirm_);
         column_->addWidget(actions);
         buildCodeField();
+        // The code field is built after the buttons (and again on each
+        // switch): Tab reads the dialog from the top all the same.
+        setTabBlocks(this, [this, passwordField, actions] {
+            return QList<QWidget*>{passwordField, codeField_.data(), switch_, actions};
+        });
         setFocusProxy(passwordField);
         refresh();
     }
@@ -131,7 +137,6 @@ private:
         codeField_->setObjectName(QStringLiteral("mfaChange.code"));
         codeSlot_->addWidget(codeField_);
         switch_->setText(backup_ ? t_.authMfaSwitchToAuthenticator() : t_.authMfaSwitchToBackup());
-        setTabOrder(codeField_, switch_);
     }
 
     void switchMode() {

@@ -5,6 +5,7 @@
 #include "core/widgets/recovery_views.h"
 #include "features/settings/mfa_settings_screen.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 
@@ -30,6 +31,13 @@ protected:
         return screen;
     }
     AppTextField* dialogField(const char* name) { return inModal<AppTextField>(name); }
+    static std::string focusName() {
+        const QWidget* f = QApplication::focusWidget();
+        QString name;
+        for (const QWidget* w = f; w; w = w->parentWidget())
+            name += QString::fromLatin1(w->metaObject()->className()) + u'#' + w->objectName() + u' ';
+        return f ? name.toStdString() : std::string("nothing");
+    }
     static void type(AppTextField* field, const QString& text) {
         field->lineEdit()->setFocus();
         QTest::keyClicks(field->lineEdit(), text);
@@ -73,6 +81,32 @@ TEST_F(MfaSettingsTest, TurningOffNeedsThePasswordAndACurrentCode) {
               (Json{{"password", "Current-pass1"}, {"backup_code", "BBBB2222"}}));
     ASSERT_TRUE(waitUntil([&] { return !screen->state().loading && !screen->state().enabled; }));
     EXPECT_NE(screen->button(QStringLiteral("mfa.setup")), nullptr);
+}
+
+// Tab goes down the proof dialog as it reads: password, code, the switch,
+// then Cancel and confirm; also once the switch rebuilt the code field.
+TEST_F(MfaSettingsTest, TheProofDialogsTabOrderReadsDownIt) {
+    MFASettingsScreen* screen = openEnabled();
+    ASSERT_NE(screen, nullptr);
+    click(screen->button(QStringLiteral("mfa.disable")));
+    AppTextField* password = dialogField("mfaChange.password");
+    ASSERT_NE(password, nullptr);
+    type(password, QStringLiteral("Current-pass1"));
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode == 0 ? "authenticator code" : "backup code");
+        password->lineEdit()->setFocus(Qt::TabFocusReason);
+        // Past the field's own controls (its reveal button).
+        for (int i = 0; i < 3 && password->isAncestorOf(QApplication::focusWidget()); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialogField("mfaChange.code")->lineEdit()) << focusName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), inModal("mfaChange.switch")) << focusName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), inModal("appDialogCancel")) << focusName();
+        AppTextField* code = dialogField("mfaChange.code");
+        click(inModal("mfaChange.switch"));
+        ASSERT_TRUE(waitUntil([&] { return dialogField("mfaChange.code") != code; }));
+    }
 }
 
 TEST_F(MfaSettingsTest, ARefusedProofIsReportedAndNothingReloads) {

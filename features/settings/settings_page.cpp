@@ -143,9 +143,26 @@ void SettingsPage::setBody(QWidget* body) {
         return;
     }
     QWidget* target = nullptr;
-    if (!focused.isEmpty()) {
-        if (auto* again = body->findChild<QWidget*>(focused); again && again->isEnabled()) {
-            target = again;
+    if (auto* again = focused.isEmpty() ? nullptr : body->findChild<QWidget*>(focused)) {
+        // The name may be a block's round the control (a chip round its
+        // surface): the keyboard goes to the control inside.
+        const auto stop = [](const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; };
+        QWidget* control = stop(again) ? again : nullptr;
+        for (QWidget* w : again->findChildren<QWidget*>()) {
+            if (!control && stop(w))
+                control = w;
+        }
+        if (!control)
+            control = again;
+        if (control->isEnabled()) {
+            target = control;
+        } else {
+            // The same control, disabled while its change is saved: the page
+            // holds the keyboard for it, not the first control, so a failed
+            // save finds the keyboard where it was.
+            parkedFocus_ = focused;
+            setFocus(Qt::OtherFocusReason);
+            return;
         }
     }
     if (!target) {

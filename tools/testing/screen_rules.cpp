@@ -1629,15 +1629,22 @@ std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focus
              QStringLiteral("has the keyboard as %1 opens, outside it").arg(describe(layer))}};
 }
 
-std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* opener,
-                                          const QString& openerName, QRect openerWas,
-                                          const QWidget* focused) {
+namespace {
+
+// The keyboard on a control, or with the control gone on the control of the
+// layer nearest to where it stood; else a finding under rule, saying what
+// happened first (why).
+std::vector<Finding> keyboardStaysNear(const QString& rule, const QString& why, const QWidget* layer,
+                                       const QWidget* opener, const QString& openerName, QRect openerWas,
+                                       const QWidget* focused) {
     const auto* taker = opener ? focusTaker(const_cast<QWidget*>(opener)) : nullptr;
     if (opener && opener->isVisible() && !visibleRect(opener).isEmpty()) {
-        if (focused && (focused == opener || focused == taker || opener->isAncestorOf(focused)))
+        // On it, inside it, or on the control that holds it (a chip's surface).
+        if (focused &&
+            (focused == opener || focused == taker || opener->isAncestorOf(focused) ||
+             (focused != layer && focused->isAncestorOf(opener) && focused->focusPolicy() != Qt::NoFocus)))
             return {};
-        return {{QStringLiteral("focus-after-close"), openerName,
-                 QStringLiteral("the focus went to ") + describe(focused)}};
+        return {{rule, openerName, why + QStringLiteral("the focus went to ") + describe(focused)}};
     }
     // The opener went with the surface (a row deleted, a form left): the
     // control that now stands nearest to where it stood.
@@ -1661,9 +1668,26 @@ std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* o
     }
     if (!best || (focused && inLayer(focused, layer) && distance(focused) <= nearest + 8))
         return {};
-    return {{QStringLiteral("focus-after-close"), openerName,
-             QStringLiteral("it is gone, and the focus went to %1, not to %2 where it stood")
-                 .arg(describe(focused), describe(best))}};
+    return {{rule, openerName,
+             why + QStringLiteral("it is gone, and the focus went to %1, not to %2 where it stood")
+                       .arg(describe(focused), describe(best))}};
+}
+
+} // namespace
+
+std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* opener,
+                                          const QString& openerName, QRect openerWas,
+                                          const QWidget* focused) {
+    return keyboardStaysNear(QStringLiteral("focus-after-close"), QString(), layer, opener, openerName,
+                             openerWas, focused);
+}
+
+std::vector<Finding> focusAfterFailedRequestRules(const QWidget* layer, const QWidget* pressed,
+                                                  const QString& pressedName, QRect pressedWas,
+                                                  const QWidget* focused) {
+    return keyboardStaysNear(QStringLiteral("focus-after-failed-request"),
+                             QStringLiteral("its request failed, and "), layer, pressed, pressedName,
+                             pressedWas, focused);
 }
 
 std::vector<Finding> escapeRules(QWidget* window, const std::vector<QPointer<QWidget>>& from,

@@ -182,6 +182,13 @@ std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focus
 // of the layer nearest to where it stood (openerWas, window coordinates).
 std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* opener,
                                           const QString& openerName, QRect openerWas, const QWidget* focused);
+// Where the keyboard is once a request a control started has failed: where
+// it was, on that control (pressed, or the one of the same name a rebuild
+// put in its place); with it gone, on the control of the layer nearest to
+// where it stood (pressedWas, window coordinates). Never outside the layer.
+std::vector<Finding> focusAfterFailedRequestRules(const QWidget* layer, const QWidget* pressed,
+                                                  const QString& pressedName, QRect pressedWas,
+                                                  const QWidget* focused);
 // Escape pressed from each of the places (the window's focus there, as the
 // platform delivers the key) leaves: left() turns true within a moment.
 // back() brings the page back before the next place (not after the last);

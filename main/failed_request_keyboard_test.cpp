@@ -1,0 +1,146 @@
+// A request a control starts fails at the service: the keyboard stays on
+// that control (the one the page rebuilt in its place), never on the rail,
+// where the next Enter leaves the page.
+#include "core/navigation/adaptive_scaffold.h"
+#include "core/router/router_view.h"
+#include "core/widgets/chrome/navigation_rail.h"
+#include "main/app_root.h"
+#include "main/screen_check_test_support.h"
+#include "main/signed_in_assembly_test_support.h"
+#include "tools/testing/test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using velquin::testing::waitUntil;
+
+class FailedRequestKeyboardTest : public testing::SignedInAssemblyTest {
+protected:
+    void SetUp() override {
+        SignedInAssemblyTest::SetUp();
+        account = std::make_unique<fake::StandInAccount>(service, testing::checkAccountOptions());
+        ASSERT_NO_FATAL_FAILURE(mount({1280, 800}));
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+    }
+    void TearDown() override {
+        if (account)
+            account->control().clear();
+        testing::SignedInAssemblyTest::TearDown();
+        account.reset();
+    }
+    // The shown control of that name, once the page shows it.
+    QAbstractButton* shownButton(const QString& name) const {
+        for (auto* b : root->findChildren<QAbstractButton*>(name)) {
+            if (b->isVisible() && b->isEnabled())
+                return b;
+        }
+        return nullptr;
+    }
+    size_t changes() const {
+        size_t n = 0;
+        for (const fake::RecordedRequest& r : service.requests())
+            n += r.method != "GET";
+        return n;
+    }
+    static std::string focusName() {
+        QWidget* f = QApplication::focusWidget();
+        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName())
+                       .toStdString()
+                 : std::string("nothing");
+    }
+    // Presses the control by keyboard with every change failing, and waits
+    // for the page to have told the failure.
+    void pressFailing(QAbstractButton* control) {
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == control; }));
+        testing::failChanges(account->control());
+        const size_t before = changes();
+        QTest::keyClick(control, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
+        waitUntil([] { return false; }, 600);
+    }
+    std::unique_ptr<fake::StandInAccount> account;
+};
+
+// The plan tab's "Cancel scheduled change" rebuilds the tab while its
+// request runs and again when it fails.
+TEST_F(FailedRequestKeyboardTest, CancelScheduledChangeKeepsTheKeyboardWhenItFails) {
+    router.go(QStringLiteral("/profile?tab=1"));
+    const QString name = QStringLiteral("billing.pending_change.undo");
+    QAbstractButton* undo = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (undo = shownButton(name)) != nullptr; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(pressFailing(undo));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f == shownButton(name);
+        },
+        3000))
+        << focusName();
+    EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget())) << focusName();
+}
+
+// A settings switch turned by the keyboard whose change the service refuses:
+// the page rebuilds with the switch disabled while the change is saved.
+TEST_F(FailedRequestKeyboardTest, ASettingsSwitchKeepsTheKeyboardWhenItsChangeFails) {
+    router.go(QStringLiteral("/build"));
+    router.push(QStringLiteral("/settings/notifications"));
+    const QString name = QStringLiteral("notifications.mute_call_notifications.switch");
+    QWidget* toggle = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* w : root->findChildren<QWidget*>(name))
+                toggle = w->isVisible() && w->isEnabled() ? w : toggle;
+            return toggle != nullptr;
+        },
+        20000));
+    waitUntil([] { return false; }, 300);
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == toggle; }));
+    testing::failChanges(account->control());
+    const size_t before = changes();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
+    waitUntil([] { return false; }, 800);
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_TRUE(f && f->objectName() == name && f->isVisible()) << focusName();
+}
+
+// A reminder chip chosen by the keyboard whose change the service refuses:
+// the keyboard comes back to the chip's own control, not to the chip's frame,
+// which takes no keys.
+TEST_F(FailedRequestKeyboardTest, AChipKeepsTheKeyboardOnItsControlWhenItsChangeFails) {
+    router.go(QStringLiteral("/build"));
+    router.push(QStringLiteral("/settings/reminders"));
+    const QString name = QStringLiteral("reminders.default.1");
+    const auto surface = [&]() -> QWidget* {
+        for (QWidget* chip : root->findChildren<QWidget*>(name)) {
+            for (QWidget* w : chip->findChildren<QWidget*>()) {
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                    return w;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return surface() != nullptr; }, 20000));
+    waitUntil([] { return false; }, 300);
+    QWidget* control = surface();
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == control; }));
+    testing::failChanges(account->control());
+    const size_t before = changes();
+    QTest::keyClick(control, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
+    waitUntil([] { return false; }, 800);
+    EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget() == surface()) << focusName();
+}
+
+} // namespace
+} // namespace velquin
