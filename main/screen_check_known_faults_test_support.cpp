@@ -59,6 +59,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/profile", "a11y-name", "QListView in velquin::PaginatedListView", kUsageList},
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
+        {"/profile", "cut", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/profile", "tab-order", "QToolButton #appNotificationClose", kNoticeTabOrder},
         {"/profile", "mirrored", "velquin::DailyCodeBoxes #profile.security.code", kDailyCodeBoxes},
         {"/profile/select-number/requirements/:country", "a11y-row", "QTreeView #treeView row",

@@ -323,6 +323,7 @@ private:
              {"name", "auth.login.password.edit"},
              {"text", fake::StandInAccount::kPassword}});
         click("auth.login.submit");
+        signedInHere_ = true;
         if (!waitUntil([this] { return !routes().empty() && !shows("auth.login.email.edit"); }, 60000)) {
             return "the sample sign-in did not lead in";
         }
@@ -640,6 +641,10 @@ private:
     // goes away without a word: the program ends the call and lives on.
     std::string answerAndDrop() {
         called_ = true;
+        if (!signedInHere_) {
+            note("the session is an earlier walk's, under another install: no call");
+            return {};
+        }
         std::string callId;
         try {
             callId = account_.ring();
@@ -785,6 +790,10 @@ private:
     bool walking_ = false;
     // The walk's one call has been offered.
     bool called_ = false;
+    // Signed in by this walk, not by a session an earlier walk left in the
+    // keyring: only then is the install the account rings this program
+    // (each walk has a home, and so an install id, of its own).
+    bool signedInHere_ = false;
     int callsAnswered_ = 0;
     int steps_ = 0;
     std::optional<QJsonObject> last_;
