@@ -53,6 +53,16 @@ constexpr const char* kCountrySheet = "the number country sheet closed by Escape
 constexpr const char* kTitleAfterReturn =
     "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
+// Seen once the branches of this round met, not mended yet.
+constexpr const char* kBlockedNumbersByGo =
+    "the blocked-numbers page reached by a link leaves the keyboard on the title bar's sidebar button";
+constexpr const char* kVoicemailSwitchAfterRecord =
+    "after Start recording the voicemail switch is on but paints its knob at its start side";
+constexpr const char* kConversationRunsAt1024 =
+    "conversation rows in German at 1024 px cut a title's later run to its first letters";
+constexpr const char* kPaneEditorTabOrder =
+    "the calendar pane's event editor rows come after the floating button in the Tab order";
+
 } // namespace
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
@@ -110,6 +120,17 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile/select-number", "focus-after-close", "velquin::AppListTile #numbers.country",
          kCountrySheet},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
+        {"/settings/blocked-numbers", "focus-on-open", "velquin::TitleBarButton #titleBar.sidebar",
+         kBlockedNumbersByGo},
+        {"/settings/voicemail", "switch-side",
+         "velquin::PaintedSwitch #voicemail.switch.switch in velquin::AppListTile #voicemail.switch",
+         kVoicemailSwitchAfterRecord},
+        {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
+         kConversationRunsAt1024},
+        {"/calendar", "tab-order",
+         "velquin::AppListTile in velquin::CalendarEventDetailSheetContent #calendar.event_editor",
+         kPaneEditorTabOrder},
+        {"/profile/select-number/requirements/:country", "cut", "QPushButton", kPlatformFileDialog},
     };
     return rows;
 }

@@ -1195,11 +1195,14 @@ protected:
     void clickOnce(QWidget* control, bool keys = false) {
         QPointer<QWidget> pressed(control);
         bool clicking = true;
-        QTimer inside;
-        inside.setSingleShot(true);
+        QTimer inside; // again and again while the press lasts
         QObject::connect(&inside, &QTimer::timeout, [&] {
-            if (QWidget* popup = QApplication::activePopupWidget(); clicking && popup)
-                popup->close();
+            // A window that runs its own loop (a menu, the platform's file
+            // chooser) would hold the press for good.
+            QWidget* shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                               : QApplication::activeModalWidget();
+            if (clicking && shown)
+                shown->close();
         });
         inside.start(400);
         QWidget* focused = QApplication::focusWidget();
