@@ -908,21 +908,9 @@ protected:
         for (int round = 0; round < 60 && surface && surface->isVisible(); ++round) {
             if (!whole && spent.elapsed() > kPressingInsideMs)
                 break;
-            QList<QWidget*> controls;
-            for (QWidget* w : surface->findChildren<QWidget*>()) {
-                if (testing::isPressable(w) && w->isVisible() && w->isEnabled() && !spared(w))
-                    controls << w;
-            }
-            const QStringList keys = controlKeys(controls);
-            qsizetype next = -1;
-            for (qsizetype i = 0; i < keys.size() && next < 0; ++i) {
-                if (!pressed.contains(keys[i]))
-                    next = i;
-            }
-            if (next < 0)
+            QPointer<QWidget> control = nextUntried(pressableIn(surface), pressed);
+            if (!control)
                 break;
-            pressed.insert(keys[next]);
-            QPointer<QWidget> control = controls[next];
             scrollTo(control);
             if (!control || testing::visibleRect(control).isEmpty())
                 continue;
@@ -1039,6 +1027,30 @@ protected:
         }
         return keys;
     }
+    // The pressable controls of a surface as it stands now.
+    QList<QWidget*> pressableIn(QWidget* surface) const {
+        QList<QWidget*> controls;
+        for (QWidget* w : surface->findChildren<QWidget*>()) {
+            if (testing::isPressable(w) && w->isVisible() && w->isEnabled() && !spared(w))
+                controls << w;
+        }
+        return controls;
+    }
+    // The first of the controls whose key is not in tried yet, its key then
+    // added (and given in key); null once every one was tried.
+    QPointer<QWidget> nextUntried(const QList<QWidget*>& controls, QSet<QString>& tried,
+                                  QString* key = nullptr) const {
+        const QStringList keys = controlKeys(controls);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (!tried.contains(keys[i])) {
+                tried.insert(keys[i]);
+                if (key)
+                    *key = keys[i];
+                return controls[i];
+            }
+        }
+        return nullptr;
+    }
     // Brings a control into view as the user scrolls to it.
     void scrollTo(QWidget* control) {
         for (QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {
@@ -1070,19 +1082,9 @@ protected:
             if (router.currentLocation() != location || routed->currentModal())
                 break;
             // Gathered afresh each time: a press may have rebuilt the page.
-            const QList<QWidget*> controls = pageControls();
-            const QStringList keys = controlKeys(controls);
-            qsizetype next = -1;
-            for (qsizetype i = 0; i < keys.size(); ++i) {
-                if (!pressed.contains(keys[i])) {
-                    next = i;
-                    break;
-                }
-            }
-            if (next < 0)
+            QPointer<QWidget> control = nextUntried(pageControls(), pressed);
+            if (!control)
                 break;
-            pressed.insert(keys[next]);
-            QPointer<QWidget> control = controls[next];
             scrollTo(control);
             if (!control || testing::visibleRect(control).isEmpty())
                 continue;
@@ -1348,21 +1350,10 @@ protected:
                     surface == QApplication::activePopupWidget())
                     return true;
             }
-            QList<QWidget*> inner;
-            for (QWidget* w : surface->findChildren<QWidget*>()) {
-                if (testing::isPressable(w) && w->isVisible() && w->isEnabled() && !spared(w))
-                    inner << w;
-            }
-            const QStringList keys = controlKeys(inner);
-            qsizetype next = -1;
-            for (qsizetype i = 0; i < keys.size() && next < 0; ++i) {
-                if (!tried.contains(keys[i]))
-                    next = i;
-            }
-            if (next < 0)
+            QString wayKey;
+            QPointer<QWidget> way = nextUntried(pressableIn(surface), tried, &wayKey);
+            if (!way)
                 break;
-            tried.insert(keys[next]);
-            QPointer<QWidget> way = inner[next];
             scrollTo(way);
             if (!way || testing::visibleRect(way).isEmpty())
                 continue;
@@ -1399,7 +1390,7 @@ protected:
             if (surface && surface->isVisible() && !surfaceOver(surface)) {
                 // Still open: a failure is told there, the keyboard kept.
                 if (failing && changed) {
-                    QWidget* now = way ? way.data() : controlByKey(surface, keys[next]);
+                    QWidget* now = way ? way.data() : controlByKey(surface, wayKey);
                     noteNow(closedBy, QStringLiteral("_failed"),
                             testing::focusAfterFailedRequestRules(surface, now, wayName, wayStood,
                                                                   QApplication::focusWidget()));
