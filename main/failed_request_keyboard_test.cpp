@@ -20,21 +20,8 @@ namespace {
 
 using velquin::testing::waitUntil;
 
-class FailedRequestKeyboardTest : public testing::SignedInAssemblyTest {
+class FailedRequestKeyboardTest : public testing::SampleAccountAssemblyTest {
 protected:
-    void SetUp() override {
-        SignedInAssemblyTest::SetUp();
-        account = std::make_unique<fake::StandInAccount>(service, testing::checkAccountOptions());
-        ASSERT_NO_FATAL_FAILURE(mount({1280, 800}));
-        root->activateWindow();
-        QApplication::setActiveWindow(root);
-    }
-    void TearDown() override {
-        if (account)
-            account->control().clear();
-        testing::SignedInAssemblyTest::TearDown();
-        account.reset();
-    }
     // The shown control of that name, once the page shows it.
     QAbstractButton* shownButton(const QString& name) const {
         for (auto* b : root->findChildren<QAbstractButton*>(name)) {
@@ -66,7 +53,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
         waitUntil([] { return false; }, 600);
     }
-    std::unique_ptr<fake::StandInAccount> account;
 };
 
 // The plan tab's "Cancel scheduled change" rebuilds the tab while its

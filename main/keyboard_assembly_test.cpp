@@ -43,21 +43,8 @@ namespace {
 
 using velquin::testing::waitUntil;
 
-class KeyboardAssemblyTest : public testing::SignedInAssemblyTest {
+class KeyboardAssemblyTest : public testing::SampleAccountAssemblyTest {
 protected:
-    void SetUp() override {
-        SignedInAssemblyTest::SetUp();
-        account = std::make_unique<fake::StandInAccount>(service, testing::checkAccountOptions());
-        ASSERT_NO_FATAL_FAILURE(mount({1280, 800}));
-        root->activateWindow();
-        QApplication::setActiveWindow(root);
-    }
-    void TearDown() override {
-        if (account)
-            account->control().clear();
-        testing::SignedInAssemblyTest::TearDown();
-        account.reset();
-    }
     QWidget* page() const {
         RouterView* view = root->routerView();
         return view ? view->currentPage() : nullptr;
@@ -92,7 +79,6 @@ protected:
             n += r.method == "GET";
         return n;
     }
-    std::unique_ptr<fake::StandInAccount> account;
 };
 
 TEST_F(KeyboardAssemblyTest, ASheetOpenedByAPressStartsOnItsFirstFieldAndGivesTheKeyboardBack) {

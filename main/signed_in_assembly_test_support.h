@@ -21,6 +21,8 @@
 #include "main/app_root.h"
 #include "main/app_screens_test_fixture.h"
 #include "main/root_state.h"
+#include "main/screen_check_test_support.h"
+#include "tools/fake_service/stand_in_account.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -147,6 +149,26 @@ protected:
     }
 
     std::unique_ptr<RootState> rootState;
+};
+
+// Signed in to the sample account the screen check plays, in an active
+// window of 1280 by 800.
+class SampleAccountAssemblyTest : public SignedInAssemblyTest {
+protected:
+    void SetUp() override {
+        SignedInAssemblyTest::SetUp();
+        account = std::make_unique<fake::StandInAccount>(service, checkAccountOptions());
+        ASSERT_NO_FATAL_FAILURE(mount({1280, 800}));
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+    }
+    void TearDown() override {
+        if (account)
+            account->control().clear();
+        SignedInAssemblyTest::TearDown();
+        account.reset();
+    }
+    std::unique_ptr<fake::StandInAccount> account;
 };
 
 } // namespace velquin::testing
