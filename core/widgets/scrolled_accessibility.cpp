@@ -81,7 +81,16 @@ public:
     relations(QAccessible::Relation match) const override {
         return inner_->relations(match);
     }
-    QAccessibleInterface* focusChild() const override { return inner_->focusChild(); }
+    QAccessibleInterface* focusChild() const override {
+        // The toolkit's node passes the question on to the focus widget's
+        // node and stops where that node is itself; it is this one, not the
+        // wrapped one, so a focus widget without the keyboard (its window is
+        // not the active one) stops here.
+        if (auto* widget = qobject_cast<QWidget*>(inner_->object());
+            widget && widget->focusWidget() == widget && !widget->hasFocus())
+            return const_cast<ScrolledAccessible*>(this);
+        return inner_->focusChild();
+    }
     QAccessibleInterface* childAt(int x, int y) const override { return inner_->childAt(x, y); }
     QAccessibleInterface* parent() const override { return inner_->parent(); }
     QAccessibleInterface* child(int index) const override { return inner_->child(index); }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,33 @@ TEST_P(ScrolledAccessibilityTest, AWidgetGoneTakesItsNodeAlong) {
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     QApplication::processEvents();
     EXPECT_FALSE(read(first).reportedShown());
+}
+
+// A window's node asks its focus widget's node for its focus child; one
+// without the keyboard is its own focus widget and must answer with itself
+// instead of asking itself again.
+TEST(ScrolledAccessibilityFocusTest, AFocusWidgetWithoutTheKeyboardEndsTheQuestion) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+    QAccessibleInterface* windowNode = QAccessible::queryAccessibleInterface(&window);
+    EXPECT_EQ(windowNode->focusChild(), QAccessible::queryAccessibleInterface(field));
+
+    // Another window took the keyboard.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_EQ(window.focusWidget(), field);
+    ASSERT_FALSE(field->hasFocus());
+    EXPECT_EQ(windowNode->focusChild(), QAccessible::queryAccessibleInterface(field));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->focusChild(),
+              QAccessible::queryAccessibleInterface(field));
 }
 
 INSTANTIATE_TEST_SUITE_P(
