@@ -7,6 +7,7 @@
 #include "core/calling/voip_service.h"
 #include "core/logging/dev_log.h"
 #include "core/router/app_router.h"
+#include "core/router/router_view.h"
 #include "core/services/phone_number_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/utils/task_scope.h"
@@ -115,6 +116,11 @@ CallWindow::CallWindow(ProviderContainer& container, AppRouter& router, QWidget*
         },
         area ? area->parentWidget() : nullptr);
     SecondaryIncomingCallOverlay::setCallLayerResolver([] { return callLayerOverlay(); });
+    layer_->pageBelow = [where = QPointer<QWidget>(area)]() -> QWidget* {
+        if (auto* view = qobject_cast<RouterView*>(where.data()))
+            return view->currentPage();
+        return where;
+    };
     // A credit purchase opened from a notification during a call: the call
     // view steps aside until the bar is pressed or the call ends.
     layer_->onReturnToCall = [c] { topUpOverCallProvider.set(*c, false); };

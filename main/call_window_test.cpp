@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -280,6 +281,68 @@ TEST_F(CallWindowTest, AnAnswerThatFailsSaysSoOverTheWindow) {
         }
         clock.advance(AppNotificationOverlay::kLifeMs + 1000);
         ASSERT_TRUE(waitUntil([] { return testing::shownNoticeMessages().isEmpty(); }, 3000));
+    }
+}
+
+// However a rung call ends (its answer failing, declined, or answered and
+// hung up), the keyboard goes back to the page's control it left, or to the
+// one of that name the page has built since.
+TEST_F(CallWindowTest, TheKeyboardGoesBackToThePageWhenARungCallEnds) {
+    // The ring would time out on a clock that runs ahead.
+    clock.setAutoAdvance(false);
+    auto* column = new QVBoxLayout(area);
+    const auto placeButton = [&] {
+        auto* button = new QPushButton(QStringLiteral("Call"));
+        button->setObjectName(QStringLiteral("page.call"));
+        column->addWidget(button);
+        button->show();
+        return button;
+    };
+    column->addWidget(new QPushButton(QStringLiteral("First")));
+    QPointer<QPushButton> button = placeButton();
+    const struct Case {
+        const char* name;
+        int answer;
+        bool decline;
+        bool rebuilt;
+    } cases[] = {
+        {"answered and hung up, the page rebuilt meanwhile", 200, false, true},
+        {"declined", 200, true, false},
+        {"the answer fails", 500, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        button->setFocus(Qt::TabFocusReason);
+        const std::string id = "back-to-page-" + std::to_string(++n);
+        service.on("GET", kCalls + "/" + id + "/offer",
+                   ScriptedResponse::json(200, {{"call_id", id}, {"sdp_type", "offer"}, {"sdp", "v=0\r\n"}}));
+        service.on("POST", kCalls + "/" + id + "/answer", ScriptedResponse::json(c.answer, Json::object()));
+        voip()->handleIncomingWebRTCOffer(IncomingCallOffer{.callId = QString::fromStdString(id),
+                                                            .callerNumber = QStringLiteral("+15550100124"),
+                                                            .sdp = QStringLiteral("v=0\r\n")});
+        ASSERT_TRUE(waitUntil([&] { return calls->layer()->isVisible(); }, 2000));
+        auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(
+            waitUntil([&] { return view->acceptButton() && view->acceptButton()->isVisible(); }, 2000));
+        QTest::mouseClick(c.decline ? view->declineButton() : view->acceptButton(), Qt::LeftButton);
+        if (!c.decline && c.answer == 200) {
+            ASSERT_TRUE(waitUntil([&] { return voip()->state().status == VoIPCallStatus::connected; }, 3000));
+            if (c.rebuilt) {
+                delete button.data();
+                button = placeButton();
+            }
+            ASSERT_TRUE(waitUntil([&] { return view->endButton() && view->endButton()->isVisible(); }, 2000));
+            QTest::mouseClick(view->endButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !calls->layer()->isVisible(); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == button; }, 2000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "nowhere");
+        clock.advance(AppNotificationOverlay::kLifeMs + 1000);
     }
 }
 

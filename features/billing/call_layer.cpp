@@ -1,11 +1,16 @@
 #include "features/billing/call_layer.h"
 
+#include "core/router/focus_rules.h"
 #include "features/billing/return_to_call_bar.h"
+
+#include <QApplication>
 
 #include <QChildEvent>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QTimer>
+
+#include <utility>
 
 namespace velquin {
 
@@ -47,6 +52,9 @@ void CallOverlay::setCallActive(bool active) {
         });
     }
     if (active) {
+        QWidget* focused = QApplication::focusWidget();
+        left_ = focused && focused->window() == window() && !isAncestorOf(focused) ? markOf(focused)
+                                                                                   : FocusMark{};
         view_ = makeCallView_ ? makeCallView_() : nullptr;
         if (view_) {
             view_->setParent(this);
@@ -56,9 +64,28 @@ void CallOverlay::setCallActive(bool active) {
             view_->setFocus(Qt::OtherFocusReason);
         }
     } else if (view_) {
+        const bool held =
+            QApplication::focusWidget() == view_ || view_->isAncestorOf(QApplication::focusWidget());
         delete view_.data();
+        syncDetour();
+        if (held || !QApplication::focusWidget())
+            giveKeyboardBack();
+        return;
     }
     syncDetour();
+}
+
+void CallOverlay::giveKeyboardBack() {
+    const FocusMark left = std::exchange(left_, FocusMark{});
+    QWidget* back = window() ? findMarked(window(), left) : nullptr;
+    if (back && isAncestorOf(back))
+        back = nullptr;
+    if (!back) {
+        QWidget* page = pageBelow ? pageBelow() : nullptr;
+        back = page ? firstFocusableControl(page) : nullptr;
+    }
+    if (back)
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 void CallOverlay::setTopUp(bool topUp) {

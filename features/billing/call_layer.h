@@ -6,6 +6,7 @@
 // through to the pages below. During a top-up detour the call view stays
 // built but hidden, and the return-to-call bar floats above the pages.
 
+#include "core/widgets/focus_mark.h"
 #include "features/billing/return_to_call_bar.h"
 
 #include <QDateTime>
@@ -43,6 +44,9 @@ public:
     std::function<void()> onReturnToCall;
     // After a call ended and the next frame found none: the owner clears the flag.
     std::function<void()> onCallEnded;
+    // The page the call stood over: when the call ends the keyboard goes
+    // back to the control it left there, else to the page's first.
+    std::function<QWidget*()> pageBelow;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -51,10 +55,12 @@ protected:
 private:
     void syncVisibility();
     void syncDetour();
+    void giveKeyboardBack();
 
     ViewFactory makeCallView_;
     bool active_ = false;
     QPointer<QWidget> view_;
+    FocusMark left_;
     bool topUp_ = false;
     int topInset_ = 0;
     std::optional<QDateTime> start_;
