@@ -58,8 +58,6 @@ constexpr const char* kBlockedNumbersByGo =
     "the blocked-numbers page reached by a link leaves the keyboard on the title bar's sidebar button";
 constexpr const char* kVoicemailSwitchAfterRecord =
     "after Start recording the voicemail switch is on but paints its knob at its start side";
-constexpr const char* kConversationRunsAt1024 =
-    "conversation rows in German at 1024 px cut a title's later run to its first letters";
 constexpr const char* kPaneEditorTabOrder =
     "the calendar pane's event editor rows come after the floating button in the Tab order";
 
@@ -125,8 +123,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/settings/voicemail", "switch-side",
          "velquin::PaintedSwitch #voicemail.switch.switch in velquin::AppListTile #voicemail.switch",
          kVoicemailSwitchAfterRecord},
-        {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
-         kConversationRunsAt1024},
         {"/calendar", "tab-order",
          "velquin::AppListTile in velquin::CalendarEventDetailSheetContent #calendar.event_editor",
          kPaneEditorTabOrder},
