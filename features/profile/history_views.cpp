@@ -78,11 +78,14 @@ PagedListAdapter<HistoryEntry>::Presenter historyRowPresenter(QWidget* context) 
         row.leadingIconTone = visual.tone;
         row.title = text.title;
         row.subtitle = text.subtitle;
-        // A narrow card shortens the type, never the date: the date is
-        // isolated, so the row's line keeps it whole while the words give way.
-        if (const QString date = historyDateText(self.data(), entry.createdAt, now); !date.isEmpty())
-            row.subtitle = t.profileNumbersStatusPair(historyTypeLabel(t, entry.type),
-                                                      QChar(0x2068) + date + QChar(0x2069));
+        // A narrow card shortens the type, never the date nor the " · "
+        // between them: each is a run of its own (isolated), so the row's
+        // line keeps the date whole while the type's words give way.
+        if (const QString date = historyDateText(self.data(), entry.createdAt, now); !date.isEmpty()) {
+            const auto isolated = [](const QString& s) { return QChar(0x2068) + s + QChar(0x2069); };
+            row.subtitle =
+                t.profileNumbersStatusPair(isolated(historyTypeLabel(t, entry.type)), isolated(date));
+        }
         if (!text.credits.isEmpty()) {
             row.trailing = RichRowTrailing::time;
             row.trailingText = text.credits;

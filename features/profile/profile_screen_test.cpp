@@ -277,6 +277,9 @@ TEST_F(ProfileScreenTest, TheUsageListIsNamedAndANarrowRowKeepsItsDateWhole) {
                 << "the date cut: " << run.text.toStdString();
     }
     EXPECT_EQ(whole, 3) << painted.join(QStringLiteral(" | ")).toStdString();
+    // The type gives way before the separator, which stays between it and the date.
+    EXPECT_EQ(painted.filter(QStringLiteral("\u00b7")).size(), 3)
+        << painted.join(QStringLiteral(" | ")).toStdString();
     delete list;
 }
 
