@@ -33,8 +33,8 @@ constexpr const char* kBudgetChecking =
 constexpr const char* kQuickActionRing =
     "a notice bar (a failed call) stands over the quick actions' entries opened after it, cutting "
     "their focus rings on a workflow page at 1024 px";
-constexpr const char* kUsageList = "the profile overview's usage history: its list has no name, and the "
-                                   "text runs it reports for a row are not where the row paints them";
+constexpr const char* kUsageList = "the profile overview's usage history: the text runs it reports for a row "
+                                   "are not where the row paints them";
 constexpr const char* kDailyCodeBoxes =
     "the daily code's boxes keep the digits' left-to-right order in Arabic, "
     "which the mirror rule reads as a row left unmirrored";
@@ -58,8 +58,6 @@ constexpr const char* kBlockedNumbersByGo =
     "the blocked-numbers page reached by a link leaves the keyboard on the title bar's sidebar button";
 constexpr const char* kVoicemailSwitchAfterRecord =
     "after Start recording the voicemail switch is on but paints its knob at its start side";
-constexpr const char* kConversationRunsAt1024 =
-    "conversation rows in German at 1024 px cut a title's later run to its first letters";
 constexpr const char* kPaneEditorTabOrder =
     "the calendar pane's event editor rows come after the floating button in the Tab order";
 
@@ -67,9 +65,7 @@ constexpr const char* kPaneEditorTabOrder =
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
-        {"/profile", "a11y-name", "QListView in velquin::PaginatedListView", kUsageList},
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
-        {"/profile", "cut", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/profile", "tab-order", "QToolButton #appNotificationClose", kNoticeTabOrder},
         {"/profile", "mirrored", "velquin::DailyCodeBoxes #profile.security.code", kDailyCodeBoxes},
         {"/profile/select-number/requirements/:country", "a11y-row", "QTreeView #treeView row",
@@ -125,8 +121,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/settings/voicemail", "switch-side",
          "velquin::PaintedSwitch #voicemail.switch.switch in velquin::AppListTile #voicemail.switch",
          kVoicemailSwitchAfterRecord},
-        {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
-         kConversationRunsAt1024},
         {"/calendar", "tab-order",
          "velquin::AppListTile in velquin::CalendarEventDetailSheetContent #calendar.event_editor",
          kPaneEditorTabOrder},

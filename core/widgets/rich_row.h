@@ -120,8 +120,9 @@ struct RichRow {
     // A short line under the title in the tertiary text colour ("Ada · 10:24").
     QString meta;
     // The part of meta that is cut when the line is too narrow (the name in
-    // "Ada · 10:24"), so the rest of it (the time) always reads whole.
-    // Empty: meta is cut at its end.
+    // "Ada · 10:24"), so the rest of it (the time) always reads whole; a
+    // cut part with a digit (a number) is never shortened to some of its
+    // digits but gives its place to an ellipsis. Empty: meta is cut at its end.
     QString metaCut;
     QString subtitle;
     // 1 or 2: a longer subtitle wraps onto the second line, then is cut.

@@ -136,6 +136,10 @@ QString cutToWidth(const QString& text, const QFont& font, int width, Qt::Layout
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
 }
 
+bool holdsDigit(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
 // The fonts under which the delegate's text cache keeps texts.
 enum TextSlot : int { titleSlot = 1, titleEmphasizedSlot, subtitleSlot, trailingSlot, badgeSlot, chipSlot };
 
@@ -427,7 +431,12 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
             const int afterWidth =
                 after.isEmpty() ? 0 : advanceOf(advanceIn(texts, trailingSlot, m.trailing, after));
             const int room = std::max(0, lineWidth - beforeWidth - afterWidth);
-            const QString cut = cutToWidth(row.metaCut, m.trailing, room, direction);
+            // A number (the caller's, when no name is known) is never cut to
+            // some of its digits, which would read as another number: it
+            // gives its place to the ellipsis alone. A name shortens.
+            const QString cut = holdsDigit(row.metaCut)
+                                    ? QString(QChar(0x2026))
+                                    : cutToWidth(row.metaCut, m.trailing, room, direction);
             const int cutWidth = std::min(room, advanceOf(QFontMetricsF(m.trailing).horizontalAdvance(cut)));
             int x = start;
             for (const RichRowGeometry::MetaPiece& piece :

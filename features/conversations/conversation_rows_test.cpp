@@ -7,9 +7,11 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "features/conversations/conversation_rows.h"
 #include "l10n/app_localizations.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QListView>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,60 @@ TEST_P(ConversationRowPaintTest, ANarrowRowShortensTheNameAndPaintsTheWholeTime)
     const int want = inkCount(alone, box, c.surface);
     ASSERT_GT(want, 20);
     EXPECT_NEAR(inkCount(painted, box, c.surface), want, want / 8) << "the time painted whole";
+}
+
+// A caller known only by number, in a row too narrow for the number and the
+// time: what the row paints never shows some of the number's digits (which
+// reads as another number); the number gives its place to an ellipsis and
+// the time stays whole. Wide enough, both read whole.
+TEST_P(ConversationRowPaintTest, ACallersNumberIsPaintedWholeOrNotAtAll) {
+    const QString number = QStringLiteral("+442071838750");
+    Json conversation = conversationOf(QStringLiteral("c1"));
+    conversation["Actor"] = number.toStdString();
+    auto* list = new QListView(&shell.window);
+    list->setFrameShape(QFrame::NoFrame);
+    RichRowDelegate::attach(list);
+    PagedListAdapter<Item>::Presenter p;
+    p.id = [](const Item& i) { return i.id; };
+    p.rich = [list, conversation](const Item&) {
+        return conversationRichRow(list, localizationsOrEnglish(list), conversation, nullptr, false);
+    };
+    auto* numbers = new PagedListAdapter<Item>(p, list);
+    list->setModel(numbers);
+    PagedListState<Item> state;
+    state.items = {{QStringLiteral("c1"), false}};
+    numbers->setState(state);
+    view->hide();
+    list->show();
+    const QString time = formatRelativeListTime(
+        view, QDateTime::fromString(QStringLiteral("2026-01-02T09:30:00Z"), Qt::ISODate));
+    const QString digits = number.mid(1);
+    for (const int width : {270, 340}) {
+        list->setGeometry(0, 0, width, shell.window.height());
+        settle();
+        bool numberWhole = false;
+        bool ellipsisAlone = false;
+        bool timeWhole = false;
+        for (const testing::PaintedRun& run : testing::paintedRuns(list->viewport())) {
+            if (run.text.contains(u'+')) {
+                QString shown = run.text;
+                shown.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+                if (shown == digits)
+                    numberWhole = true;
+                else
+                    ADD_FAILURE() << width << " px: the number painted as " << run.text.toStdString();
+            }
+            if (run.text.trimmed() == QString(QChar(0x2026)))
+                ellipsisAlone = true;
+            if (run.text.contains(time) && !run.text.contains(QChar(0x2026)))
+                timeWhole = true;
+        }
+        EXPECT_TRUE(timeWhole) << width << " px";
+        if (width > 300)
+            EXPECT_TRUE(numberWhole) << width << " px";
+        else
+            EXPECT_TRUE(numberWhole || ellipsisAlone) << width << " px";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ConversationRowPaintTest,

@@ -94,6 +94,16 @@ QString idField(const Json& map) {
     return conversationIdField(map);
 }
 
+// A list column narrower than this (beside the detail pane in a small
+// window) gives its rows a card tile's narrow sides: 24 px more for the
+// texts, so a caller's number and the time read whole beside each other.
+constexpr int kNarrowColumn = 360;
+
+RichRow inColumn(RichRow row, const PaginatedListView* list) {
+    row.narrowSides = list && list->listView()->viewport()->width() < kNarrowColumn;
+    return row;
+}
+
 // The swipe's delete for assistive technology: the row menu's item, asking first.
 ListRowAction deleteRowAction(DashboardScreen* screen, std::function<QString(int row)> idAt) {
     return {.name = [](const AppLocalizations& t) { return t.dashboardScreenDeleteConversationConfirm(); },
@@ -159,7 +169,7 @@ void DashboardScreen::build() {
         if (ProviderContainer* pc = self->container())
             contacts = contactsCacheProvider.notifier(*pc);
         const bool selected = self->wide() && self->selectedId_ && idField(c.map()) == *self->selectedId_;
-        return conversationRichRow(self.data(), t, c.map(), contacts.get(), selected);
+        return inColumn(conversationRichRow(self.data(), t, c.map(), contacts.get(), selected), self->list_);
     };
     model_ = new PagedListAdapter<Conversation>(presenter, this);
     model_->setMessageContext(this);
@@ -222,7 +232,7 @@ void DashboardScreen::build() {
         std::shared_ptr<ContactsCacheService> contacts;
         if (ProviderContainer* pc = self->container())
             contacts = contactsCacheProvider.notifier(*pc);
-        return conversationRichRow(self.data(), t, map, contacts.get(), false);
+        return inColumn(conversationRichRow(self.data(), t, map, contacts.get(), false), self->searchList_);
     };
     searchModel_ = new PagedListAdapter<ConversationSearchResult>(searchPresenter, this);
     searchModel_->setMessageContext(this);

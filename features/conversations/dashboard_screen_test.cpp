@@ -1,5 +1,6 @@
 // The conversations page against the stand-in service, compact and wide.
 #include "core/adaptive/master_detail_layout.h"
+#include "core/i18n/formats.h"
 #include "core/router/route_table.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/shared/conversations_search_state.h"
@@ -17,6 +18,7 @@
 #include "features/conversations/first_use_guide.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -614,6 +616,41 @@ TEST_P(DashboardScreenTest, TheConversationPaneHasOneCloseControl) {
     EXPECT_EQ(closes, 1);
     ASSERT_NE(screen->masterDetail()->closeButton(), nullptr);
     EXPECT_TRUE(screen->masterDetail()->closeButton()->isVisibleTo(&window));
+}
+
+// Beside the pane of a small window the list is a narrow column: a caller
+// known only by number and the time read whole on the row's second line
+// (a number and a date with its year that need the column's narrow sides).
+TEST_P(DashboardScreenTest, TheNarrowColumnBesideThePaneKeepsACallersNumberAndTimeWhole) {
+    if (GetParam() < 1000)
+        GTEST_SKIP() << "one pane at a time";
+    registerConversationDetailScreen();
+    Json first = conversation(0);
+    first["Actor"] = "+86101234567890";
+    first["CreatedAt"] = "2024-03-15T10:00:00Z";
+    service.on("GET", kList, ScriptedResponse::json(200, {{"items", Json::array({first, conversation(1)})}}));
+    service.on("GET", "/api/v1/me/conversations/c0", ScriptedResponse::json(200, first));
+    service.on("GET", "/api/v1/me/conversations/c0/actions", ScriptedResponse::json(200, Json::array()));
+    open(840);
+    ASSERT_TRUE(listed(2));
+    ASSERT_TRUE(waitUntil([&] { return screen->masterDetail()->detail() != nullptr; }))
+        << rows()->viewport()->width();
+    lists_testing::settle();
+    QWidget* port = rows()->viewport();
+    ASSERT_LT(port->width(), 360) << "a narrow column beside the pane";
+    const QString time = formatRelativeListTime(
+        rows(),
+        QDateTime::fromString(QString::fromStdString(first["CreatedAt"].get<std::string>()), Qt::ISODate));
+    bool number = false;
+    bool when = false;
+    QStringList painted;
+    for (const testing::PaintedRun& run : testing::paintedRuns(port)) {
+        painted << run.text;
+        number = number || run.text.contains(QStringLiteral("86101234567890"));
+        when = when || (run.text.contains(time) && !run.text.contains(QChar(0x2026)));
+    }
+    EXPECT_TRUE(number && when) << port->width()
+                                << " px: " << painted.join(QStringLiteral(" | ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, DashboardScreenTest, ::testing::Values(390, 1280));

@@ -324,6 +324,44 @@ TEST_F(JobsListViewTest, AFailedLoadShowsThePanelAndRetryLoadsAgain) {
     EXPECT_EQ(requests(), 2);
 }
 
+// A failure stays only until a later load succeeds, however that load
+// comes: the list's refresh, a return to the list after a task, or a
+// job_status event about a task the failed list lacked.
+TEST_F(JobsListViewTest, AFailureTextGoesOnceALaterLoadSucceeds) {
+    const auto failNext = [&](bool fail) {
+        std::lock_guard lock(mutex);
+        if (fail)
+            failing.insert("");
+        else
+            failing.clear();
+    };
+    const auto errorShown = [](JobsListView* v) { return v->errorPanel() && v->errorPanel()->isVisible(); };
+    setPage("", Json::array({row("j1", "queued"), row("j2", "calling")}));
+    failNext(true);
+    JobsListView* view = show();
+    ASSERT_TRUE(waitUntil([&] { return errorShown(view); }));
+    failNext(false);
+    // The list's refresh (a pull, the window coming back to the front).
+    velquin::testing::run(notifier()->refresh());
+    ASSERT_TRUE(waitUntil([&] { return view->shownRows() == 2; }));
+    settle();
+    EXPECT_FALSE(errorShown(view)) << "a failure text over rows that loaded since";
+
+    // A failed reload with rows shown, then a task opened and left: its
+    // upsert patches the rows, and the next load clears the failure.
+    failNext(true);
+    velquin::testing::run(notifier()->reload(std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return errorShown(view); }));
+    EXPECT_EQ(view->shownRows(), 2) << "the rows stay under a failed reload";
+    failNext(false);
+    JobSummary opened = JobSummary::fromJson(row("j2", "completed"));
+    notifier()->upsert(opened);
+    velquin::testing::run(notifier()->refresh());
+    settle();
+    EXPECT_EQ(view->shownRows(), 2);
+    EXPECT_FALSE(errorShown(view));
+}
+
 TEST_F(JobsListViewTest, ActivatingARowOpensItsDetailOverTheList) {
     setPage("", Json::array({row("a/b", "queued")}));
     JobsListView* view = show();

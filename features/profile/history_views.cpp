@@ -69,7 +69,8 @@ PagedListAdapter<HistoryEntry>::Presenter historyRowPresenter(QWidget* context) 
     // its kind's tone (neutral for other types), the texts, the credits at the end.
     presenter.rich = [self](const HistoryEntry& entry) {
         const AppLocalizations t = localizationsOrEnglish(self.data());
-        const HistoryRowText text = historyRowText(self.data(), t, entry, Clock::instance().now());
+        const QDateTime now = Clock::instance().now();
+        const HistoryRowText text = historyRowText(self.data(), t, entry, now);
         const HistoryTypeVisual visual = historyTypeVisual(entry.type);
         RichRow row;
         row.id = entryId(entry);
@@ -77,6 +78,14 @@ PagedListAdapter<HistoryEntry>::Presenter historyRowPresenter(QWidget* context) 
         row.leadingIconTone = visual.tone;
         row.title = text.title;
         row.subtitle = text.subtitle;
+        // A narrow card shortens the type, never the date nor the " · "
+        // between them: each is a run of its own (isolated), so the row's
+        // line keeps the date whole while the type's words give way.
+        if (const QString date = historyDateText(self.data(), entry.createdAt, now); !date.isEmpty()) {
+            const auto isolated = [](const QString& s) { return QChar(0x2068) + s + QChar(0x2069); };
+            row.subtitle =
+                t.profileNumbersStatusPair(isolated(historyTypeLabel(t, entry.type)), isolated(date));
+        }
         if (!text.credits.isEmpty()) {
             row.trailing = RichRowTrailing::time;
             row.trailingText = text.credits;
@@ -117,6 +126,8 @@ HistoryList::HistoryList(std::shared_ptr<HistoryNotifier> notifier, QWidget* par
             n->refresh();
     });
     view_ = new PaginatedListView;
+    // Named as its section is headed, in the overview and in the full sheet.
+    view_->setAccessibleListName([](const AppLocalizations& t) { return t.profileUsageHistoryTitle(); });
     view_->setModel(model_);
     // The card or the sheet the list sits in shows under its rows.
     RichRowDelegate::attach(view_->listView())->setGround(nullptr);

@@ -4,12 +4,14 @@
 #include "core/navigation/shell_state.h"
 #include "core/services/daily_code_service.h"
 #include "core/shared/shared_providers.h"
+#include "core/utils/clock.h"
 #include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_tab_bar.h"
 #include "core/widgets/paged_list_model.h"
+#include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/rich_row.h"
 #include "features/consents/screen_flow_test_support.h"
@@ -20,10 +22,12 @@
 #include "features/profile/profile_header.h"
 #include "features/profile/profile_screen.h"
 #include "features/profile/security_code_section.h"
+#include "tools/testing/screen_rules.h"
 
 #include <algorithm>
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -238,6 +242,45 @@ TEST_F(ProfileScreenTest, TheOverviewGathersEveryPartInTwoColumns) {
         << row.accessibleText.toStdString();
     if (const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR"); !dir.isEmpty())
         screen->grab().save(dir + QStringLiteral("/profile-overview-1280.png"));
+}
+
+// The usage list is named as its section is headed, and a card too narrow
+// for a row's type and date shortens the type: the date is painted whole.
+TEST_F(ProfileScreenTest, TheUsageListIsNamedAndANarrowRowKeepsItsDateWhole) {
+    open(1280);
+    std::shared_ptr<HistoryNotifier> notifier = historyProvider.notifier(*container);
+    ASSERT_TRUE(waitUntil([&] { return notifier->state().items.size() == 3; }));
+    auto* list = new HistoryList(notifier);
+    list->setParent(&window);
+    list->setGeometry(0, 0, 240, 400);
+    list->show();
+    list->raise();
+    QListView* rows = list->view()->listView();
+    ASSERT_TRUE(waitUntil([&] { return rows->model()->rowCount() >= 3 && rows->isVisible(); }));
+    settleEvents();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Usage history"));
+
+    const QString date =
+        historyDateText(rows, QDateTime::fromString(QStringLiteral("2026-01-05T10:00:00Z"), Qt::ISODate),
+                        Clock::instance().now());
+    ASSERT_FALSE(date.isEmpty());
+    int whole = 0;
+    QStringList painted;
+    for (const testing::PaintedRun& run : testing::paintedRuns(rows->viewport())) {
+        painted << run.text;
+        if (run.text.contains(date))
+            ++whole;
+        else
+            EXPECT_FALSE(run.text.contains(date.left(3)) && run.text.contains(QChar(0x2026)))
+                << "the date cut: " << run.text.toStdString();
+    }
+    EXPECT_EQ(whole, 3) << painted.join(QStringLiteral(" | ")).toStdString();
+    // The type gives way before the separator, which stays between it and the date.
+    EXPECT_EQ(painted.filter(QStringLiteral("\u00b7")).size(), 3)
+        << painted.join(QStringLiteral(" | ")).toStdString();
+    delete list;
 }
 
 // A tap on a row opens its detail, whatever the record holds: credits sent as
