@@ -141,6 +141,9 @@ void InCallDevicePicker::rebuild() {
             // Only a picture: the row takes the taps and the focus.
             picture->setAttribute(Qt::WA_TransparentForMouseEvents);
             picture->setFocusPolicy(Qt::NoFocus);
+            // The tile would hand its focus to the switch, which takes none:
+            // the Tab key would pass the row by.
+            computerAudio_->setFocusProxy(nullptr);
         }
         listLayout_->addWidget(computerAudio_);
     };

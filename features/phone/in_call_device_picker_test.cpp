@@ -45,6 +45,43 @@ TEST(InCallDevicePickerTest, ListsBothKindsWithTheOneInUseCheckedAndSpaceChooses
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("out:spk"), QStringLiteral("in:mic")}));
 }
 
+// The computer-audio row is the control (its switch only a picture): Tab
+// reaches the row itself, and Space on it asks for the other state.
+TEST(InCallDevicePickerTest, TheComputerAudioRowIsATabStopThatSpaceFlips) {
+    QWidget window;
+    AppTheme::apply(&window, AppTheme::forBrightness(Brightness::light));
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+    std::vector<bool> asked;
+    InCallDevicePickerParams params;
+    params.inputs = std::vector<AudioInputDevice>{{QStringLiteral("mic"), QStringLiteral("Built-in")}};
+    params.selectedInputId = QStringLiteral("mic");
+    params.computerAudioSupported = true;
+    params.onComputerAudioChanged = [&](bool on) { asked.push_back(on); };
+    auto* picker = new InCallDevicePicker(params, &window);
+    window.resize(420, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    auto* row = picker->findChild<AppListTile*>(QStringLiteral("inCall.picker.computerAudio"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(row->focusProxy(), nullptr) << "its switch takes no focus";
+    std::vector<QWidget*> stops;
+    QWidget* first = nullptr;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+        if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !first)
+            first = w;
+    }
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != row; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), row) << "Tab reaches the row";
+    QTest::keyClick(row, Qt::Key_Space);
+    EXPECT_EQ(asked, std::vector<bool>{true});
+}
+
 // An empty list says so, its text set in from the card's edge as far as the
 // rows' icons are, on either side in a mirrored layout.
 TEST(InCallDevicePickerTest, EmptyListTextsStartWhereTheRowsStart) {
