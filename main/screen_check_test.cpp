@@ -1,7 +1,8 @@
 // Every route of the route table, opened in the program as it is assembled
 // the way a user meets it (loaded, empty, loading, failed, timed out), in
 // both themes, in English, German and Arabic, in the smallest window and on
-// a large screen, with every sheet, dialog and menu its own controls open.
+// a large screen, with every sheet, dialog and menu its own controls open;
+// and the call window at the stages of a call a user places.
 // Each case checks what the user gets: the painted pixels, the keyboard and
 // the accessibility tree (tools/testing/screen_rules.h). The test command
 // covers the matrix pairwise; scripts/screen-check.sh runs all of it and
@@ -1618,8 +1619,16 @@ protected:
                 continue;
             const QString label = QStringLiteral("opened by ") + name;
             const QString picture = picturePath(QStringLiteral("_open%1").arg(++opened));
+            // Once its devices have been read again: it builds its rows anew
+            // when they come.
+            for (int round = 0; round < 10; ++round) {
+                const std::vector<QWidget*> before = testing::keyboardControls(panel);
+                calm(200);
+                if (testing::keyboardControls(panel) == before)
+                    break;
+            }
             checkSurface(root, panel, label, picture);
-            checkTab(root, view, label, picture);
+            checkTab(root, panel, label, picture);
             QPointer<QWidget> watched(panel);
             QWidget* keyAt = QApplication::focusWidget();
             QTest::keyClick(keyAt ? keyAt : view, Qt::Key_Escape);
