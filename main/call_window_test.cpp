@@ -691,6 +691,115 @@ TEST_F(CallWindowTest, TheInCallKeypadFitsAShortWindowWithItsHideButton) {
     run(voip()->hangup());
 }
 
+// The Tab stops of the call window from where it holds the keyboard, in
+// order, until Tab comes round (at most limit presses).
+std::vector<QWidget*> tabCycle(QWidget* from, int limit = 30) {
+    std::vector<QWidget*> stops;
+    QWidget* at = from;
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (!at || (!stops.empty() && at == stops.front()))
+            break;
+        stops.push_back(at);
+    }
+    return stops;
+}
+
+// A connected phone call's panels over its controls (the device picker,
+// the keypad) read before the controls in the Tab order and close with
+// Escape, the keyboard back on the control that opened them; the call view
+// itself is no stop.
+TEST_F(CallWindowTest, TheInCallPanelsReadBeforeTheControlsAndEscapeClosesThem) {
+    service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    (void)container->read(registeredNumbersProvider);
+    ASSERT_TRUE(waitUntil([&] { return container->read(registeredNumbersProvider).hasData(); }, 3000));
+    run(voip()->makeCall(QStringLiteral("+15550100123"), {.callerId = QStringLiteral("+15550100999")}));
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 3000));
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
+    ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+    ASSERT_TRUE(
+        waitUntil([&] { return engine->lastPeer() && engine->lastPeer()->remote.has_value(); }, 3000));
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
+    stream.onCallConnected(Json{{"call_id", "call-1"}});
+    ASSERT_TRUE(waitUntil([&] { return view->callState().status == VoIPCallStatus::connected; }, 3000));
+    waitUntil([] { return false; }, 100);
+
+    // From the title bar beside it, Tab enters the call window on a control.
+    auto* back = new QPushButton(QStringLiteral("Back"), titleBar);
+    back->show();
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Tab);
+    QWidget* entered = QApplication::focusWidget();
+    EXPECT_TRUE(entered && entered != view && view->isAncestorOf(entered))
+        << "the view is no Tab stop of its own: "
+        << (entered ? entered->metaObject()->className() : "nothing");
+    const std::vector<QWidget*> plain = tabCycle(view->endButton());
+    EXPECT_NE(std::find(plain.begin(), plain.end(), view->recordButton()), plain.end());
+
+    QTest::keyClick(view->audioButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view->picker() && view->picker()->isVisible(); }, 2000));
+    waitUntil([] { return false; }, 100);
+    const std::vector<QWidget*> stops = tabCycle(view->audioButton());
+    const auto record = std::find(stops.begin(), stops.end(), view->recordButton());
+    const auto inPicker =
+        std::find_if(stops.begin(), stops.end(), [&](QWidget* w) { return view->picker()->isAncestorOf(w); });
+    ASSERT_NE(record, stops.end());
+    ASSERT_NE(inPicker, stops.end()) << "Tab reaches the picker";
+    const auto firstOfCycle = std::find_if(stops.begin(), stops.end(), [&](QWidget* w) {
+        return w == view->recordButton() || view->picker()->isAncestorOf(w);
+    });
+    EXPECT_EQ(firstOfCycle, inPicker) << "the picker above the controls comes first";
+    view->audioButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->audioButton(), Qt::Key_Escape);
+    EXPECT_FALSE(view->picker() && view->picker()->isVisible());
+
+    QTest::keyClick(view->keypadButton(), Qt::Key_Space);
+    ASSERT_TRUE(view->keypadShown());
+    DialKey* five = view->keypad()->key(QLatin1Char('5'));
+    ASSERT_NE(five, nullptr);
+    five->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(five, Qt::Key_Escape);
+    EXPECT_FALSE(view->keypadShown()) << "Escape closes the keypad";
+    EXPECT_EQ(QApplication::focusWidget(), view->keypadButton());
+    run(voip()->hangup());
+}
+
+// An AI call: the call window holds the keyboard from the start, and hands
+// it on into the AI's view as that replaces the call view, where Tab goes
+// round the AI view's controls.
+TEST_F(CallWindowTest, TheKeyboardGoesOnIntoTheAiViewAsTheCallConnects) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    run(voip()->makeCall(QStringLiteral("ai")));
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 2000));
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    waitUntil([] { return false; }, 50);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused && (focused == view || view->isAncestorOf(focused)));
+    ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
+    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
+    ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+    stream.onCallConnected(Json{{"call_id", "call-1"}});
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->aiConversationView() && view->aiConversationView()->isVisible(); }, 3000));
+    AiConversationView* ai = view->aiConversationView();
+    waitUntil([] { return false; }, 50);
+    focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused && (focused == ai || ai->isAncestorOf(focused)))
+        << (focused ? focused->metaObject()->className() : "nothing");
+    const std::vector<QWidget*> stops = tabCycle(focused);
+    std::vector<QWidget*> controls(ai->controls().begin(), ai->controls().end());
+    EXPECT_EQ(stops, controls);
+    run(voip()->hangup());
+}
+
 TEST(PhoneRouteTest, PhoneShowsTheKeypad) {
     registerPhoneScreen();
     const std::optional<RouteMatch> match = matchRoute(QStringLiteral("/phone"));

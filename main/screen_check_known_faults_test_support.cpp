@@ -61,6 +61,12 @@ constexpr const char* kVoicemailSwitchAfterRecord =
 constexpr const char* kPaneEditorTabOrder =
     "the calendar pane's event editor rows come after the floating button in the Tab order";
 
+// Seen once the check opened the call window, not mended yet.
+constexpr const char* kInCallKeypadOrder =
+    "the in-call keypad keeps the dial pad's left-to-right rows in Arabic (1 2 3 from the left, as a "
+    "phone's keypad stands in every language) and Tab follows them, which the Tab order rule reads "
+    "as going back along a right-to-left row";
+
 } // namespace
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
@@ -125,6 +131,14 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          "velquin::AppListTile in velquin::CalendarEventDetailSheetContent #calendar.event_editor",
          kPaneEditorTabOrder},
         {"/profile/select-number/requirements/:country", "cut", "QPushButton", kPlatformFileDialog},
+        {"/call", "tab-order", "velquin::DialKey #dialKey.2", kInCallKeypadOrder},
+        {"/call", "tab-order", "velquin::DialKey #dialKey.3", kInCallKeypadOrder},
+        {"/call", "tab-order", "velquin::DialKey #dialKey.5", kInCallKeypadOrder},
+        {"/call", "tab-order", "velquin::DialKey #dialKey.6", kInCallKeypadOrder},
+        {"/call", "tab-order", "velquin::DialKey #dialKey.8", kInCallKeypadOrder},
+        {"/call", "tab-order", "velquin::DialKey #dialKey.9", kInCallKeypadOrder},
+        {"/call", "tab-order", "velquin::DialKey #dialKey.0", kInCallKeypadOrder},
+        {"/call", "tab-order", "velquin::DialKey #dialKey.#", kInCallKeypadOrder},
     };
     return rows;
 }

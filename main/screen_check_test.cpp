@@ -1,12 +1,16 @@
 // Every route of the route table, opened in the program as it is assembled
 // the way a user meets it (loaded, empty, loading, failed, timed out), in
 // both themes, in English, German and Arabic, in the smallest window and on
-// a large screen, with every sheet, dialog and menu its own controls open.
+// a large screen, with every sheet, dialog and menu its own controls open;
+// and the call window at the stages of a call a user places.
 // Each case checks what the user gets: the painted pixels, the keyboard and
 // the accessibility tree (tools/testing/screen_rules.h). The test command
 // covers the matrix pairwise; scripts/screen-check.sh runs all of it and
 // writes the pictures and a page of them.
 #include "core/api/api_client.h"
+#include "core/calling/calling_providers.h"
+#include "core/calling/fake_media_engine_test_support.h"
+#include "core/calling/voip_service.h"
 #include "core/i18n/locale_provider.h"
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/external_links.h"
@@ -21,6 +25,14 @@
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_base.h"
 #include "core/widgets/shimmer.h"
+#include "features/billing/call_layer.h"
+#include "features/phone/active_call_view.h"
+#include "features/phone/ai_conversation_view.h"
+#include "features/phone/in_call_ai_button.h"
+#include "features/phone/in_call_device_picker.h"
+#include "features/phone/in_call_keypad.h"
+#include "features/phone/in_velquin_state.h"
+#include "features/phone/keypad_view.h"
 #include "main/app_root.h"
 #include "main/module_start.h"
 #include "main/screen_check_known_faults.h"
@@ -87,7 +99,9 @@ std::vector<ScreenCase> screenCases() {
     const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
     const int languages = static_cast<int>(checkLanguages().size());
     for (size_t r = 0; r < routes; ++r) {
-        for (int s = 0; s < 5; ++s) {
+        // A call's stage is its own state: the account answers as loaded.
+        const bool call = testing::checkRoutes()[r].call != CheckRoute::Call::none;
+        for (int s = 0; s < (call ? 1 : 5); ++s) {
             const ScreenState state = testing::kScreenStates[s];
             if (whole) {
                 for (int theme = 0; theme < 2; ++theme)
@@ -137,6 +151,12 @@ protected:
         return given.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screen-check")
                                : given;
     }
+    // A call case's media: the tests' own engine, whose peer connects when told.
+    std::vector<ProviderOverride> overrides() override {
+        if (route().call == CheckRoute::Call::none)
+            return {};
+        return {mediaEngineProvider.overrideWithValue(media)};
+    }
     void SetUp() override {
         testing::SignedInAssemblyTest::SetUp();
         // The packaged fonts, as the program's start registers them.
@@ -151,12 +171,16 @@ protected:
         // today's, and nothing lies months ahead.
         fake::StandInAccount::Options options = testing::checkAccountOptions();
         options.startsAt = clock.now().toSecsSinceEpoch();
+        if (route().call != CheckRoute::Call::none)
+            options.farEnd = testing::checkFarEnds();
         account = std::make_unique<fake::StandInAccount>(service, options);
     }
     void TearDown() override {
         for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         account->control().clear();
+        if (route().call != CheckRoute::Call::none && root && voip()->hasActiveCall())
+            testing::run(voip()->hangup());
         testing::SignedInAssemblyTest::TearDown();
         account.reset();
         PhoneNumberService::setLibraryForTesting(nullptr);
@@ -1466,6 +1490,263 @@ protected:
         EXPECT_EQ(account->unanswered(), std::vector<std::string>{}) << where().toStdString();
     }
 
+    // THE CALL WINDOW: a call placed from the page as a user places it,
+    // against the account's call routes. The check runs no event stream:
+    // the service's events about the call are handed over as the stream
+    // hands them. The window is inspected at the row's stage as a page is:
+    // what it paints, where the keyboard is once it opens, the Tab walk, and
+    // the panels its controls open, each closed by Escape with the keyboard
+    // back on its control.
+    std::shared_ptr<VoIPService> voip() const { return voipServiceProvider.notifier(*container); }
+    CallOverlay* callLayer() const { return root ? root->findChild<CallOverlay*>() : nullptr; }
+    QWidget* callView() const {
+        CallOverlay* layer = callLayer();
+        return layer && layer->isVisible() && layer->callView() && layer->callView()->isVisible()
+                   ? layer->callView()
+                   : nullptr;
+    }
+    QString callId() const { return voip()->state().activeCallId.value_or(QString()); }
+    void callEvent(const char* type) {
+        const Json data = {{"call_id", callId().toStdString()}};
+        container->read(sseServiceProvider)
+            ->dispatcher()
+            .dispatchEvent(QString::fromLatin1(type), std::nullopt, QByteArray::fromStdString(data.dump()));
+        calm(150);
+    }
+    // A step of the call that did not come as a user's would.
+    void callNote(const QWidget* at, const QString& detail) {
+        note(QStringLiteral("call"), picturePath(),
+             {{QStringLiteral("call"), at ? testing::describe(at) : QStringLiteral("the call window"),
+               detail}});
+    }
+    // A press where a user clicks the control.
+    void clickControl(QWidget* control) {
+        const QRect at = testing::visibleRect(control);
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->mapFrom(control->window(), at.center()));
+        calm(150);
+    }
+    template <typename W> static W* shownIn(const QWidget* layer) {
+        for (W* w : layer ? layer->findChildren<W*>() : QList<W*>()) {
+            if (w->isVisible() && !testing::visibleRect(w).isEmpty())
+                return w;
+        }
+        return nullptr;
+    }
+    // Phone's keypad: the number typed, then Enter.
+    bool dialOnKeypad() {
+        KeypadView* keypad = nullptr;
+        waitUntil(
+            [&] {
+                keypad = shownIn<KeypadView>(userPage());
+                return keypad && keypad->selectedCallerId().has_value();
+            },
+            3000);
+        if (!keypad || !keypad->selectedCallerId()) {
+            callNote(keypad, QStringLiteral("Phone's keypad has no number to call from"));
+            return false;
+        }
+        caller = keypad;
+        callerRect = testing::visibleRect(keypad);
+        keypad->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(keypad, QStringLiteral("+14155550123"));
+        QTest::keyClick(keypad, Qt::Key_Return);
+        return true;
+    }
+    bool placeCall() {
+        if (route().call == CheckRoute::Call::aiView) {
+            if (!pressStep(QStringLiteral("#workflow.nextStep.action"))) {
+                callNote(userPage(), QStringLiteral("the AI assistant's page shows no start"));
+                return false;
+            }
+            caller = sheetOpener;
+            callerRect = sheetOpenerRect;
+        } else if (!dialOnKeypad()) {
+            return false;
+        }
+        if (!waitUntil([&] { return callView() != nullptr; }, 5000)) {
+            callNote(caller, QStringLiteral("pressed, no call window shows"));
+            return false;
+        }
+        settle();
+        callFocusAtOpen = QApplication::focusWidget();
+        waitUntil([&] { return !requestsUnderWay(); }, 3000);
+        calm(200);
+        return true;
+    }
+    // The far end picks up: the media connects, and a phone call is
+    // answered when the service says so.
+    bool connectCall() {
+        if (!waitUntil([&] { return media->lastPeer() && media->lastPeer()->remote.has_value(); }, 3000)) {
+            callNote(callView(), QStringLiteral("the service's answer never reached the call's media"));
+            return false;
+        }
+        media->lastPeer()->emitState(PeerConnectionState::connected);
+        if (route().call != CheckRoute::Call::aiView)
+            callEvent("call_connected");
+        if (!waitUntil([&] { return voip()->state().status == VoIPCallStatus::connected; }, 3000)) {
+            callNote(callView(), QStringLiteral("the call does not connect"));
+            return false;
+        }
+        waitUntil([&] { return !requestsUnderWay(); }, 3000);
+        calm(300);
+        return true;
+    }
+    // The window as it stands: its pixels, texts and tree, the keyboard in
+    // it, the Tab walk through it.
+    void inspectCall(QWidget* layer, const QString& surface, const QString& picture) {
+        checkSurface(root, layer, surface, picture);
+        checkFirstField(layer, QApplication::focusWidget(), surface, picture);
+        checkTab(root, layer, surface, picture);
+    }
+    // The in-call panels a control opens (the audio devices, the keypad):
+    // each inspected, then closed by Escape, the keyboard back on the control.
+    void checkCallPanels(QWidget* view, const QList<QWidget*>& openers) {
+        int opened = 0;
+        for (QWidget* control : openers) {
+            if (!control || !control->isVisible() || !control->isEnabled() || !callView())
+                continue;
+            const QList<QWidget*> before = panelsIn(view);
+            const QString name = testing::describe(control);
+            const QRect stood = testing::visibleRect(control);
+            control->setFocus(Qt::TabFocusReason);
+            clickControl(control);
+            QWidget* panel = nullptr;
+            for (QWidget* p : panelsIn(view)) {
+                if (!before.contains(p))
+                    panel = p;
+            }
+            if (!panel)
+                continue;
+            const QString label = QStringLiteral("opened by ") + name;
+            const QString picture = picturePath(QStringLiteral("_open%1").arg(++opened));
+            // Once its devices have been read again: it builds its rows anew
+            // when they come.
+            for (int round = 0; round < 10; ++round) {
+                const std::vector<QWidget*> before = testing::keyboardControls(panel);
+                calm(200);
+                if (testing::keyboardControls(panel) == before)
+                    break;
+            }
+            checkSurface(root, panel, label, picture);
+            checkTab(root, panel, label, picture);
+            QPointer<QWidget> watched(panel);
+            QWidget* keyAt = QApplication::focusWidget();
+            QTest::keyClick(keyAt ? keyAt : view, Qt::Key_Escape);
+            if (!waitUntil([&] { return !watched || !watched->isVisible(); }, 1000)) {
+                note(label, picture,
+                     {{QStringLiteral("escape"), testing::describe(watched),
+                       QStringLiteral("Escape does not close it")}});
+                clickControl(control); // closed as it was opened
+                continue;
+            }
+            calm();
+            note(label, picture,
+                 testing::focusAfterCloseRules(view, control, name, stood, QApplication::focusWidget()));
+        }
+    }
+    static QList<QWidget*> panelsIn(QWidget* view) {
+        QList<QWidget*> out;
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+            if ((qobject_cast<InCallDevicePicker*>(w) || qobject_cast<InCallKeypad*>(w)) && w->isVisible() &&
+                !testing::visibleRect(w).isEmpty())
+                out << w;
+        }
+        return out;
+    }
+    void checkCall() {
+        using Call = CheckRoute::Call;
+        const Call stage = route().call;
+        if (!placeCall())
+            return;
+        // The keyboard goes into the call window as it opens.
+        note(QStringLiteral("call window opened"), picturePath(),
+             testing::focusOnOpenRules(callView(), callFocusAtOpen));
+        if (stage != Call::aiView)
+            callEvent("call_ringing");
+        if (stage == Call::ringing) {
+            if (voip()->state().status != VoIPCallStatus::ringing)
+                callNote(callView(), QStringLiteral("the call does not ring"));
+            inspectCall(callView(), QStringLiteral("call"), picturePath());
+            return;
+        }
+        if (!connectCall())
+            return;
+        auto* phone = qobject_cast<ActiveCallView*>(callView());
+        if (stage == Call::aiView) {
+            AiConversationView* ai = phone ? phone->aiConversationView() : nullptr;
+            if (!ai || !ai->isVisible()) {
+                callNote(callView(), QStringLiteral("the AI call shows no AI conversation view"));
+                return;
+            }
+            inspectCall(ai, QStringLiteral("call"), picturePath());
+            checkCallPanels(ai, {ai->controls().begin(), ai->controls().end()});
+            return;
+        }
+        if (!phone) {
+            callNote(callView(), QStringLiteral("the phone call shows no call view"));
+            return;
+        }
+        if (stage == Call::connected) {
+            inspectCall(phone, QStringLiteral("call"), picturePath());
+            checkCallPanels(phone, {phone->audioButton(), phone->keypadButton()});
+            return;
+        }
+        if (stage == Call::aiJoined) {
+            InCallAIButton* ai = phone->aiButton();
+            if (!ai || !ai->button() || !ai->QWidget::isVisible()) {
+                callNote(phone, QStringLiteral("the connected call shows no in-call AI button"));
+                return;
+            }
+            const std::string added = "/api/v1/me/calls/" + callId().toStdString() + "/ai/add";
+            // The program's clock stands still while the service answers: the
+            // check's quick clock would run out the AI's time to join first.
+            clock.setAutoAdvance(false);
+            ai->button()->setFocus(Qt::TabFocusReason);
+            clickControl(ai->button());
+            const bool asked =
+                waitUntil([&] { return service.count("POST", added) == 1 && !requestsUnderWay(); }, 3000);
+            if (asked) {
+                // The account's "ai_added_to_call" and "call_phase_changed",
+                // as the stream's handlers take them.
+                auto joined = inVelquinProvider(callId()).notifier(*container);
+                joined->onAIAdded(QStringLiteral("ai-") + callId());
+                joined->onPhaseChanged(QStringLiteral("owner+ai"));
+            }
+            clock.setAutoAdvance(true, 1000);
+            if (!asked) {
+                callNote(ai, QStringLiteral("pressed, the AI is not asked in"));
+                return;
+            }
+            if (!waitUntil([&] { return ai->mode() == AiControlMode::remove; }, 3000))
+                callNote(ai, QStringLiteral("the AI joined, the control does not offer to take it out"));
+            calm(300);
+            inspectCall(phone, QStringLiteral("call"), picturePath());
+            return;
+        }
+        // Ended: End call pressed; the window goes and the keyboard is back
+        // on what placed the call.
+        QWidget* end = phone->endButton();
+        end->setFocus(Qt::TabFocusReason);
+        clickControl(end);
+        if (!waitUntil([&] { return callView() == nullptr && !voip()->hasActiveCall(); }, 3000)) {
+            callNote(end, QStringLiteral("pressed, the call window stays"));
+            return;
+        }
+        waitUntil([&] { return !requestsUnderWay(); }, 3000);
+        calm(300);
+        const QString picture = picturePath();
+        checkSurface(root, root, QStringLiteral("after the call"), picture);
+        note(QStringLiteral("after the call"), picture,
+             testing::focusAfterCloseRules(userPage(), caller, testing::describe(caller), callerRect,
+                                           QApplication::focusWidget()));
+    }
+    std::shared_ptr<testing::FakeMediaEngine> media = std::make_shared<testing::FakeMediaEngine>();
+    // What placed the call, where it stood, and where the keyboard went as
+    // the call window opened.
+    QPointer<QWidget> caller;
+    QRect callerRect;
+    QPointer<QWidget> callFocusAtOpen;
+
     static bool tracing() { return qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_TRACE") == 1; }
     void lap(const char* what) {
         if (tracing())
@@ -1516,6 +1797,12 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     strayWindows = std::make_unique<testing::StrayWindowWatch>([this] { return root; });
     ASSERT_NO_FATAL_FAILURE(open());
     lap("open");
+    if (route().call != CheckRoute::Call::none) {
+        checkCall();
+        lap("call");
+        report();
+        return;
+    }
     if (route().sheet && router.currentLocation() == route().from) {
         if (QWidget* sheet = surfaceOver(nullptr)) {
             checkSheet(sheet);
@@ -1582,15 +1869,23 @@ TEST(ScreenCheckRoutes, EveryRowOfTheRouteTableIsOpenedAndNothingElse) {
 // language and size at least once.
 TEST(ScreenCheckRoutes, ThePairwiseCasesMeetEveryThemeLanguageAndSize) {
     std::set<std::tuple<int, int, int>> seen; // (kind, value, what): kind 0 route, 1 state
+    // The call window's stages meet them together, as one route.
+    const auto& rows = testing::checkRoutes();
+    const auto routeKey = [&](size_t r) {
+        return rows[r].call == CheckRoute::Call::none ? static_cast<int>(r) : -1;
+    };
+    std::set<int> routes;
+    for (size_t r = 0; r < rows.size(); ++r)
+        routes.insert(routeKey(r));
     for (const ScreenCase& c : screenCases()) {
         for (int kind = 0; kind < 2; ++kind) {
-            const int value = kind == 0 ? static_cast<int>(c.route) : static_cast<int>(c.state);
+            const int value = kind == 0 ? routeKey(c.route) : static_cast<int>(c.state);
             seen.insert({kind, value, c.dark ? 1 : 0});
             seen.insert({kind, value, 2 + c.language});
             seen.insert({kind, value, 2 + static_cast<int>(checkLanguages().size()) + c.size});
         }
     }
-    EXPECT_EQ(seen.size(), (testing::checkRoutes().size() + 5) * (4 + checkLanguages().size()));
+    EXPECT_EQ(seen.size(), (routes.size() + 5) * (4 + checkLanguages().size()));
 }
 
 } // namespace

@@ -101,11 +101,20 @@ QSet<QString> accountTexts(const fake::StandInAccount& account) {
 }
 
 const QStringList& routesWithoutAPage() {
-    // Two only redirect; the call marker leaves the page below it in view
-    // while the call window, a window of its own, shows the call.
-    static const QStringList rows = {QStringLiteral("/permissions"), QStringLiteral("/mcp-servers"),
-                                     QStringLiteral("/call")};
+    // Both only redirect.
+    static const QStringList rows = {QStringLiteral("/permissions"), QStringLiteral("/mcp-servers")};
     return rows;
+}
+
+fake::CallFarEndFactory checkFarEnds() {
+    struct Answering final : fake::CallFarEnd {
+        std::string answer(const std::string&) override {
+            return "v=0\r\no=- 2 2 IN IP4 192.0.2.1\r\ns=-\r\nt=0 0\r\n";
+        }
+        void addCandidate(unsigned, const std::string&) override {}
+        std::vector<Candidate> candidates() override { return {}; }
+    };
+    return [] { return std::make_unique<Answering>(); };
 }
 
 namespace {
@@ -156,6 +165,18 @@ void retainRentedNumber(fake::StandInAccount& account, ProviderContainer&, const
 
 CheckRoute openedOnPage(CheckRoute route, QStringList select) {
     route.select = std::move(select);
+    return route;
+}
+
+// The call window at one stage of a call placed from Phone's keypad, or,
+// for the AI's own view, from the AI assistant's workflow page.
+CheckRoute callFrom(CheckRoute::Call stage, QString name) {
+    const bool ai = stage == CheckRoute::Call::aiView;
+    CheckRoute route{QStringLiteral("/call"),
+                     ai ? QStringLiteral("/build/ai_assistant") : QStringLiteral("/phone"),
+                     CheckRoute::Open::go};
+    route.call = stage;
+    route.name = std::move(name);
     return route;
 }
 
@@ -368,6 +389,12 @@ const std::vector<CheckRoute>& checkRoutes() {
             {QStringLiteral("#mfa.setup"), QStringLiteral("#mfaSetup.copyKey"),
              QStringLiteral("#mfaSetup.next"), QStringLiteral("totp:#mfaSetup.code"),
              QStringLiteral("#mfaSetup.verify"), QStringLiteral("#mfaSetup.saved")}),
+        // The call window, last for the same reason.
+        callFrom(CheckRoute::Call::ringing, QStringLiteral("call_ringing")),
+        callFrom(CheckRoute::Call::connected, QStringLiteral("call_connected")),
+        callFrom(CheckRoute::Call::aiJoined, QStringLiteral("call_ai_joined")),
+        callFrom(CheckRoute::Call::aiView, QStringLiteral("call_ai_view")),
+        callFrom(CheckRoute::Call::ended, QStringLiteral("call_ended")),
     };
     return rows;
 }

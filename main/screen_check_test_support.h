@@ -78,9 +78,15 @@ struct CheckRoute {
     // What a user presses once the page stands, staying on it (an item
     // opened in the page's own pane), each step as an opener's.
     QStringList select;
+    // A call placed from the page as a user places it, and the stage of it
+    // the case inspects in the call window: none for a page's case.
+    enum class Call { none, ringing, connected, aiJoined, aiView, ended } call = Call::none;
 };
 const std::vector<CheckRoute>& checkRoutes();
 // Rows of the table that are no page of their own.
 const QStringList& routesWithoutAPage();
+// The far end of the account's calls without media (the call cases' media
+// engine is the tests' own): it answers every offer and gathers nothing.
+fake::CallFarEndFactory checkFarEnds();
 
 } // namespace velquin::testing

@@ -143,6 +143,8 @@ private:
     // the view holds it until the page that comes up takes it.
     void rememberLeftControl();
     void holdKeyboard();
+    // Whether w is in a widget beside this view that covers it (a layer over the pages).
+    bool inLayerOver(const QWidget* w) const;
     // Nothing of the window's shown controls has the keyboard (the view holds it).
     bool holdsKeyboard() const;
     // The keyboard to the marked control of the entry's page, or its

@@ -195,9 +195,19 @@ void RouterView::rememberLeftControl() {
 
 void RouterView::holdKeyboard() {
     // On no widget: hiding a page or a surface then passes it to nothing,
-    // and keys go to the window, where Escape still reaches this view.
-    if (QWidget* focused = window()->focusWidget())
+    // and keys go to the window, where Escape still reaches this view. A
+    // layer that stands over the pages (the call window) keeps its own:
+    // the pages changing below it is not the user leaving it.
+    if (QWidget* focused = window()->focusWidget(); focused && !inLayerOver(focused))
         focused->clearFocus();
+}
+
+bool RouterView::inLayerOver(const QWidget* w) const {
+    const QWidget* holder = parentWidget();
+    const QWidget* layer = w;
+    while (layer && layer->parentWidget() != holder)
+        layer = layer->parentWidget();
+    return holder && layer && layer != this && layer->isVisible() && layer->geometry().contains(geometry());
 }
 
 bool RouterView::holdsKeyboard() const {

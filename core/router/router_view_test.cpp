@@ -532,6 +532,36 @@ TEST_P(RouterViewTest, APagePushedWhileReadingTakesTheKeyboardWhenItsFirstContro
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
+// A layer beside the view that covers the pages (the call window) keeps the
+// keyboard while the route below it changes, as a call's own route comes
+// and goes; a widget beside the view that covers nothing (a title bar) does not.
+TEST_P(RouterViewTest, ALayerOverThePagesKeepsTheKeyboardWhileTheRoutesBelowItChange) {
+    reduceMotion(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    router.go(QStringLiteral("/settings"));
+    auto* layer = new QWidget(&window);
+    layer->setGeometry(view->geometry());
+    auto* end = new QPushButton(QStringLiteral("End call"), layer);
+    layer->show();
+    layer->raise();
+    QApplication::processEvents();
+    end->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), end);
+
+    router.push(QStringLiteral("/call"));
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), end) << "the call's route pushed below the layer";
+    router.pop();
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), end) << "and popped";
+
+    layer->setGeometry(0, 0, view->width(), 40);
+    router.push(QStringLiteral("/settings/about"));
+    QTest::qWait(50);
+    EXPECT_NE(QApplication::focusWidget(), end) << "a bar over part of the pages";
+}
+
 TEST_P(RouterViewTest, APagePushedFromAModalCoversItUntilTheUserComesBack) {
     reduceMotion(true);
     router.go(QStringLiteral("/settings"));

@@ -14,6 +14,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/phone_number_text.h"
+#include "core/widgets/tab_order.h"
 #include "features/billing/recording_unavailable_banner.h"
 #include "features/phone/ai_conversation_view.h"
 #include "features/phone/call_clock.h"
@@ -181,7 +182,10 @@ private:
 ActiveCallView::ActiveCallView(QWidget* parent) : ScreenBase(parent) {
     setObjectName(QStringLiteral("activeCall"));
     setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The window's keys come to it through its controls and while it holds
+    // the keyboard itself (the call layer gives it as the call starts); it
+    // is no Tab stop of its own.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 ActiveCallView::~ActiveCallView() {
@@ -307,6 +311,12 @@ void ActiveCallView::build() {
     contentLayout_->addWidget(lower_);
     scroll_->setWidget(content_);
     bodyColumn->addWidget(scroll_, 1);
+    // A notice or the device picker stands over the controls' row: read
+    // before it, though it joins the window later.
+    setTabBlocks(body_, [this, identity] {
+        return QList<QWidget*>{identity,           keypad_,        transcriptBlock_,
+                               noticeCard_.data(), picker_.data(), grid_};
+    });
 
     // Pinned actions.
     pinned_ = new QWidget;
@@ -430,7 +440,13 @@ void ActiveCallView::onState(const VoIPState& s) {
             pages_->addWidget(aiView_);
         }
         setPickerOpen(false);
+        // The keyboard held by the call window goes on into the AI's view.
+        const QWidget* focused = window()->focusWidget();
+        const bool holding = pages_->currentWidget() != aiView_ &&
+                             (!focused || focused == this || phonePage_->isAncestorOf(focused));
         pages_->setCurrentWidget(aiView_);
+        if (holding && isVisible())
+            aiView_->setFocus(Qt::OtherFocusReason);
         return;
     }
     pages_->setCurrentWidget(phonePage_);

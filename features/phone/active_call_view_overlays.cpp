@@ -185,6 +185,14 @@ void ActiveCallView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The keypad closes as the picker does, the keyboard back on its toggle.
+    if (event->key() == Qt::Key_Escape && keypadShown_) {
+        setKeypadShown(false);
+        if (keypadToggle_ && keypadToggle_->isVisible())
+            keypadToggle_->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
     ScreenBase::keyPressEvent(event);
 }
 

@@ -11,6 +11,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/tab_order.h"
 #include "features/phone/ai_conversation_rules.h"
 #include "features/phone/call_clock.h"
 #include "features/phone/in_call_device_picker.h"
@@ -75,7 +76,10 @@ private:
 
 AiConversationView::AiConversationView(QWidget* parent) : ScreenBase(parent) {
     setObjectName(QStringLiteral("aiConversation"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The window's keys come to it through its controls and while it holds
+    // the keyboard itself (the call layer gives it as the call starts); it
+    // is no Tab stop of its own.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 AiConversationView::~AiConversationView() {
@@ -132,6 +136,9 @@ void AiConversationView::build() {
     controlsBox_->setObjectName(QStringLiteral("aiConversation.controls"));
     controlsBox_->installEventFilter(this);
     column->addWidget(controlsBox_);
+    // The device picker and a notice stand over the body, above the
+    // controls: read before them, though they join the window later.
+    setTabBlocks(main_, [this] { return QList<QWidget*>{body_, controlsBox_}; });
     row_->addWidget(main_, 5);
     divider_ = new QWidget;
     divider_->setFixedWidth(1);

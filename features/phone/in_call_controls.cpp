@@ -178,7 +178,12 @@ void InCallControlButton::paintEvent(QPaintEvent*) {
     p.setPen(iconColor());
     p.drawText(box, Qt::AlignCenter, icon_glyphs::glyph(params_.icon));
     if (isFocusVisible()) {
-        paintFocusRing(&p, shape, c, highContrast());
+        // Round the whole control where it shows its label: the circle
+        // alone leaves the ring on the box's top side only.
+        QPainterPath whole;
+        whole.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
+        const bool labelled = params_.labelShown && !params_.label.isEmpty();
+        paintFocusRing(&p, labelled ? whole : shape, c, highContrast());
     }
     if (!params_.labelShown || params_.label.isEmpty()) {
         return;

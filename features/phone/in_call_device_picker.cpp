@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velquin {
 
 namespace {
@@ -89,9 +91,39 @@ InCallDevicePicker::InCallDevicePicker(InCallDevicePickerParams params, QWidget*
     rebuild();
 }
 
+namespace {
+
+// What the rows show of the picker's params: the devices as listed, the
+// ones in use, the computer-audio offer.
+bool sameRows(const InCallDevicePickerParams& a, const InCallDevicePickerParams& b) {
+    const auto sameOutputs = [](const AudioOutputDevice& x, const AudioOutputDevice& y) {
+        return x.id == y.id && x.label == y.label && x.type == y.type;
+    };
+    const auto sameInputs = [](const AudioInputDevice& x, const AudioInputDevice& y) {
+        return x.id == y.id && x.label == y.label;
+    };
+    if (a.outputs.has_value() != b.outputs.has_value() || a.inputs.has_value() != b.inputs.has_value())
+        return false;
+    if (a.outputs &&
+        !std::equal(a.outputs->begin(), a.outputs->end(), b.outputs->begin(), b.outputs->end(), sameOutputs))
+        return false;
+    if (a.inputs &&
+        !std::equal(a.inputs->begin(), a.inputs->end(), b.inputs->begin(), b.inputs->end(), sameInputs))
+        return false;
+    return a.selectedOutputId == b.selectedOutputId && a.selectedInputId == b.selectedInputId &&
+           a.computerAudioSupported == b.computerAudioSupported &&
+           a.computerAudioActive == b.computerAudioActive && a.maxHeight == b.maxHeight;
+}
+
+} // namespace
+
 void InCallDevicePicker::setParams(InCallDevicePickerParams params) {
+    // The call's state comes again and again with the same devices: the rows
+    // stand (and keep the keyboard), their actions read the new callbacks.
+    const bool same = list_ && sameRows(params_, params);
     params_ = std::move(params);
-    rebuild();
+    if (!same)
+        rebuild();
 }
 
 QString InCallDevicePicker::title() const {
@@ -141,6 +173,9 @@ void InCallDevicePicker::rebuild() {
             // Only a picture: the row takes the taps and the focus.
             picture->setAttribute(Qt::WA_TransparentForMouseEvents);
             picture->setFocusPolicy(Qt::NoFocus);
+            // The tile would hand its focus to the switch, which takes none:
+            // the Tab key would pass the row by.
+            computerAudio_->setFocusProxy(nullptr);
         }
         listLayout_->addWidget(computerAudio_);
     };

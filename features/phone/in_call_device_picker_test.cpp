@@ -7,6 +7,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,84 @@ TEST(InCallDevicePickerTest, ListsBothKindsWithTheOneInUseCheckedAndSpaceChooses
     QTest::keyClick(rows[0], Qt::Key_Space);
     QTest::keyClick(rows[2], Qt::Key_Space);
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("out:spk"), QStringLiteral("in:mic")}));
+}
+
+// The computer-audio row is the control (its switch only a picture): Tab
+// reaches the row itself, and Space on it asks for the other state.
+TEST(InCallDevicePickerTest, TheComputerAudioRowIsATabStopThatSpaceFlips) {
+    QWidget window;
+    AppTheme::apply(&window, AppTheme::forBrightness(Brightness::light));
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+    std::vector<bool> asked;
+    InCallDevicePickerParams params;
+    params.inputs = std::vector<AudioInputDevice>{{QStringLiteral("mic"), QStringLiteral("Built-in")}};
+    params.selectedInputId = QStringLiteral("mic");
+    params.computerAudioSupported = true;
+    params.onComputerAudioChanged = [&](bool on) { asked.push_back(on); };
+    auto* picker = new InCallDevicePicker(params, &window);
+    window.resize(420, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    auto* row = picker->findChild<AppListTile*>(QStringLiteral("inCall.picker.computerAudio"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(row->focusProxy(), nullptr) << "its switch takes no focus";
+    std::vector<QWidget*> stops;
+    QWidget* first = nullptr;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+        if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !first)
+            first = w;
+    }
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != row; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), row) << "Tab reaches the row";
+    QTest::keyClick(row, Qt::Key_Space);
+    EXPECT_EQ(asked, std::vector<bool>{true});
+}
+
+// The call's state comes again and again with the same devices: the rows
+// stand, the keyboard stays on the row it is on, and a tap reaches the newest
+// callback; a device that comes or goes makes the rows anew.
+TEST(InCallDevicePickerTest, TheSameDevicesAgainKeepTheRowsAndTheKeyboard) {
+    QWidget window;
+    AppTheme::apply(&window, AppTheme::forBrightness(Brightness::light));
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+    QStringList chosen;
+    const auto params = [&](const QString& tag, int microphones) {
+        InCallDevicePickerParams p;
+        p.outputs = std::vector<AudioOutputDevice>{{QStringLiteral("spk"), QStringLiteral("Speakers")}};
+        p.selectedOutputId = QStringLiteral("spk");
+        p.onOutputSelected = [&chosen, tag](const QString& id) { chosen << tag + id; };
+        p.inputs = std::vector<AudioInputDevice>{};
+        for (int i = 0; i < microphones; ++i)
+            p.inputs->push_back({QStringLiteral("mic%1").arg(i), QStringLiteral("Microphone %1").arg(i)});
+        p.computerAudioSupported = true;
+        return p;
+    };
+    auto* picker = new InCallDevicePicker(params(QStringLiteral("first:"), 1), &window);
+    window.resize(420, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPointer<AppListTile> speakers = picker->rows().value(0);
+    ASSERT_FALSE(speakers.isNull());
+    speakers->setFocus(Qt::TabFocusReason);
+
+    picker->setParams(params(QStringLiteral("again:"), 1));
+    QApplication::processEvents();
+    ASSERT_FALSE(speakers.isNull()) << "the same devices keep their rows";
+    EXPECT_EQ(QApplication::focusWidget(), speakers.data());
+    QTest::keyClick(speakers, Qt::Key_Space);
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("again:spk")});
+
+    picker->setParams(params(QStringLiteral("more:"), 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(speakers.isNull()) << "a microphone came: the rows are made anew";
+    EXPECT_EQ(picker->rows().size(), 4);
 }
 
 // An empty list says so, its text set in from the card's edge as far as the

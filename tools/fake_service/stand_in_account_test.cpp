@@ -281,6 +281,18 @@ TEST_F(StandInAccountTest, ChangesGoOutAsEvents) {
     EXPECT_TRUE(events->saw(R"("text":"Running 5 minutes late")")) << "the sample text of sms_received";
 }
 
+// The AI asked into a live call joins it and the call's phase says so; taken
+// out, the phase goes back to the owner alone.
+TEST_F(StandInAccountTest, TheAiAskedIntoACallMovesTheCallsPhase) {
+    const auto events = listen();
+    ASSERT_EQ(send("POST", "/me/calls/call-7/ai/add", Json::object())->status, 200);
+    EXPECT_TRUE(events->saw("event: ai_added_to_call"));
+    EXPECT_TRUE(events->saw(R"({"call_id":"call-7","phase":"owner+ai"})"));
+    ASSERT_EQ(send("POST", "/me/calls/call-7/ai/drop", Json::object())->status, 200);
+    EXPECT_TRUE(events->saw(R"({"call_id":"call-7","phase":"owner"})"));
+    EXPECT_TRUE(events->saw("event: ai_dropped_from_call"));
+}
+
 TEST_F(StandInAccountTest, TheControlFailsDelaysAndHoldsAnswers) {
     ServiceControl& control = account.control();
     control.fail("GET", "/me/jobs", 503, 1);

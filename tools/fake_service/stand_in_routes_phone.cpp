@@ -395,9 +395,12 @@ void StandInAccount::Impl::installCalls() {
     // Asking the AI into a call, or out of it.
     route("POST", "/me/calls/:id/ai/:id", [this](const RecordedRequest& r, Json&) {
         const std::string callId = segment(r, 3);
+        // The AI's joining and leaving, and the call's phase that follows.
         if (segment(r, 5) == "add") {
             push("ai_added_to_call", {{"call_id", callId}, {"ai_call_id", "ai-" + callId}});
+            push("call_phase_changed", {{"call_id", callId}, {"phase", "owner+ai"}});
         } else {
+            push("call_phase_changed", {{"call_id", callId}, {"phase", "owner"}});
             push("ai_dropped_from_call", {{"call_id", callId}});
         }
         return ok({{"call_id", callId}, {"status", "ok"}});
