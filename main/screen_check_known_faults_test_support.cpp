@@ -56,8 +56,6 @@ constexpr const char* kTitleAfterReturn =
 // Seen once the branches of this round met, not mended yet.
 constexpr const char* kBlockedNumbersByGo =
     "the blocked-numbers page reached by a link leaves the keyboard on the title bar's sidebar button";
-constexpr const char* kVoicemailSwitchAfterRecord =
-    "after Start recording the voicemail switch is on but paints its knob at its start side";
 constexpr const char* kConversationRunsAt1024 =
     "conversation rows in German at 1024 px cut a title's later run to its first letters";
 constexpr const char* kPaneEditorTabOrder =
@@ -122,9 +120,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
         {"/settings/blocked-numbers", "focus-on-open", "velquin::TitleBarButton #titleBar.sidebar",
          kBlockedNumbersByGo},
-        {"/settings/voicemail", "switch-side",
-         "velquin::PaintedSwitch #voicemail.switch.switch in velquin::AppListTile #voicemail.switch",
-         kVoicemailSwitchAfterRecord},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationRunsAt1024},
         {"/calendar", "tab-order",

@@ -927,6 +927,61 @@ TEST(ScreenSurfaceRulesTest, ASwitchsKnobIsPaintedAtTheSideOfItsValue) {
     }
 }
 
+// A notice floats over the page for a while: a switch it covers shows the
+// notice's pixels, not a knob, and is not read, while a stale switch beside
+// it is still found.
+TEST(ScreenSurfaceRulesTest, ASwitchUnderANoticeIsNotReadAndOneBesideItIs) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        // The value whose knob side an unreadable track would seem to contradict.
+        const bool on = direction == Qt::LeftToRight;
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        kit_testing::KitWindow kit(Brightness::light, direction, 1024);
+        kit.window.resize(1024, 600);
+        kit.changeMedia([](MediaData& m) {
+            m.size = QSizeF(1024, 600);
+            m.disableAnimations = true;
+        });
+        auto* column = new QVBoxLayout(&kit.window);
+        AppListTileParams p;
+        p.title = QStringLiteral("Voicemail");
+        p.switchValue = on;
+        p.onSwitchChanged = [](bool) {};
+        auto* tile = new AppListTile(p);
+        column->addWidget(tile);
+        auto* line = new QWidget;
+        auto* h = new QHBoxLayout(line);
+        h->addWidget(new QLabel(QStringLiteral("Text me a summary")), 1);
+        auto* stale = new StaleSwitch;
+        stale->setObjectName(QStringLiteral("stale"));
+        stale->setChecked(!on);
+        stale->stale = true;
+        h->addWidget(stale);
+        column->addWidget(line);
+        column->addStretch(1);
+        kit.show();
+        {
+            const QSignalBlocker block(stale);
+            stale->setChecked(on);
+        }
+        AppNotificationOverlay::show(&kit.window, QStringLiteral("Couldn't start recording. Try again."),
+                                     {.isError = true});
+        QApplication::processEvents();
+        ASSERT_EQ(AppNotificationOverlay::toasts().size(), 1);
+        QWidget* toast = AppNotificationOverlay::toasts().first();
+        // Over the row's switch, clear of the stale one below it.
+        const QRect track(tile->toggle()->mapTo(&kit.window, QPoint(0, 0)), tile->toggle()->size());
+        toast->move(track.center().x() - toast->width() / 2, track.top() - 4);
+        ASSERT_FALSE(QRect(toast->pos(), toast->size())
+                         .intersects(QRect(stale->mapTo(&kit.window, QPoint(0, 0)), stale->size())));
+        const QImage image = kit.window.grab().toImage();
+        const QStringList found = rulesOf(switchSideRules(image, &kit.window, &kit.window));
+        ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
+        EXPECT_TRUE(found[0].startsWith(QStringLiteral("switch-side: velquin::PaintedSwitch #stale")))
+            << found[0].toStdString();
+        toast->hide();
+    }
+}
+
 // A sheet or a detail pane with only Escape to close it is found: one whose
 // close is hidden, one with only a save; a visible ×, Cancel or the pane's
 // own close row counts.
