@@ -1,0 +1,19 @@
+#pragma once
+
+// Qt's layouts apply their left and right margins as they stand under a
+// right-to-left direction too: a row with more room at its start than at
+// its end (a title row before its close button) keeps that room at its
+// start only when its margins follow the direction.
+
+#include <QMargins>
+
+class QLayout;
+
+namespace velquin {
+
+// Gives the layout margins as start, top, end, bottom, and turns them again
+// whenever its widget's direction changes (a row built before it was placed
+// in a right-to-left window included). Calling it again replaces them.
+void setReadingMargins(QLayout* layout, const QMargins& logical);
+
+} // namespace velquin
