@@ -12,8 +12,6 @@ constexpr const char* kContactEdit =
 
 // Seen by the stronger check, not mended yet.
 constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
-constexpr const char* kPaneTitleInset =
-    "the event editor's title in the calendar's pane stands 8 px from the pane's side";
 constexpr const char* kNoticeTabOrder =
     "a notice's close is a Tab stop before the page's header tools above it";
 constexpr const char* kJobEditEntry =
@@ -23,9 +21,6 @@ constexpr const char* kJobEditEntry =
 constexpr const char* kConnectCancelled =
     "cancelling a connection's verification code rebuilds the integrations page, and the keyboard goes "
     "to its first control, not to the rebuilt Connect button";
-constexpr const char* kFilterSheet =
-    "the activity filter sheet at 1024 px: its close button's ring is cut on two sides and its title "
-    "stands at the end of its box";
 constexpr const char* kBudgetChecking =
     "a running call's \"Check call status\" is disabled and busy while its own periodic check runs, "
     "which the check's quick clock makes nearly always: a Tab walk may pass it by, or measure its ring "
@@ -96,7 +91,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile/select-number/requirements/:country", "direction", "QLabel #fileTypeLabel",
          kPlatformFileDialog},
         {"/contacts/edit", "first-field", "QLineEdit #appTextFieldEditor", kContactEdit},
-        {"/calendar", "inset", "QLabel #appDialogTitle", kPaneTitleInset},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},
@@ -105,8 +99,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          "velquin::AuthActionButton #integrations.connect.microsoft", kConnectCancelled},
         {"/settings/integrations", "focus-after-close",
          "velquin::AuthActionButton #integrations.connect.notion", kConnectCancelled},
-        {"/dashboard", "focus-ring", "QToolButton #appSheetClose", kFilterSheet},
-        {"/dashboard", "placement", "QLabel #appSheetTitle", kFilterSheet},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",

@@ -22,6 +22,7 @@
 #include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
@@ -980,6 +981,108 @@ TEST(ScreenSurfaceRulesTest, ASwitchUnderANoticeIsNotReadAndOneBesideItIs) {
             << found[0].toStdString();
         toast->hide();
     }
+}
+
+// A control that paints a ring when the keyboard is on it, or none.
+class RingedButton : public QAbstractButton {
+public:
+    explicit RingedButton(bool ring) : ring_(ring) {
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(48, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::darkGray, 2));
+        p.drawLine(16, 16, 32, 32);
+        p.drawLine(32, 16, 16, 32);
+        if (ring_ && hasFocus()) {
+            p.setPen(QPen(Qt::black, 3));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(3, 3, 42, 42));
+        }
+    }
+
+private:
+    bool ring_;
+};
+
+// A label aligned to its left whose text is painted at its right.
+class PaintedRightLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(Qt::black);
+        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text());
+    }
+};
+
+// The rules that read a control's or a text's pixels (its ring, where its
+// text stands) do not read them through a notice floating over it: a
+// dialog's title row under a notice at 1024 px is left alone, while a
+// ringless control and a misplaced text beside it are still found.
+TEST(ScreenSurfaceRulesTest, RingsAndPlacesAreNotReadThroughANotice) {
+    kit_testing::KitWindow kit(Brightness::light, Qt::LeftToRight, 1024);
+    kit.changeMedia([](MediaData& m) {
+        m.size = QSizeF(1024, 600);
+        m.disableAnimations = true;
+    });
+    auto* column = new QVBoxLayout(&kit.window);
+    auto* titleRow = new QWidget;
+    auto* h = new QHBoxLayout(titleRow);
+    auto* title = new RoleLabel(QStringLiteral("Filter"), &AppTextTheme::titleLarge, &AppColors::textPrimary);
+    title->setObjectName(QStringLiteral("title"));
+    h->addWidget(title, 1);
+    auto* close = new RingedButton(true);
+    close->setObjectName(QStringLiteral("close"));
+    h->addWidget(close);
+    column->addWidget(titleRow);
+    column->addSpacing(48);
+    auto* faultRow = new QWidget;
+    auto* f = new QHBoxLayout(faultRow);
+    auto* misplaced = new PaintedRightLabel(QStringLiteral("Type"));
+    misplaced->setObjectName(QStringLiteral("misplaced"));
+    f->addWidget(misplaced, 1);
+    auto* ringless = new RingedButton(false);
+    ringless->setObjectName(QStringLiteral("ringless"));
+    f->addWidget(ringless);
+    column->addWidget(faultRow);
+    column->addStretch(1);
+    kit.show();
+    QApplication::setActiveWindow(&kit.window);
+    AppNotificationOverlay::show(&kit.window, QStringLiteral("Conversation copied"));
+    QApplication::processEvents();
+    ASSERT_EQ(AppNotificationOverlay::toasts().size(), 1);
+    QWidget* toast = AppNotificationOverlay::toasts().first();
+    // Over the title's end and the close, its message below the title's
+    // line (the last line of ink in the title's box is the notice's), clear
+    // of the row below.
+    const QRect row(titleRow->mapTo(&kit.window, QPoint(0, 0)), titleRow->size());
+    const QRect titleBox(title->mapTo(&kit.window, QPoint(0, 0)), title->size());
+    toast->move(row.right() - 300, titleBox.center().y() - 8);
+    const QRect below(faultRow->mapTo(&kit.window, QPoint(0, 0)), faultRow->size());
+    ASSERT_FALSE(QRect(toast->pos(), toast->size()).intersects(below));
+    ASSERT_TRUE(QRect(toast->pos(), toast->size())
+                    .intersects(QRect(close->mapTo(&kit.window, QPoint(0, 0)), close->size())));
+
+    const QImage image = kit.window.grab().toImage();
+    const QStringList placed = rulesOf(placementRules(image, shownTexts(&kit.window, &kit.window)));
+    EXPECT_TRUE(placed.contains(QStringLiteral("placement: QLabel #misplaced 'Type'")))
+        << placed.join(u'\n').toStdString();
+    EXPECT_TRUE(placed.filter(QStringLiteral("#title")).isEmpty()) << placed.join(u'\n').toStdString();
+
+    const QImage unfocused = kit.window.grab().toImage();
+    const TabWalk walk = walkTab(&kit.window, &kit.window);
+    const QStringList rings = rulesOf(tabRules(&kit.window, &kit.window, walk, unfocused, Qt::LeftToRight))
+                                  .filter(QStringLiteral("focus-ring"));
+    EXPECT_TRUE(rings.filter(QStringLiteral("#ringless")).size() == 1) << rings.join(u'\n').toStdString();
+    EXPECT_TRUE(rings.filter(QStringLiteral("#close")).isEmpty()) << rings.join(u'\n').toStdString();
+    toast->hide();
 }
 
 // A sheet or a detail pane with only Escape to close it is found: one whose

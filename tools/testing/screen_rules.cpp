@@ -215,6 +215,14 @@ bool inLayer(const QWidget* w, const QWidget* layer) {
     return w && layer && (w == layer || layer->isAncestorOf(w));
 }
 
+bool noticeOver(const QWidget* window, const QRect& area, const QWidget* w) {
+    const QList<QWidget*> notices = window->findChildren<QWidget*>(QStringLiteral("appNotification"));
+    return std::any_of(notices.begin(), notices.end(), [&](const QWidget* notice) {
+        return notice->isVisible() && !(w && (notice == w || notice->isAncestorOf(w))) &&
+               visibleRect(notice).intersects(area);
+    });
+}
+
 std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
     std::vector<ShownText> out;
     // The tree's rows of the list at hand (whole rect, index in out), and
@@ -993,7 +1001,8 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
                     ring = inner;
             }
         }
-        if (!ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast) {
+        if (!ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast &&
+            !noticeOver(window, ring.area, s)) {
             out.push_back({QStringLiteral("focus-ring"), ring.control,
                            QStringLiteral("ring %1:1 (sides %2/%3/%4/%5)")
                                .arg(ring.contrast, 0, 'f', 2)
@@ -1290,7 +1299,7 @@ std::vector<Finding> placementRules(const QImage& source, const std::vector<Show
         const QRect box =
             QRect(w->mapTo(w->window(), w->contentsRect().topLeft()), w->contentsRect().size()) & t.rect;
         const auto ink = lastLineInk(image, box);
-        if (!ink || box.width() - (ink->second - ink->first + 1) < kRoom)
+        if (!ink || box.width() - (ink->second - ink->first + 1) < kRoom || noticeOver(w->window(), box, w))
             continue;
         const int leftGap = ink->first - box.left();
         const int rightGap = box.right() - ink->second;

@@ -112,26 +112,12 @@ std::optional<bool> switchKnobAtRight(const QImage& image, const QWidget* toggle
     return colourDistance(right, fill) > colourDistance(left, fill);
 }
 
-namespace {
-
-// Whether a notice (shown, arriving or leaving) floats over part of the
-// switch: its pixels there are the notice's, not the knob's.
-bool underNotice(const QWidget* toggle, const QWidget* window) {
-    const QRect box = windowRect(toggle);
-    const QList<QWidget*> notices =
-        window->findChildren<QWidget*>(QStringLiteral("appNotification"), Qt::FindChildrenRecursively);
-    return std::any_of(notices.begin(), notices.end(), [&](const QWidget* notice) {
-        return notice->isVisible() && !notice->isAncestorOf(toggle) && visibleRect(notice).intersects(box);
-    });
-}
-
-} // namespace
-
 std::vector<Finding> switchSideRules(const QImage& image, QWidget* window, const QWidget* layer) {
     std::vector<Finding> out;
     for (QWidget* w : widgetsOf(layer)) {
         auto* toggle = qobject_cast<PaintedSwitch*>(w);
-        if (!toggle || toggle->window() != window || !shown(toggle) || underNotice(toggle, window))
+        if (!toggle || toggle->window() != window || !shown(toggle) ||
+            noticeOver(window, windowRect(toggle), toggle))
             continue;
         // A knob on its way is read once it has come to rest.
         const QList<QAbstractAnimation*> slides = toggle->findChildren<QAbstractAnimation*>();
