@@ -11,7 +11,6 @@ constexpr const char* kContactEdit =
     "the contact form: the first-name field takes the focus when adding, not when editing";
 
 // Seen by the stronger check, not mended yet.
-constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
 constexpr const char* kNoticeTabOrder =
     "a notice's close is a Tab stop before the page's header tools above it";
 constexpr const char* kJobEditEntry =
@@ -91,7 +90,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile/select-number/requirements/:country", "direction", "QLabel #fileTypeLabel",
          kPlatformFileDialog},
         {"/contacts/edit", "first-field", "QLineEdit #appTextFieldEditor", kContactEdit},
-        {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},

@@ -3,6 +3,7 @@
 #include "core/widgets/flow_layout.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QWidget>
@@ -40,7 +41,51 @@ private:
     QMargins logical_;
 };
 
+// The label's alignment turned into an absolute side by its direction.
+class ReadingAlignment final : public QObject {
+public:
+    ReadingAlignment(QLabel* label, Qt::Alignment logical)
+        : QObject(label), label_(label), logical_(logical) {
+        label->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::LayoutDirectionChange)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply() {
+        // Leading is left and trailing right unless absolute; they turn round
+        // under a right-to-left direction.
+        Qt::Alignment horizontal = logical_ & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+        if (!(logical_ & Qt::AlignAbsolute) && label_->layoutDirection() == Qt::RightToLeft) {
+            if (horizontal & Qt::AlignLeft)
+                horizontal = (horizontal & ~Qt::AlignLeft) | Qt::AlignRight;
+            else if (horizontal & Qt::AlignRight)
+                horizontal = (horizontal & ~Qt::AlignRight) | Qt::AlignLeft;
+        }
+        label_->setAlignment(horizontal | Qt::AlignAbsolute | (logical_ & Qt::AlignVertical_Mask));
+    }
+
+    QLabel* label_;
+    Qt::Alignment logical_;
+};
+
 } // namespace
+
+void setReadingAlignment(QLabel* label, Qt::Alignment logical) {
+    if (!label)
+        return;
+    for (QObject* child : label->children()) {
+        if (auto* kept = dynamic_cast<ReadingAlignment*>(child))
+            delete kept;
+    }
+    new ReadingAlignment(label, logical);
+}
 
 void setReadingMargins(QLayout* layout, const QMargins& logical) {
     QWidget* widget = layout ? layout->parentWidget() : nullptr;

@@ -6,7 +6,9 @@
 // start only when its margins follow the direction.
 
 #include <QMargins>
+#include <Qt>
 
+class QLabel;
 class QLayout;
 
 namespace velquin {
@@ -15,5 +17,12 @@ namespace velquin {
 // whenever its widget's direction changes (a row built before it was placed
 // in a right-to-left window included). Calling it again replaces them.
 void setReadingMargins(QLayout* layout, const QMargins& logical);
+
+// A label whose text may be selected lays it out in the text's own
+// direction, so a leading alignment of Latin text (an address) stays at the
+// left in a right-to-left window: this keeps the label's leading or
+// trailing alignment on the side its widget's direction gives, as a plain
+// label's is.
+void setReadingAlignment(QLabel* label, Qt::Alignment logical);
 
 } // namespace velquin
