@@ -29,9 +29,6 @@ constexpr const char* kQuickActionRing =
     "their focus rings on a workflow page at 1024 px";
 constexpr const char* kUsageList = "the profile overview's usage history: its list has no name, and the "
                                    "text runs it reports for a row are not where the row paints them";
-constexpr const char* kDailyCodeBoxes =
-    "the daily code's boxes keep the digits' left-to-right order in Arabic, "
-    "which the mirror rule reads as a row left unmirrored";
 constexpr const char* kPlatformFileDialog =
     "the check's walk: the file chooser a document's upload opens is the platform's (on the offscreen "
     "platform Qt's own widget dialog, outside the program's theme and catalogue), inspected as the "
@@ -63,7 +60,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/profile", "cut", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/profile", "tab-order", "QToolButton #appNotificationClose", kNoticeTabOrder},
-        {"/profile", "mirrored", "velquin::DailyCodeBoxes #profile.security.code", kDailyCodeBoxes},
         {"/profile/select-number/requirements/:country", "a11y-row", "QTreeView #treeView row",
          kPlatformFileDialog},
         {"/profile/select-number/requirements/:country", "a11y-hidden", "row", kPlatformFileDialog},

@@ -16,6 +16,7 @@
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/painted_switch.h"
+#include "core/widgets/reading_margins.h"
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/role_label.h"
 #include "features/calendar/day_items_panel.h"
@@ -339,6 +340,35 @@ TEST_F(ScreenRulesTest, TabGoingRoundALoopThatLeavesTheFirstStopBehindIsATrap) {
     const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight));
     EXPECT_TRUE(found.contains(QStringLiteral("tab-trap: QLineEdit #loopFirst")))
         << found.join(u'\n').toStdString();
+}
+
+// A mirrored window's rows mirror: a row kept left to right by mistake is
+// found, and so is one marked as digits that holds words; a code's digit
+// boxes the program keeps left to right, and says so, are a choice.
+TEST_F(ScreenRulesTest, ARowKeptLeftToRightIsFoundUnlessItIsMarkedDigits) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(&window);
+    const auto row = [&](const char* name, QStringList texts) {
+        auto* line = new QWidget;
+        line->setObjectName(QString::fromLatin1(name));
+        auto* h = new QHBoxLayout(line);
+        for (const QString& text : texts)
+            h->addWidget(new QLabel(text));
+        column->addWidget(line);
+        return line;
+    };
+    setDigitsLeftToRight(row("digits", {QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("1")}));
+    row("unmarked", {QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("1")})
+        ->setLayoutDirection(Qt::LeftToRight);
+    setDigitsLeftToRight(row("worded", {QStringLiteral("Code"), QStringLiteral("481")}));
+    row("mirrored", {QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("1")});
+    column->addStretch(1);
+    ASSERT_NO_FATAL_FAILURE(show());
+    QStringList found = rulesOf(directionRules(&window, &window, shownTexts(&window, &window)))
+                            .filter(QStringLiteral("mirrored"));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("mirrored: QWidget #unmarked"),
+                                  QStringLiteral("mirrored: QWidget #worded")}));
 }
 
 TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {

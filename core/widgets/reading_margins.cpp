@@ -103,4 +103,11 @@ void setReadingMargins(QLayout* layout, const QMargins& logical) {
     (new ReadingMargins(layout, widget))->set(logical);
 }
 
+void setDigitsLeftToRight(QWidget* widget) {
+    if (!widget)
+        return;
+    widget->setLayoutDirection(Qt::LeftToRight);
+    widget->setProperty(kDigitsLeftToRight, true);
+}
+
 } // namespace velquin

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLayout;
+class QWidget;
 
 namespace velquin {
 
@@ -24,5 +25,11 @@ void setReadingMargins(QLayout* layout, const QMargins& logical);
 // trailing alignment on the side its widget's direction gives, as a plain
 // label's is.
 void setReadingAlignment(QLabel* label, Qt::Alignment logical);
+
+// A row of digits (a code's boxes) reads left to right in every language:
+// the widget keeps that direction in a mirrored window and says so by the
+// property named here, which a check of mirroring reads as a choice.
+inline constexpr char kDigitsLeftToRight[] = "velquinDigitsLeftToRight";
+void setDigitsLeftToRight(QWidget* widget);
 
 } // namespace velquin

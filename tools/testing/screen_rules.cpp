@@ -15,6 +15,7 @@
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/reading_margins.h"
 #include "features/auth/auth_action_button.h"
 
 #include <QAbstractButton>
@@ -1145,6 +1146,29 @@ std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QStr
     return out;
 }
 
+namespace {
+
+// A row the program keeps left to right for its digits (a code's boxes),
+// which holds no text with letters: a choice, not a row left unmirrored.
+bool digitsOnly(const QWidget* w) {
+    if (!w->property(kDigitsLeftToRight).toBool())
+        return false;
+    for (const QWidget* inside : w->findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(inside))
+            text = label->text();
+        else if (const auto* elided = qobject_cast<const ElidedLabel*>(inside))
+            text = elided->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(inside))
+            text = button->text();
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
                                     const std::vector<ShownText>& texts) {
     std::vector<Finding> out;
@@ -1160,7 +1184,7 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         if (button && !button->icon().isNull())
             continue;
         if (w->window() == window && shownNow(w) && w->layoutDirection() != Qt::RightToLeft &&
-            !isTextField(w) &&
+            !isTextField(w) && !digitsOnly(w) &&
             (!w->parentWidget() || w->parentWidget()->layoutDirection() == Qt::RightToLeft)) {
             out.push_back(
                 {QStringLiteral("mirrored"), describe(w), QStringLiteral("lays out left to right")});
