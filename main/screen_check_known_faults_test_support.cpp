@@ -11,9 +11,6 @@ constexpr const char* kContactEdit =
     "the contact form: the first-name field takes the focus when adding, not when editing";
 
 // Seen by the stronger check, not mended yet.
-constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
-constexpr const char* kPaneTitleInset =
-    "the event editor's title in the calendar's pane stands 8 px from the pane's side";
 constexpr const char* kNoticeTabOrder =
     "a notice's close is a Tab stop before the page's header tools above it";
 constexpr const char* kJobEditEntry =
@@ -23,9 +20,6 @@ constexpr const char* kJobEditEntry =
 constexpr const char* kConnectCancelled =
     "cancelling a connection's verification code rebuilds the integrations page, and the keyboard goes "
     "to its first control, not to the rebuilt Connect button";
-constexpr const char* kFilterSheet =
-    "the activity filter sheet at 1024 px: its close button's ring is cut on two sides and its title "
-    "stands at the end of its box";
 constexpr const char* kBudgetChecking =
     "a running call's \"Check call status\" is disabled and busy while its own periodic check runs, "
     "which the check's quick clock makes nearly always: a Tab walk may pass it by, or measure its ring "
@@ -35,9 +29,6 @@ constexpr const char* kQuickActionRing =
     "their focus rings on a workflow page at 1024 px";
 constexpr const char* kUsageList = "the profile overview's usage history: the text runs it reports for a row "
                                    "are not where the row paints them";
-constexpr const char* kDailyCodeBoxes =
-    "the daily code's boxes keep the digits' left-to-right order in Arabic, "
-    "which the mirror rule reads as a row left unmirrored";
 constexpr const char* kPlatformFileDialog =
     "the check's walk: the file chooser a document's upload opens is the platform's (on the offscreen "
     "platform Qt's own widget dialog, outside the program's theme and catalogue), inspected as the "
@@ -56,8 +47,6 @@ constexpr const char* kTitleAfterReturn =
 // Seen once the branches of this round met, not mended yet.
 constexpr const char* kBlockedNumbersByGo =
     "the blocked-numbers page reached by a link leaves the keyboard on the title bar's sidebar button";
-constexpr const char* kVoicemailSwitchAfterRecord =
-    "after Start recording the voicemail switch is on but paints its knob at its start side";
 constexpr const char* kPaneEditorTabOrder =
     "the calendar pane's event editor rows come after the floating button in the Tab order";
 
@@ -73,7 +62,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/profile", "tab-order", "QToolButton #appNotificationClose", kNoticeTabOrder},
-        {"/profile", "mirrored", "velquin::DailyCodeBoxes #profile.security.code", kDailyCodeBoxes},
         {"/profile/select-number/requirements/:country", "a11y-row", "QTreeView #treeView row",
          kPlatformFileDialog},
         {"/profile/select-number/requirements/:country", "a11y-hidden", "row", kPlatformFileDialog},
@@ -100,8 +88,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile/select-number/requirements/:country", "direction", "QLabel #fileTypeLabel",
          kPlatformFileDialog},
         {"/contacts/edit", "first-field", "QLineEdit #appTextFieldEditor", kContactEdit},
-        {"/calendar", "inset", "QLabel #appDialogTitle", kPaneTitleInset},
-        {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
@@ -109,8 +95,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          "velquin::AuthActionButton #integrations.connect.microsoft", kConnectCancelled},
         {"/settings/integrations", "focus-after-close",
          "velquin::AuthActionButton #integrations.connect.notion", kConnectCancelled},
-        {"/dashboard", "focus-ring", "QToolButton #appSheetClose", kFilterSheet},
-        {"/dashboard", "placement", "QLabel #appSheetTitle", kFilterSheet},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
@@ -124,9 +108,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
         {"/settings/blocked-numbers", "focus-on-open", "velquin::TitleBarButton #titleBar.sidebar",
          kBlockedNumbersByGo},
-        {"/settings/voicemail", "switch-side",
-         "velquin::PaintedSwitch #voicemail.switch.switch in velquin::AppListTile #voicemail.switch",
-         kVoicemailSwitchAfterRecord},
         {"/calendar", "tab-order",
          "velquin::AppListTile in velquin::CalendarEventDetailSheetContent #calendar.event_editor",
          kPaneEditorTabOrder},

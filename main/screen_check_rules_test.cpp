@@ -16,12 +16,14 @@
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/painted_switch.h"
+#include "core/widgets/reading_margins.h"
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/role_label.h"
 #include "features/calendar/day_items_panel.h"
 #include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
@@ -338,6 +340,35 @@ TEST_F(ScreenRulesTest, TabGoingRoundALoopThatLeavesTheFirstStopBehindIsATrap) {
     const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight));
     EXPECT_TRUE(found.contains(QStringLiteral("tab-trap: QLineEdit #loopFirst")))
         << found.join(u'\n').toStdString();
+}
+
+// A mirrored window's rows mirror: a row kept left to right by mistake is
+// found, and so is one marked as digits that holds words; a code's digit
+// boxes the program keeps left to right, and says so, are a choice.
+TEST_F(ScreenRulesTest, ARowKeptLeftToRightIsFoundUnlessItIsMarkedDigits) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(&window);
+    const auto row = [&](const char* name, QStringList texts) {
+        auto* line = new QWidget;
+        line->setObjectName(QString::fromLatin1(name));
+        auto* h = new QHBoxLayout(line);
+        for (const QString& text : texts)
+            h->addWidget(new QLabel(text));
+        column->addWidget(line);
+        return line;
+    };
+    setDigitsLeftToRight(row("digits", {QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("1")}));
+    row("unmarked", {QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("1")})
+        ->setLayoutDirection(Qt::LeftToRight);
+    setDigitsLeftToRight(row("worded", {QStringLiteral("Code"), QStringLiteral("481")}));
+    row("mirrored", {QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("1")});
+    column->addStretch(1);
+    ASSERT_NO_FATAL_FAILURE(show());
+    QStringList found = rulesOf(directionRules(&window, &window, shownTexts(&window, &window)))
+                            .filter(QStringLiteral("mirrored"));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("mirrored: QWidget #unmarked"),
+                                  QStringLiteral("mirrored: QWidget #worded")}));
 }
 
 TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
@@ -925,6 +956,163 @@ TEST(ScreenSurfaceRulesTest, ASwitchsKnobIsPaintedAtTheSideOfItsValue) {
             EXPECT_EQ(right, on != (direction == Qt::RightToLeft));
         }
     }
+}
+
+// A notice floats over the page for a while: a switch it covers shows the
+// notice's pixels, not a knob, and is not read, while a stale switch beside
+// it is still found.
+TEST(ScreenSurfaceRulesTest, ASwitchUnderANoticeIsNotReadAndOneBesideItIs) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        // The value whose knob side an unreadable track would seem to contradict.
+        const bool on = direction == Qt::LeftToRight;
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        kit_testing::KitWindow kit(Brightness::light, direction, 1024);
+        kit.window.resize(1024, 600);
+        kit.changeMedia([](MediaData& m) {
+            m.size = QSizeF(1024, 600);
+            m.disableAnimations = true;
+        });
+        auto* column = new QVBoxLayout(&kit.window);
+        AppListTileParams p;
+        p.title = QStringLiteral("Voicemail");
+        p.switchValue = on;
+        p.onSwitchChanged = [](bool) {};
+        auto* tile = new AppListTile(p);
+        column->addWidget(tile);
+        auto* line = new QWidget;
+        auto* h = new QHBoxLayout(line);
+        h->addWidget(new QLabel(QStringLiteral("Text me a summary")), 1);
+        auto* stale = new StaleSwitch;
+        stale->setObjectName(QStringLiteral("stale"));
+        stale->setChecked(!on);
+        stale->stale = true;
+        h->addWidget(stale);
+        column->addWidget(line);
+        column->addStretch(1);
+        kit.show();
+        {
+            const QSignalBlocker block(stale);
+            stale->setChecked(on);
+        }
+        AppNotificationOverlay::show(&kit.window, QStringLiteral("Couldn't start recording. Try again."),
+                                     {.isError = true});
+        QApplication::processEvents();
+        ASSERT_EQ(AppNotificationOverlay::toasts().size(), 1);
+        QWidget* toast = AppNotificationOverlay::toasts().first();
+        // Over the row's switch, clear of the stale one below it.
+        const QRect track(tile->toggle()->mapTo(&kit.window, QPoint(0, 0)), tile->toggle()->size());
+        toast->move(track.center().x() - toast->width() / 2, track.top() - 4);
+        ASSERT_FALSE(QRect(toast->pos(), toast->size())
+                         .intersects(QRect(stale->mapTo(&kit.window, QPoint(0, 0)), stale->size())));
+        const QImage image = kit.window.grab().toImage();
+        const QStringList found = rulesOf(switchSideRules(image, &kit.window, &kit.window));
+        ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
+        EXPECT_TRUE(found[0].startsWith(QStringLiteral("switch-side: velquin::PaintedSwitch #stale")))
+            << found[0].toStdString();
+        toast->hide();
+    }
+}
+
+// A control that paints a ring when the keyboard is on it, or none.
+class RingedButton : public QAbstractButton {
+public:
+    explicit RingedButton(bool ring) : ring_(ring) {
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(48, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::darkGray, 2));
+        p.drawLine(16, 16, 32, 32);
+        p.drawLine(32, 16, 16, 32);
+        if (ring_ && hasFocus()) {
+            p.setPen(QPen(Qt::black, 3));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(3, 3, 42, 42));
+        }
+    }
+
+private:
+    bool ring_;
+};
+
+// A label aligned to its left whose text is painted at its right.
+class PaintedRightLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(Qt::black);
+        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text());
+    }
+};
+
+// The rules that read a control's or a text's pixels (its ring, where its
+// text stands) do not read them through a notice floating over it: a
+// dialog's title row under a notice at 1024 px is left alone, while a
+// ringless control and a misplaced text beside it are still found.
+TEST(ScreenSurfaceRulesTest, RingsAndPlacesAreNotReadThroughANotice) {
+    kit_testing::KitWindow kit(Brightness::light, Qt::LeftToRight, 1024);
+    kit.changeMedia([](MediaData& m) {
+        m.size = QSizeF(1024, 600);
+        m.disableAnimations = true;
+    });
+    auto* column = new QVBoxLayout(&kit.window);
+    auto* titleRow = new QWidget;
+    auto* h = new QHBoxLayout(titleRow);
+    auto* title = new RoleLabel(QStringLiteral("Filter"), &AppTextTheme::titleLarge, &AppColors::textPrimary);
+    title->setObjectName(QStringLiteral("title"));
+    h->addWidget(title, 1);
+    auto* close = new RingedButton(true);
+    close->setObjectName(QStringLiteral("close"));
+    h->addWidget(close);
+    column->addWidget(titleRow);
+    column->addSpacing(48);
+    auto* faultRow = new QWidget;
+    auto* f = new QHBoxLayout(faultRow);
+    auto* misplaced = new PaintedRightLabel(QStringLiteral("Type"));
+    misplaced->setObjectName(QStringLiteral("misplaced"));
+    f->addWidget(misplaced, 1);
+    auto* ringless = new RingedButton(false);
+    ringless->setObjectName(QStringLiteral("ringless"));
+    f->addWidget(ringless);
+    column->addWidget(faultRow);
+    column->addStretch(1);
+    kit.show();
+    QApplication::setActiveWindow(&kit.window);
+    AppNotificationOverlay::show(&kit.window, QStringLiteral("Conversation copied"));
+    QApplication::processEvents();
+    ASSERT_EQ(AppNotificationOverlay::toasts().size(), 1);
+    QWidget* toast = AppNotificationOverlay::toasts().first();
+    // Over the title's end and the close, its message below the title's
+    // line (the last line of ink in the title's box is the notice's), clear
+    // of the row below.
+    const QRect row(titleRow->mapTo(&kit.window, QPoint(0, 0)), titleRow->size());
+    const QRect titleBox(title->mapTo(&kit.window, QPoint(0, 0)), title->size());
+    toast->move(row.right() - 300, titleBox.center().y() - 8);
+    const QRect below(faultRow->mapTo(&kit.window, QPoint(0, 0)), faultRow->size());
+    ASSERT_FALSE(QRect(toast->pos(), toast->size()).intersects(below));
+    ASSERT_TRUE(QRect(toast->pos(), toast->size())
+                    .intersects(QRect(close->mapTo(&kit.window, QPoint(0, 0)), close->size())));
+
+    const QImage image = kit.window.grab().toImage();
+    const QStringList placed = rulesOf(placementRules(image, shownTexts(&kit.window, &kit.window)));
+    EXPECT_TRUE(placed.contains(QStringLiteral("placement: QLabel #misplaced 'Type'")))
+        << placed.join(u'\n').toStdString();
+    EXPECT_TRUE(placed.filter(QStringLiteral("#title")).isEmpty()) << placed.join(u'\n').toStdString();
+
+    const QImage unfocused = kit.window.grab().toImage();
+    const TabWalk walk = walkTab(&kit.window, &kit.window);
+    const QStringList rings = rulesOf(tabRules(&kit.window, &kit.window, walk, unfocused, Qt::LeftToRight))
+                                  .filter(QStringLiteral("focus-ring"));
+    EXPECT_TRUE(rings.filter(QStringLiteral("#ringless")).size() == 1) << rings.join(u'\n').toStdString();
+    EXPECT_TRUE(rings.filter(QStringLiteral("#close")).isEmpty()) << rings.join(u'\n').toStdString();
+    toast->hide();
 }
 
 // A sheet or a detail pane with only Escape to close it is found: one whose

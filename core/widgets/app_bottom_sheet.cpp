@@ -9,6 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/reading_margins.h"
 #include "core/widgets/root_frame.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -259,8 +260,10 @@ AppDialogSheet::AppDialogSheet(QWidget* child, const AppBottomSheetOptions& opti
         header_ = new QWidget(this);
         header_->setObjectName(QStringLiteral("appSheetTitleRow"));
         auto* row = new QHBoxLayout(header_);
-        row->setContentsMargins(ModalTokens::kTitleRowStart, 0, ModalTokens::kTitleRowEnd,
-                                ModalTokens::kButtonSpacing);
+        // The title keeps its room at the start and the close its own at the
+        // end in either direction.
+        setReadingMargins(
+            row, {ModalTokens::kTitleRowStart, 0, ModalTokens::kTitleRowEnd, ModalTokens::kButtonSpacing});
         row->setSpacing(0);
         if (options.title) {
             row->addWidget(sheetTitle(*options.title, header_), 1);

@@ -292,6 +292,57 @@ TEST_P(AppBottomSheetTest, TheContentStandsUnderTheTitlesStartUnlessItReachesThe
     }
 }
 
+// The outermost column of ink of the widget's rectangle (in window
+// coordinates) on the given side: its left, or its right.
+int outerInkColumn(const QImage& image, QRect area, const QColor& surface, bool fromRight) {
+    for (int i = 0; i < area.width(); ++i) {
+        const int x = fromRight ? area.right() - i : area.left() + i;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(surface.rgb())) > 60) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+// The dialog's title row is built before the sheet is placed: in a
+// right-to-left window too, the title's ink starts the title row's room from
+// the sheet's start (its right), and the close keeps its own room from the
+// end, as in a left-to-right one.
+TEST_P(AppBottomSheetTest, TheDialogsTitleStandsAtItsStartAndTheCloseAtItsEndInEitherDirection) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const bool rtl = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rtl ? "rtl" : "ltr");
+        window.setLayoutDirection(direction);
+        resizeWindow(1200, 800);
+        auto resultHolder = std::make_shared<std::optional<std::optional<QVariant>>>();
+        auto& result = *resultHolder;
+        auto task = openSheet(page(), tallContent(80), {.title = QStringLiteral("Filter")}, resultHolder);
+        QWidget* sheet = view->currentModal();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->objectName(), QStringLiteral("appDialogSheet"));
+        const QImage image = grab();
+        const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+        const QRect box = inWindow(sheet);
+        auto* title = inModal<QWidget>("appSheetTitle");
+        auto* close = inModal<QWidget>("appSheetClose");
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(close, nullptr);
+        const int ink = outerInkColumn(image, inWindow(title), colors().surfaceRaised, rtl);
+        ASSERT_GE(ink, 0);
+        const int fromStart = rtl ? box.right() - ink : ink - box.left();
+        EXPECT_GE(fromStart, ModalTokens::kTitleRowStart);
+        EXPECT_LE(fromStart, ModalTokens::kTitleRowStart + 4);
+        const QRect closeBox = inWindow(close);
+        EXPECT_EQ(rtl ? closeBox.left() - box.left() : box.right() - closeBox.right(),
+                  ModalTokens::kTitleRowEnd);
+        clickBarrier();
+        ASSERT_TRUE(result);
+    }
+    window.setLayoutDirection(Qt::LeftToRight);
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, AppBottomSheetTest,
                          ::testing::Values(Brightness::light, Brightness::dark));
 

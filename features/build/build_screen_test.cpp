@@ -15,6 +15,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -293,6 +295,63 @@ TEST_P(BuildScreenTest, TheTextMessageSheetShowsSendersAndOnlyTextMessageGrants)
     sheet->openSettings(QStringLiteral("/settings/developer/new-key?sms=1"));
     ASSERT_TRUE(waitUntil([&] { return window.findChild<SMSConnectionSheet*>() == nullptr; }));
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings/developer/new-key?sms=1"));
+}
+
+// In Arabic the connection address keeps its letters left to right and
+// stands where its label does, at the card's start (its right), not at the
+// left of a mirrored card.
+TEST_P(BuildScreenTest, InArabicTheAddressStandsAtTheStartUnderItsLabel) {
+    if (GetParam() < 1000)
+        GTEST_SKIP() << "the address wraps in a compact window";
+    window.setLayoutDirection(Qt::RightToLeft);
+    serveReadiness(readyAnswer());
+    service.on("GET", "/api/v1/auth/oauth-grants", ScriptedResponse::json(200, {{"grants", Json::array()}}));
+    BuildScreen* screen = place({Cap::sms, false, false});
+    ASSERT_TRUE(waitUntil([&] { return screen->nextStep() != nullptr; }));
+    clickRow(screen, QStringLiteral("build.link.smsConnect"));
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<SMSConnectionSheet*>() != nullptr; }));
+    auto* sheet = window.findChild<SMSConnectionSheet*>();
+    // The sheet at rest, its grants read (which builds its parts again).
+    QTest::qWait(400);
+    auto* url = sheet->findChild<QLabel*>(QStringLiteral("workflow.sms.url"));
+    auto* label = sheet->findChild<QWidget*>(QStringLiteral("workflow.sms.urlLabel"));
+    ASSERT_NE(url, nullptr);
+    ASSERT_NE(label, nullptr);
+    for (QWidget* up = url->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(url);
+            break;
+        }
+    }
+    QApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    // The first and last columns of a widget's ink, in window coordinates.
+    const auto inkSpan = [&](QWidget* w) {
+        const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+        const QColor ground = image.pixelColor(r.topLeft());
+        int first = -1;
+        int last = -1;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                        std::abs(c.blue() - ground.blue()) >
+                    120) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return std::pair{first, last};
+    };
+    const auto [urlFirst, urlLast] = inkSpan(url);
+    const auto [labelFirst, labelLast] = inkSpan(label);
+    ASSERT_GE(urlFirst, 0) << "the address is painted";
+    ASSERT_GE(labelFirst, 0) << "its label is painted";
+    EXPECT_LE(std::abs(urlLast - labelLast), 4) << "both end at the card's start side";
+    const QRect box(url->mapTo(&window, QPoint(0, 0)), url->size());
+    EXPECT_GT(urlFirst - box.left(), 24) << "room left over at the end, the left";
 }
 
 TEST_P(BuildScreenTest, TextMessagesNotReadyOpenTheNextStepInstead) {

@@ -17,6 +17,7 @@
 #include "core/widgets/capsule_tabs.h"
 #include "core/widgets/content_rebuild.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/reading_margins.h"
 #include "features/build/workflow_readiness_provider.h"
 #include "features/build/workflow_setup_flow.h"
 #include "features/build/workflow_step_parts.h"
@@ -180,9 +181,9 @@ void SMSConnectionSheet::render() {
     url->setTextInteractionFlags(Qt::TextSelectableByMouse);
     url->setWordWrap(true);
     url->setFont(text.bodyMedium.font());
-    // An address reads left to right in every language.
-    url->setLayoutDirection(Qt::LeftToRight);
-    url->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The address reads left to right by its own letters (the marks between
+    // them go with them), and stands at the start with its label above it.
+    setReadingAlignment(url, Qt::AlignLeading | Qt::AlignVCenter);
     addressColumn->addWidget(url);
     QPushButton* copy =
         textButton(t.workflowCopyUrl(), icon_glyphs::contentCopy, QStringLiteral("workflow.sms.copy"));

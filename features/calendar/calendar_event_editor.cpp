@@ -21,6 +21,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/chrome/fab_clearance.h"
 #include "core/widgets/destructive_text_button.h"
+#include "core/widgets/reading_margins.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/role_label.h"
 #include "core/widgets/section_labels.h"
@@ -157,7 +158,10 @@ void CalendarEventDetailSheetContent::build() {
     if (isEmbedded() && args_.onClose) {
         auto* header = new QWidget(this);
         auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(DesignTokens::kSpace24, DesignTokens::kSpace8, DesignTokens::kSpace8, 0);
+        // The pane's inner space at the title's side, the dialog sheets' room
+        // before the close, in either direction.
+        setReadingMargins(row,
+                          {ModalTokens::kTitleRowStart, DesignTokens::kSpace8, ModalTokens::kTitleRowEnd, 0});
         auto* title =
             qobject_cast<QLabel*>(dialogTitle(isNew() ? t.dashboardConversationdetailscreenNewEvent()
                                                       : t.dashboardCalendarEventDetailSheetEditEvent()));

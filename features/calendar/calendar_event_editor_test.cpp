@@ -232,7 +232,8 @@ TEST_F(CalendarEventEditorTest, AChangeOfLanguageRetranslatesTheOpenEditor) {
 }
 
 // The editor runs its rows to the edges: every heading, switch title and
-// note stands at the sheet's inset like the fields, in both directions, and
+// note stands at the sheet's inset like the fields, in both directions (its
+// own title row in a pane too, the close keeping its room at the end), and
 // its delete is painted in the destructive colour, icon and text alike.
 TEST_F(CalendarEventEditorTest, HeadingsAndRowsKeepTheInsetAndDeleteIsPaintedRed) {
     service.on("GET", kReminders, ScriptedResponse::json(200, {{"reminders", Json::array()}}));
@@ -280,6 +281,21 @@ TEST_F(CalendarEventEditorTest, HeadingsAndRowsKeepTheInsetAndDeleteIsPaintedRed
                 EXPECT_GE(box.right() - last, 24) << "starts at the inset";
             }
         }
+        // The editor's own title row: its title at the same inset, its
+        // close clear of the end.
+        auto* heading = editor->findChild<QLabel*>(QStringLiteral("appDialogTitle"));
+        ASSERT_NE(heading, nullptr);
+        const auto [headFirst, headLast] = inkSpan(heading);
+        ASSERT_GE(headFirst, 0) << "the title is painted";
+        EXPECT_GE(dir == Qt::LeftToRight ? headFirst - box.left() : box.right() - headLast, 24)
+            << "the title starts at the inset";
+        auto* close = editor->findChild<QWidget*>(QStringLiteral("calendar.event.close"));
+        ASSERT_NE(close, nullptr);
+        ASSERT_TRUE(close->isVisible());
+        const QRect closeAt(close->mapTo(&window, QPoint(0, 0)), close->size());
+        EXPECT_GE(dir == Qt::LeftToRight ? box.right() - closeAt.right() : closeAt.left() - box.left(),
+                  ModalTokens::kTitleRowEnd)
+            << "the close keeps its room at the end";
         // The title field, for comparison: at the same inset.
         const QRect title(editor->titleField()->mapTo(&window, QPoint(0, 0)), editor->titleField()->size());
         EXPECT_EQ(dir == Qt::LeftToRight ? title.left() - box.left() : box.right() - title.right(), 24);

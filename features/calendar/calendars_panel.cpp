@@ -9,6 +9,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/reading_margins.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/role_label.h"
 #include "core/widgets/shimmer.h"
@@ -76,7 +77,7 @@ public:
         : QWidget(parent), onToggle_(std::move(onToggle)) {
         setMinimumHeight(56);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace8, 0);
+        setReadingMargins(row, {DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0});
         row->setSpacing(DesignTokens::kSpace8);
         const QString name = categoryDisplayName(calendar.name, t);
         check_ = new QCheckBox(this);
@@ -197,7 +198,7 @@ void CalendarsPanel::draw(const CalendarsState& state) {
             auto* row = new QWidget(rows);
             row->setMinimumHeight(56);
             auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace8, 0);
+            setReadingMargins(h, {DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0});
             h->addWidget(new SkeletonLine(18, 18, 4, row));
             h->addWidget(new SkeletonCircle(10, row));
             h->addWidget(new SkeletonLine(120, 14, 4, row));

@@ -19,6 +19,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/kit_glyph.h"
+#include "core/widgets/reading_margins.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
@@ -108,7 +109,7 @@ DailyCodeBoxes::DailyCodeBoxes(QWidget* parent) : QWidget(parent) {
     setAccessibleRole(this, QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Digits read left to right whatever the page's direction.
-    setLayoutDirection(Qt::LeftToRight);
+    setDigitsLeftToRight(this);
 }
 
 void DailyCodeBoxes::setCode(const QString& code, bool hidden) {

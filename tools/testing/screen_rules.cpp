@@ -15,6 +15,7 @@
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/reading_margins.h"
 #include "features/auth/auth_action_button.h"
 
 #include <QAbstractButton>
@@ -213,6 +214,14 @@ QRect visibleRect(const QWidget* w) {
 
 bool inLayer(const QWidget* w, const QWidget* layer) {
     return w && layer && (w == layer || layer->isAncestorOf(w));
+}
+
+bool noticeOver(const QWidget* window, const QRect& area, const QWidget* w) {
+    const QList<QWidget*> notices = window->findChildren<QWidget*>(QStringLiteral("appNotification"));
+    return std::any_of(notices.begin(), notices.end(), [&](const QWidget* notice) {
+        return notice->isVisible() && !(w && (notice == w || notice->isAncestorOf(w))) &&
+               visibleRect(notice).intersects(area);
+    });
 }
 
 std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
@@ -993,7 +1002,8 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
                     ring = inner;
             }
         }
-        if (!ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast) {
+        if (!ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast &&
+            !noticeOver(window, ring.area, s)) {
             out.push_back({QStringLiteral("focus-ring"), ring.control,
                            QStringLiteral("ring %1:1 (sides %2/%3/%4/%5)")
                                .arg(ring.contrast, 0, 'f', 2)
@@ -1136,6 +1146,29 @@ std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QStr
     return out;
 }
 
+namespace {
+
+// A row the program keeps left to right for its digits (a code's boxes),
+// which holds no text with letters: a choice, not a row left unmirrored.
+bool digitsOnly(const QWidget* w) {
+    if (!w->property(kDigitsLeftToRight).toBool())
+        return false;
+    for (const QWidget* inside : w->findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(inside))
+            text = label->text();
+        else if (const auto* elided = qobject_cast<const ElidedLabel*>(inside))
+            text = elided->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(inside))
+            text = button->text();
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
                                     const std::vector<ShownText>& texts) {
     std::vector<Finding> out;
@@ -1151,7 +1184,7 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         if (button && !button->icon().isNull())
             continue;
         if (w->window() == window && shownNow(w) && w->layoutDirection() != Qt::RightToLeft &&
-            !isTextField(w) &&
+            !isTextField(w) && !digitsOnly(w) &&
             (!w->parentWidget() || w->parentWidget()->layoutDirection() == Qt::RightToLeft)) {
             out.push_back(
                 {QStringLiteral("mirrored"), describe(w), QStringLiteral("lays out left to right")});
@@ -1290,7 +1323,7 @@ std::vector<Finding> placementRules(const QImage& source, const std::vector<Show
         const QRect box =
             QRect(w->mapTo(w->window(), w->contentsRect().topLeft()), w->contentsRect().size()) & t.rect;
         const auto ink = lastLineInk(image, box);
-        if (!ink || box.width() - (ink->second - ink->first + 1) < kRoom)
+        if (!ink || box.width() - (ink->second - ink->first + 1) < kRoom || noticeOver(w->window(), box, w))
             continue;
         const int leftGap = ink->first - box.left();
         const int rightGap = box.right() - ink->second;

@@ -73,6 +73,11 @@ struct ShownText {
 QRect visibleRect(const QWidget* w);
 // Whether w is shown inside layer (layer itself counts).
 bool inLayer(const QWidget* w, const QWidget* layer);
+// Whether a notice of the window (shown, arriving or leaving) floats over
+// part of area (window coordinates), other than one that holds w: the
+// pixels there are the notice's, so a rule that reads w's pixels waits for
+// another look.
+bool noticeOver(const QWidget* window, const QRect& area, const QWidget* w = nullptr);
 
 // Every text shown inside layer: labels, kit texts, buttons, fields, and the
 // rows that list views paint, as the accessibility tree reports them.

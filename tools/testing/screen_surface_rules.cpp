@@ -116,7 +116,8 @@ std::vector<Finding> switchSideRules(const QImage& image, QWidget* window, const
     std::vector<Finding> out;
     for (QWidget* w : widgetsOf(layer)) {
         auto* toggle = qobject_cast<PaintedSwitch*>(w);
-        if (!toggle || toggle->window() != window || !shown(toggle))
+        if (!toggle || toggle->window() != window || !shown(toggle) ||
+            noticeOver(window, windowRect(toggle), toggle))
             continue;
         // A knob on its way is read once it has come to rest.
         const QList<QAbstractAnimation*> slides = toggle->findChildren<QAbstractAnimation*>();
