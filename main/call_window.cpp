@@ -116,10 +116,12 @@ CallWindow::CallWindow(ProviderContainer& container, AppRouter& router, QWidget*
         },
         area ? area->parentWidget() : nullptr);
     SecondaryIncomingCallOverlay::setCallLayerResolver([] { return callLayerOverlay(); });
-    layer_->pageBelow = [where = QPointer<QWidget>(area)]() -> QWidget* {
-        if (auto* view = qobject_cast<RouterView*>(where.data()))
-            return view->currentPage();
-        return where;
+    layer_->returnKeyboard = [where = QPointer<QWidget>(area)](const FocusMark& mark) {
+        if (auto* view = qobject_cast<RouterView*>(where.data())) {
+            view->returnKeyboardTo(mark);
+        } else if (QWidget* back = where ? findMarked(where->window(), mark) : nullptr) {
+            back->setFocus(Qt::OtherFocusReason);
+        }
     };
     // A credit purchase opened from a notification during a call: the call
     // view steps aside until the bar is pressed or the call ends.

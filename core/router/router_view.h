@@ -105,6 +105,10 @@ public:
     // back, Escape): the page built there gets the keyboard on the control
     // it was left from, when it has it.
     void goBack(const QString& location);
+    // A layer over the pages went (the call window): the keyboard goes back
+    // to the page's marked control as a closed modal gives it back, once
+    // that control takes it again.
+    void returnKeyboardTo(const FocusMark& mark);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -447,6 +447,10 @@ void RouterView::focusFirstControl(quint64 entryId, QPointer<QWidget> passedTo) 
         Qt::QueuedConnection);
 }
 
+void RouterView::returnKeyboardTo(const FocusMark& mark) {
+    returnWhenReady(mark, shownTop_);
+}
+
 void RouterView::returnToPage(const FocusMark& mark) {
     holdKeyboard();
     QPointer<RouterView> self(this);

@@ -1,6 +1,5 @@
 #include "features/billing/call_layer.h"
 
-#include "core/router/focus_rules.h"
 #include "features/billing/return_to_call_bar.h"
 
 #include <QApplication>
@@ -77,14 +76,11 @@ void CallOverlay::setCallActive(bool active) {
 
 void CallOverlay::giveKeyboardBack() {
     const FocusMark left = std::exchange(left_, FocusMark{});
-    QWidget* back = window() ? findMarked(window(), left) : nullptr;
-    if (back && isAncestorOf(back))
-        back = nullptr;
-    if (!back) {
-        QWidget* page = pageBelow ? pageBelow() : nullptr;
-        back = page ? firstFocusableControl(page) : nullptr;
+    if (returnKeyboard) {
+        returnKeyboard(left);
+        return;
     }
-    if (back)
+    if (QWidget* back = window() ? findMarked(window(), left) : nullptr; back && !isAncestorOf(back))
         back->setFocus(Qt::OtherFocusReason);
 }
 

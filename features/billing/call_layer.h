@@ -44,9 +44,9 @@ public:
     std::function<void()> onReturnToCall;
     // After a call ended and the next frame found none: the owner clears the flag.
     std::function<void()> onCallEnded;
-    // The page the call stood over: when the call ends the keyboard goes
-    // back to the control it left there, else to the page's first.
-    std::function<QWidget*()> pageBelow;
+    // When the call ends: gives the keyboard back to the page's control it
+    // left (unset: that control, or the one of its name, takes it at once).
+    std::function<void(const FocusMark&)> returnKeyboard;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
