@@ -77,6 +77,8 @@ PagedListAdapter<HistoryEntry>::Presenter historyRowPresenter(QWidget* context) 
         row.leadingIcon = visual.glyph;
         row.leadingIconTone = visual.tone;
         row.title = text.title;
+        // A narrow card wraps a long title ("Chat with the assistant") rather than cut it.
+        row.titleLines = 2;
         row.subtitle = text.subtitle;
         // A narrow card shortens the type, never the date nor the " · "
         // between them: each is a run of its own (isolated), so the row's
