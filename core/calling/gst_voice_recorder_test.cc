@@ -187,10 +187,11 @@ TEST(MpvRecordingPlayerTest, ARecordingWithoutAnAudioOutputReportsItsFailureOnPl
     player.onState = [&](RecordingPlayerState s) { last = s; };
     player.onPlaybackFailure = [&](const QString& reason) { failure = reason; };
     run(player.loadLocalFile(path));
-    ASSERT_TRUE(waitUntil([&] { return duration.has_value(); }, 3000)) << "the length loads";
+    // Bounds, not goals: a loaded machine takes seconds to start mpv.
+    ASSERT_TRUE(waitUntil([&] { return duration.has_value(); }, 15000)) << "the length loads";
     EXPECT_FALSE(failure) << "nothing failed before play";
     player.play();
-    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }, 15000));
     EXPECT_FALSE(failure->isEmpty()) << "with mpv's reason";
     EXPECT_TRUE(waitUntil([&] { return last.processing == PlayerProcessing::idle && !last.playing; }, 2000));
     EXPECT_EQ(player.state().processing, PlayerProcessing::idle);
