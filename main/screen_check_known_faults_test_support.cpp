@@ -14,8 +14,6 @@ constexpr const char* kContactEdit =
 constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
 constexpr const char* kPaneTitleInset =
     "the event editor's title in the calendar's pane stands 8 px from the pane's side";
-constexpr const char* kNoticeTabOrder =
-    "a notice's close is a Tab stop before the page's header tools above it";
 constexpr const char* kJobEditEntry =
     "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
     "and the page's rebuilds under the keyboard lose it on the way";
@@ -70,7 +68,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile", "a11y-name", "QListView in velquin::PaginatedListView", kUsageList},
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/profile", "cut", "QListView in velquin::PaginatedListView row text", kUsageList},
-        {"/profile", "tab-order", "QToolButton #appNotificationClose", kNoticeTabOrder},
         {"/profile", "mirrored", "velquin::DailyCodeBoxes #profile.security.code", kDailyCodeBoxes},
         {"/profile/select-number/requirements/:country", "a11y-row", "QTreeView #treeView row",
          kPlatformFileDialog},
@@ -101,7 +98,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/calendar", "inset", "QLabel #appDialogTitle", kPaneTitleInset},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
-        {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
         {"/settings/integrations", "focus-after-close",
          "velquin::AuthActionButton #integrations.connect.microsoft", kConnectCancelled},

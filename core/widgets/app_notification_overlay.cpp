@@ -12,6 +12,7 @@
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/role_label.h"
+#include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -114,6 +115,8 @@ public:
             close->setAccessibleName(tip);
             QObject::connect(close, &QToolButton::clicked, this, [this] { dismiss(); });
             row->addWidget(close);
+            // Made after the page, it would be the window's last stop.
+            setTabPlaceByPosition(close, this);
         }
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &ClockTimer::timeout, this, [this] { dismiss(); });
