@@ -569,5 +569,23 @@ TEST_F(KeyboardAssemblyTest, TheReceptionistsRowAndMoreMenuOpenTheirPagesWithThe
     }
 }
 
+// A page reached by a link a second time shows its list from memory, then
+// reads it again and builds its card anew: the keyboard stays on the list,
+// not on the title bar the rebuild passed it to.
+TEST_F(KeyboardAssemblyTest, APageReachedByALinkAgainKeepsTheKeyboardAsItReadsAnew) {
+    addTitleBar();
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit == 1 ? "first visit" : "second visit");
+        router.go(QStringLiteral("/build"));
+        ASSERT_TRUE(waitUntil([&] { return scaffold() && scaffold()->isVisible(); }));
+        endRequestsUnderWay();
+        router.go(QStringLiteral("/settings/blocked-numbers"));
+        ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        endRequestsUnderWay();
+        waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(keyboardInPage()) << focusName();
+    }
+}
+
 } // namespace
 } // namespace velquin

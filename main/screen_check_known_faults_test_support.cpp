@@ -52,8 +52,6 @@ constexpr const char* kTitleAfterReturn =
     "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
 // Seen once the branches of this round met, not mended yet.
-constexpr const char* kBlockedNumbersByGo =
-    "the blocked-numbers page reached by a link leaves the keyboard on the title bar's sidebar button";
 constexpr const char* kVoicemailSwitchAfterRecord =
     "after Start recording the voicemail switch is on but paints its knob at its start side";
 constexpr const char* kConversationRunsAt1024 =
@@ -116,8 +114,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile/select-number", "focus-after-close", "velquin::AppListTile #numbers.country",
          kCountrySheet},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
-        {"/settings/blocked-numbers", "focus-on-open", "velquin::TitleBarButton #titleBar.sidebar",
-         kBlockedNumbersByGo},
         {"/settings/voicemail", "switch-side",
          "velquin::PaintedSwitch #voicemail.switch.switch in velquin::AppListTile #voicemail.switch",
          kVoicemailSwitchAfterRecord},

@@ -230,13 +230,20 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
         const quint64 entryId = shownTop_;
         QMetaObject::invokeMethod(
             this,
-            [this, left, took, mark, entryId] {
+            [this, left, took, mark, entryId, passedOn] {
                 if (shownTop_ != entryId || anyModalOnScreen())
                     return;
-                // The user moved it, or the screen let it go on purpose.
-                if (left && left->isVisible())
-                    return;
                 QWidget* focused = window()->focusWidget();
+                if (left && left->isVisible()) {
+                    // Taken out and put back by a rebuild (a card moved to
+                    // another place): Qt's pass to the next stop is undone.
+                    QWidget* shown = currentPage();
+                    if (passedOn && focused == took.data() && shown && shown->isAncestorOf(left) &&
+                        left->isEnabled() && (left->focusPolicy() & Qt::TabFocus))
+                        left->setFocus(Qt::OtherFocusReason);
+                    // Else the user moved it, or the screen let it go on purpose.
+                    return;
+                }
                 if (focused != took.data())
                     return; // it moved on since
                 // Rebuilt in place: the same control of the new build,
