@@ -7,8 +7,6 @@ namespace velquin::testing {
 namespace {
 
 // What a screen's own description asks for.
-constexpr const char* kContactEdit =
-    "the contact form: the first-name field takes the focus when adding, not when editing";
 
 // Seen by the stronger check, not mended yet.
 constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
@@ -92,7 +90,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          kPlatformFileDialog},
         {"/profile/select-number/requirements/:country", "direction", "QLabel #fileTypeLabel",
          kPlatformFileDialog},
-        {"/contacts/edit", "first-field", "QLineEdit #appTextFieldEditor", kContactEdit},
         {"/calendar", "inset", "QLabel #appDialogTitle", kPaneTitleInset},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},

@@ -24,6 +24,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -530,6 +531,48 @@ TEST_F(ScreenRulesTest, APageOpensWithTheKeyboardInsideIt) {
     EXPECT_EQ(rulesOf(focusOnOpenRules(page, nullptr)).size(), 1);
     EXPECT_TRUE(focusOnOpenRules(page, field).empty());
     EXPECT_TRUE(focusOnOpenRules(bare, bar).empty());
+}
+
+// A form opens on its first field; a page whose design starts an edit on
+// its body (keys scroll it, Tab enters the form) holds the keyboard there,
+// and a field or button that took it instead is still found.
+TEST_F(ScreenRulesTest, AFormOpensOnItsFirstFieldUnlessItStartsOnItsBody) {
+    auto* page = new QWidget(&window);
+    page->setObjectName(QStringLiteral("page"));
+    page->setGeometry(0, 0, 400, 300);
+    auto* body = new QScrollArea(page);
+    body->setObjectName(QStringLiteral("body"));
+    body->setFocusPolicy(Qt::NoFocus);
+    body->setGeometry(0, 0, 400, 300);
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    auto* first = new QLineEdit;
+    first->setObjectName(QStringLiteral("first"));
+    auto* second = new QLineEdit;
+    second->setObjectName(QStringLiteral("second"));
+    auto* save = new QPushButton(QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("save"));
+    column->addWidget(first);
+    column->addWidget(second);
+    column->addWidget(save);
+    body->setWidget(form);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const struct {
+        bool startsOnBody;
+        QWidget* focused;
+        QStringList found;
+    } cases[] = {
+        {false, first, {}},
+        {false, body, {QStringLiteral("first-field: QLineEdit #first")}},
+        {false, second, {QStringLiteral("first-field: QLineEdit #first")}},
+        {true, body, {}},
+        {true, first, {QStringLiteral("start-on-body: QLineEdit #first")}},
+        {true, save, {QStringLiteral("start-on-body: QPushButton #save 'Save'")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c.focused).toStdString() + (c.startsOnBody ? ", starts on its body" : ""));
+        EXPECT_EQ(rulesOf(firstFieldRules(page, c.focused, c.startsOnBody)), c.found);
+    }
 }
 
 // After a surface closes the keyboard is on its opener; with the opener

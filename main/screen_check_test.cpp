@@ -563,18 +563,16 @@ protected:
         pictures.push_back({picture, root->grab().toImage()});
         note(QStringLiteral("notice"), picture, testing::toastRules(root));
     }
-    // The first field takes the focus when the page or sheet opens.
-    void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture) {
+    // The first field takes the focus when the page or sheet opens (the
+    // page's body where the route's page starts there).
+    void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture,
+                         bool isPage = false) {
         // The keyboard is inside a page or sheet that has a control for it.
         if (const auto found = testing::focusOnOpenRules(layer, focused); !found.empty()) {
             note(surface, picture, found);
             return;
         }
-        QWidget* first = testing::firstTextField(layer);
-        if (first && focused != first && !(focused && first->isAncestorOf(focused)))
-            note(surface, picture,
-                 {{QStringLiteral("first-field"), testing::describe(first),
-                   QStringLiteral("has no focus on opening; it is on ") + testing::describe(focused)}});
+        note(surface, picture, testing::firstFieldRules(layer, focused, isPage && route().startsOnBody));
     }
     // Tab from where the focus is: every control, in reading order, each with its ring.
     void checkTab(QWidget* window, QWidget* layer, const QString& surface, const QString& picture) {
@@ -800,7 +798,8 @@ protected:
         openedAt = router.currentLocation();
         waitUntil([&] { return !requestsUnderWay(); }, 4000);
         calm(200);
-        checkFirstField(userPage(), root->focusWidget(), QStringLiteral("page reached by go"), picturePath());
+        checkFirstField(userPage(), root->focusWidget(), QStringLiteral("page reached by go"), picturePath(),
+                        true);
         checkEscape(QStringLiteral("go"));
     }
 
@@ -1530,7 +1529,7 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     // Where the keyboard is once the page's reads have ended: a page that
     // had no control at first hands it on when its controls come.
     checkFirstField(view()->currentModal() ? layer : userPage(), root->focusWidget(), QStringLiteral("page"),
-                    picture);
+                    picture, !view()->currentModal());
     checkFocusAfterFailure();
     checkLoadingEnded(layer);
     checkTab(root, layer, QStringLiteral("page"), picture);

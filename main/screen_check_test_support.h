@@ -78,6 +78,9 @@ struct CheckRoute {
     // What a user presses once the page stands, staying on it (an item
     // opened in the page's own pane), each step as an opener's.
     QStringList select;
+    // The page starts with the keyboard on its body, not in its first
+    // field (an edit read before it is changed).
+    bool startsOnBody = false;
 };
 const std::vector<CheckRoute>& checkRoutes();
 // Rows of the table that are no page of their own.

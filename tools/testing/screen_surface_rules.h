@@ -46,4 +46,10 @@ std::vector<Finding> badgeWidthRules(QWidget* window, const QWidget* layer);
 // bar, or a page header's controls.
 std::vector<Finding> toastRules(QWidget* window);
 
+// The first text field of the layer takes the keyboard as it opens. A page
+// whose own design starts on its body (an edit that is read before it is
+// changed: keys scroll it, Tab enters the form) holds it on a part of the
+// layer that is no Tab stop instead, never on a field or other control.
+std::vector<Finding> firstFieldRules(const QWidget* layer, const QWidget* focused, bool startsOnBody);
+
 } // namespace velquin::testing
