@@ -54,8 +54,6 @@ constexpr const char* kVoicemailSwitchAfterRecord =
     "after Start recording the voicemail switch is on but paints its knob at its start side";
 constexpr const char* kConversationRunsAt1024 =
     "conversation rows in German at 1024 px cut a title's later run to its first letters";
-constexpr const char* kPaneEditorTabOrder =
-    "the calendar pane's event editor rows come after the floating button in the Tab order";
 
 } // namespace
 
@@ -116,9 +114,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          kVoicemailSwitchAfterRecord},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationRunsAt1024},
-        {"/calendar", "tab-order",
-         "velquin::AppListTile in velquin::CalendarEventDetailSheetContent #calendar.event_editor",
-         kPaneEditorTabOrder},
         {"/profile/select-number/requirements/:country", "cut", "QPushButton", kPlatformFileDialog},
     };
     return rows;

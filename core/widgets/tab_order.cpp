@@ -15,12 +15,15 @@ namespace velquin {
 
 namespace {
 
-// The block's Tab stops in the window's chain order, the block included.
+// The block's Tab stops in the window's chain order, the block included. A
+// widget that hands its focus to a child is none: Qt's setTabOrder reads it
+// as that child (or its last child), which would thread the next block into
+// the middle of this one; it is placed before its child afterwards.
 QList<QWidget*> stopsOf(QWidget* block) {
     QList<QWidget*> stops;
     QWidget* w = block;
     do {
-        if ((w == block || block->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus))
+        if ((w == block || block->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
             stops << w;
         w = w->nextInFocusChain();
     } while (w && w != block);
