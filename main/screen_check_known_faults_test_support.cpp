@@ -22,10 +22,6 @@ constexpr const char* kConnectCancelled =
 constexpr const char* kFilterSheet =
     "the activity filter sheet at 1024 px: its close button's ring is cut on two sides and its title "
     "stands at the end of its box";
-constexpr const char* kBudgetChecking =
-    "a running call's \"Check call status\" is disabled and busy while its own periodic check runs, "
-    "which the check's quick clock makes nearly always: a Tab walk may pass it by, or measure its ring "
-    "as it changes";
 constexpr const char* kQuickActionRing =
     "a notice bar (a failed call) stands over the quick actions' entries opened after it, cutting "
     "their focus rings on a workflow page at 1024 px";
@@ -98,8 +94,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          "velquin::AuthActionButton #integrations.connect.notion", kConnectCancelled},
         {"/dashboard", "focus-ring", "QToolButton #appSheetClose", kFilterSheet},
         {"/dashboard", "placement", "QLabel #appSheetTitle", kFilterSheet},
-        {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
-        {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
          kDeviceRemoveFailed},
         {"/onboarding/voicemail", "focus-after-failed-request",

@@ -301,6 +301,76 @@ TEST_F(ScreenRulesTest, TheTabWalkFindsAnOrderOutOfReadingAndATrap) {
     EXPECT_TRUE(found.filter(QStringLiteral("tab-reach")).isEmpty()) << found.join(u'\n').toStdString();
 }
 
+// A button its own periodic work disables for a moment is passed by the Tab
+// walk while busy, as it should be; a control Tab jumps over while it
+// stands ready is still out of reach.
+TEST_F(ScreenRulesTest, AButtonBusyDuringTheWalkIsNoReachFaultButOneJumpedOverIs) {
+    class Jumper : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QWidget* from = nullptr;
+        QWidget* to = nullptr;
+
+    protected:
+        bool focusNextPrevChild(bool next) override {
+            if (next && QApplication::focusWidget() == from) {
+                to->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+            return QWidget::focusNextPrevChild(next);
+        }
+    };
+    // Busy from the first Tab to the third: its check runs meanwhile.
+    class BusyWhileChecking : public QObject {
+    public:
+        explicit BusyWhileChecking(QWidget* button) : button_(button) { qApp->installEventFilter(this); }
+        ~BusyWhileChecking() override { qApp->removeEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+                ++tabs_;
+                if (tabs_ == 1 || tabs_ == 3)
+                    button_->setEnabled(tabs_ == 3);
+            }
+            return false;
+        }
+
+    private:
+        QWidget* button_;
+        int tabs_ = 0;
+    };
+    auto* column = new QVBoxLayout(&window);
+    auto* jumper = new Jumper(&window);
+    auto* inner = new QVBoxLayout(jumper);
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("field"));
+    auto* busy = new QPushButton(QStringLiteral("Check call status"));
+    busy->setObjectName(QStringLiteral("busy"));
+    auto* gap = new QLineEdit;
+    auto* jumped = new QPushButton(QStringLiteral("Jumped"));
+    jumped->setObjectName(QStringLiteral("jumped"));
+    auto* last = new QLineEdit;
+    last->setObjectName(QStringLiteral("last"));
+    for (QWidget* w : std::initializer_list<QWidget*>{field, busy, gap, jumped, last})
+        inner->addWidget(w);
+    column->addWidget(jumper);
+    jumper->from = gap;
+    jumper->to = last;
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage unfocused = window.grab().toImage();
+    QStringList found;
+    {
+        BusyWhileChecking checking(busy);
+        const TabWalk walk = walkTab(&window, &window);
+        ASSERT_TRUE(busy->isEnabled());
+        found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight))
+                    .filter(QStringLiteral("tab-"));
+    }
+    EXPECT_EQ(found, QStringList{QStringLiteral("tab-reach: QPushButton #jumped 'Jumped'")});
+}
+
 // A part of the window that turns Tab back into itself: the walk comes round
 // to one of its own stops, not to the first, though it passed every control.
 TEST_F(ScreenRulesTest, TabGoingRoundALoopThatLeavesTheFirstStopBehindIsATrap) {
