@@ -30,10 +30,6 @@ constexpr const char* kUsageList = "the profile overview's usage history: its li
 constexpr const char* kDailyCodeBoxes =
     "the daily code's boxes keep the digits' left-to-right order in Arabic, "
     "which the mirror rule reads as a row left unmirrored";
-constexpr const char* kPlatformFileDialog =
-    "the check's walk: the file chooser a document's upload opens is the platform's (on the offscreen "
-    "platform Qt's own widget dialog, outside the program's theme and catalogue), inspected as the "
-    "program's own surface";
 constexpr const char* kDeviceRemoveFailed =
     "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
     "\"Sign out instead\", not back to the row's Remove";
@@ -59,31 +55,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/profile", "cut", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/profile", "mirrored", "velquin::DailyCodeBoxes #profile.security.code", kDailyCodeBoxes},
-        {"/profile/select-number/requirements/:country", "a11y-row", "QTreeView #treeView row",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "a11y-hidden", "row", kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "focus-ring", "QTreeView #treeView",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "focus-ring", "QSidebar #sidebar",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "focus-ring", "QLineEdit #fileNameEdit",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "focus-after-close",
-         "QPushButton #requirements.card.action", kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "untranslated",
-         "QPushButton in QDialogButtonBox #buttonBox", kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "a11y-name",
-         "QPushButton in QDialogButtonBox #buttonBox", kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "placement", "QLabel #lookInLabel",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "placement", "QLabel #fileNameLabel",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "direction", "QLabel #lookInLabel",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "direction", "QLabel #fileNameLabel",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "direction", "QLabel #fileTypeLabel",
-         kPlatformFileDialog},
         {"/calendar", "inset", "QLabel #appDialogTitle", kPaneTitleInset},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
@@ -108,7 +79,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          kVoicemailSwitchAfterRecord},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationRunsAt1024},
-        {"/profile/select-number/requirements/:country", "cut", "QPushButton", kPlatformFileDialog},
     };
     return rows;
 }

@@ -24,10 +24,13 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -643,6 +646,29 @@ TEST_F(ScreenRulesTest, AFormOpensOnItsFirstFieldUnlessItStartsOnItsBody) {
         SCOPED_TRACE(describe(c.focused).toStdString() + (c.startsOnBody ? ", starts on its body" : ""));
         EXPECT_EQ(rulesOf(firstFieldRules(page, c.focused, c.startsOnBody)), c.found);
     }
+}
+
+// The file chooser a press opens is the platform's, down to its own
+// controls; a dialog the program builds, and the program's window, are
+// still the program's to check.
+TEST(ScreenSurfaceRulesTest, ThePlatformsFileChooserIsNoSurfaceOfTheProgram) {
+    QWidget window;
+    QFileDialog chooser(&window);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    class OwnDialog : public QDialog {
+    public:
+        using QDialog::QDialog;
+    };
+    OwnDialog own(&window);
+    auto* ownButton = new QPushButton(QStringLiteral("Upload"), &own);
+    QMessageBox box(&window);
+    EXPECT_TRUE(isPlatformWindow(&chooser));
+    EXPECT_TRUE(isPlatformWindow(chooser.findChild<QLineEdit*>()));
+    EXPECT_FALSE(isPlatformWindow(&own));
+    EXPECT_FALSE(isPlatformWindow(ownButton));
+    EXPECT_FALSE(isPlatformWindow(&box));
+    EXPECT_FALSE(isPlatformWindow(&window));
+    EXPECT_FALSE(isPlatformWindow(nullptr));
 }
 
 // After a surface closes the keyboard is on its opener; with the opener

@@ -818,6 +818,11 @@ protected:
         QObject::connect(&inside, &QTimer::timeout, [&] {
             QWidget* shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                                : QApplication::activeModalWidget();
+            // The platform's file chooser is none of the program's surfaces: let go.
+            if (clicking && shown && testing::isPlatformWindow(shown)) {
+                shown->close();
+                return;
+            }
             if (clicking && shown) {
                 nested = shown;
                 inspect(shown, name, ++opened);

@@ -361,6 +361,18 @@ std::vector<Finding> toastRules(QWidget* window) {
     return out;
 }
 
+bool isPlatformWindow(const QWidget* w) {
+    if (!w)
+        return false;
+    const QWidget* window = w->window();
+    for (const char* kind : {"QFileDialog", "QColorDialog", "QFontDialog", "QPrintDialog", "QPageSetupDialog",
+                             "QPrintPreviewDialog"}) {
+        if (window->inherits(kind))
+            return true;
+    }
+    return false;
+}
+
 std::vector<Finding> firstFieldRules(const QWidget* layer, const QWidget* focused, bool startsOnBody) {
     QWidget* first = firstTextField(layer);
     if (!first)
