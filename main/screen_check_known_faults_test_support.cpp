@@ -22,9 +22,6 @@ constexpr const char* kConnectCancelled =
 constexpr const char* kFilterSheet =
     "the activity filter sheet at 1024 px: its close button's ring is cut on two sides and its title "
     "stands at the end of its box";
-constexpr const char* kQuickActionRing =
-    "a notice bar (a failed call) stands over the quick actions' entries opened after it, cutting "
-    "their focus rings on a workflow page at 1024 px";
 constexpr const char* kUsageList = "the profile overview's usage history: its list has no name, and the "
                                    "text runs it reports for a row are not where the row paints them";
 constexpr const char* kDailyCodeBoxes =
@@ -57,7 +54,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile", "mirrored", "velquin::DailyCodeBoxes #profile.security.code", kDailyCodeBoxes},
         {"/calendar", "inset", "QLabel #appDialogTitle", kPaneTitleInset},
         {"/build/:capability", "mirrored", "QLabel #workflow.sms.url", kUrlLabel},
-        {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
         {"/settings/integrations", "focus-after-close",
          "velquin::AuthActionButton #integrations.connect.microsoft", kConnectCancelled},

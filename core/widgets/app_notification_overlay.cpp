@@ -286,6 +286,8 @@ private:
     bool dismissed_ = false;
 };
 
+constexpr const char* kOverlayHostProperty = "velquinNotificationHost";
+
 // Live toasts, oldest first, the leaving ones among them until they are gone.
 std::vector<QPointer<NotificationCard>>& entries() {
     static std::vector<QPointer<NotificationCard>> list;
@@ -441,6 +443,16 @@ void showNextBar() {
 
 } // namespace
 
+void AppNotificationOverlay::setOverlayHost(QWidget* host) {
+    host->setProperty(kOverlayHostProperty, true);
+}
+
+void AppNotificationOverlay::raiseNotices(QWidget* host) {
+    for (QWidget* card :
+         host->findChildren<QWidget*>(QStringLiteral("appNotification"), Qt::FindDirectChildrenOnly))
+        card->raise();
+}
+
 void AppNotificationOverlay::show(QWidget* context, const QString& message, AppNotificationFlags flags) {
     if (!context) {
         return;
@@ -448,7 +460,14 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
     if (flags.isError) {
         flags.isSuccess = false;
     }
+    // The nearest overlay of the context, else its window.
     QWidget* host = context->window();
+    for (QWidget* up = context; up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+        if (up->property(kOverlayHostProperty).toBool()) {
+            host = up;
+            break;
+        }
+    }
     // The form is chosen per message; shown ones keep theirs.
     if (flags.atBottom || windowSizeClassOf(context) == WindowSizeClass::compact) {
         HostWatch::ensure(host);
