@@ -6,8 +6,6 @@ namespace velquin::testing {
 
 namespace {
 
-// What a screen's own description asks for.
-
 // Seen by the stronger check, not mended yet.
 constexpr const char* kUrlLabel = "the SMS connect sheet's address label lays out left to right in Arabic";
 constexpr const char* kPaneTitleInset =
