@@ -821,6 +821,7 @@ protected:
             // The platform's file chooser is none of the program's surfaces: let go.
             if (clicking && shown && testing::isPlatformWindow(shown)) {
                 shown->close();
+                closedPlatformWindow = true;
                 return;
             }
             if (clicking && shown) {
@@ -836,6 +837,7 @@ protected:
         if (pressed)
             QTest::mouseRelease(control, Qt::LeftButton, {}, point);
         clicking = false;
+        giveBackTheWindow();
         if (nested)
             return nullptr;
         inside.stop();
@@ -1207,8 +1209,10 @@ protected:
             // chooser) would hold the press for good.
             QWidget* shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                                : QApplication::activeModalWidget();
-            if (clicking && shown)
+            if (clicking && shown) {
+                closedPlatformWindow = closedPlatformWindow || testing::isPlatformWindow(shown);
                 shown->close();
+            }
         });
         inside.start(400);
         QWidget* focused = QApplication::focusWidget();
@@ -1227,6 +1231,20 @@ protected:
             QTest::mouseRelease(pressed, Qt::LeftButton, {}, point);
         clicking = false;
         inside.stop();
+        giveBackTheWindow();
+    }
+    // Once the platform's file chooser a press opened is closed, the window
+    // is active again with its keyboard where it was, as on a desktop (the
+    // offscreen platform leaves no window active).
+    void giveBackTheWindow() {
+        if (!closedPlatformWindow)
+            return;
+        closedPlatformWindow = false;
+        if (root && QApplication::activeWindow() != root) {
+            root->activateWindow();
+            QApplication::setActiveWindow(root);
+            settle();
+        }
     }
     // The control of a layer a key of controlKeys names, as a rebuild left it.
     QWidget* controlByKey(QWidget* layer, const QString& key) const {
@@ -1499,6 +1517,8 @@ protected:
     // Where the opener's last press was made.
     QString pressedOn;
     bool statePlayed = false;
+    // A press closed the platform's file chooser it opened.
+    bool closedPlatformWindow = false;
     int closingPictures = 0;
     struct Seen {
         QString surface;
