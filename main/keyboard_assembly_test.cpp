@@ -26,6 +26,7 @@
 #include "tools/testing/test_support.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -567,6 +568,100 @@ TEST_F(KeyboardAssemblyTest, TheReceptionistsRowAndMoreMenuOpenTheirPagesWithThe
         waitUntil([] { return false; }, 300);
         EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
     }
+}
+
+// A page reached by a link a second time shows its list from memory, then
+// reads it again and builds its card anew: the keyboard stays on the list,
+// not on the title bar the rebuild passed it to.
+TEST_F(KeyboardAssemblyTest, APageReachedByALinkAgainKeepsTheKeyboardAsItReadsAnew) {
+    addTitleBar();
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit == 1 ? "first visit" : "second visit");
+        router.go(QStringLiteral("/build"));
+        ASSERT_TRUE(waitUntil([&] { return scaffold() && scaffold()->isVisible(); }));
+        endRequestsUnderWay();
+        router.go(QStringLiteral("/settings/blocked-numbers"));
+        ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        endRequestsUnderWay();
+        waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(keyboardInPage()) << focusName();
+    }
+}
+
+} // namespace
+} // namespace velquin
+
+namespace velquin {
+namespace {
+
+// The sample account dated around the program's clock, as the screen check
+// plays it: today's events are in the calendar's day list.
+class CalendarPaneKeyboardTest : public testing::SignedInAssemblyTest {
+protected:
+    void SetUp() override {
+        SignedInAssemblyTest::SetUp();
+        fake::StandInAccount::Options options = testing::checkAccountOptions();
+        options.startsAt = clock.now().toSecsSinceEpoch();
+        account = std::make_unique<fake::StandInAccount>(service, options);
+        ASSERT_NO_FATAL_FAILURE(mount({1280, 800}));
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+    }
+    void TearDown() override {
+        if (account)
+            account->control().clear();
+        SignedInAssemblyTest::TearDown();
+        account.reset();
+    }
+    // Clicks the painted entry the accessibility tree names so.
+    bool clickEntry(const QString& text) {
+        RouterView* view = root->routerView();
+        QWidget* at = view ? view->currentPage() : nullptr;
+        for (QWidget* w : at ? at->findChildren<QWidget*>() : QList<QWidget*>()) {
+            QAccessibleInterface* iface = w->isVisible() ? QAccessible::queryAccessibleInterface(w) : nullptr;
+            if (!iface || iface->childCount() == 0 || iface->child(0)->object())
+                continue;
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface* entry = iface->child(i);
+                if (!entry || entry->object() || !entry->text(QAccessible::Name).contains(text))
+                    continue;
+                QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFromGlobal(entry->rect().center()));
+                return true;
+            }
+        }
+        return false;
+    }
+    std::unique_ptr<fake::StandInAccount> account;
+};
+
+// An event opened in the calendar's pane: Tab reads the whole editor, rows
+// built after the floating button included, before it reaches the button.
+TEST_F(CalendarPaneKeyboardTest, TheFloatingButtonComesAfterThePanesEditor) {
+    router.go(QStringLiteral("/calendar"));
+    ASSERT_TRUE(waitUntil([&] { return clickEntry(QStringLiteral("Supplier call")); }, 20000));
+    QPointer<CalendarEventDetailSheetContent> editor;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = root->findChild<CalendarEventDetailSheetContent*>();
+        return editor && editor->isVisible() && editor->isEmbedded();
+    }));
+    endRequestsUnderWay();
+    waitUntil([] { return false; }, 500);
+    auto* fab = root->findChild<ActionsFab*>();
+    ASSERT_NE(fab, nullptr);
+    // From the button on: the next stop is outside the editor, and the
+    // editor's controls all come round before the button again.
+    fab->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fab, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    EXPECT_FALSE(next && editor->isAncestorOf(next)) << next->accessibleName().toStdString();
+    QWidget* before = nullptr;
+    for (int i = 0; i < 120 && QApplication::focusWidget() != fab; ++i) {
+        before = QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), fab);
+    EXPECT_TRUE(before && editor->isAncestorOf(before))
+        << (before ? before->accessibleName().toStdString() : "");
 }
 
 } // namespace

@@ -6,13 +6,7 @@ namespace velquin::testing {
 
 namespace {
 
-// What a screen's own description asks for.
-constexpr const char* kContactEdit =
-    "the contact form: the first-name field takes the focus when adding, not when editing";
-
 // Seen by the stronger check, not mended yet.
-constexpr const char* kNoticeTabOrder =
-    "a notice's close is a Tab stop before the page's header tools above it";
 constexpr const char* kJobEditEntry =
     "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
     "and the page's rebuilds under the keyboard lose it on the way";
@@ -20,19 +14,8 @@ constexpr const char* kJobEditEntry =
 constexpr const char* kConnectCancelled =
     "cancelling a connection's verification code rebuilds the integrations page, and the keyboard goes "
     "to its first control, not to the rebuilt Connect button";
-constexpr const char* kBudgetChecking =
-    "a running call's \"Check call status\" is disabled and busy while its own periodic check runs, "
-    "which the check's quick clock makes nearly always: a Tab walk may pass it by, or measure its ring "
-    "as it changes";
-constexpr const char* kQuickActionRing =
-    "a notice bar (a failed call) stands over the quick actions' entries opened after it, cutting "
-    "their focus rings on a workflow page at 1024 px";
 constexpr const char* kUsageList = "the profile overview's usage history: the text runs it reports for a row "
                                    "are not where the row paints them";
-constexpr const char* kPlatformFileDialog =
-    "the check's walk: the file chooser a document's upload opens is the platform's (on the offscreen "
-    "platform Qt's own widget dialog, outside the program's theme and catalogue), inspected as the "
-    "program's own surface";
 constexpr const char* kDeviceRemoveFailed =
     "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
     "\"Sign out instead\", not back to the row's Remove";
@@ -43,12 +26,6 @@ constexpr const char* kCountrySheet = "the number country sheet closed by Escape
                                       "filter's header, not on the country row";
 constexpr const char* kTitleAfterReturn =
     "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
-
-// Seen once the branches of this round met, not mended yet.
-constexpr const char* kBlockedNumbersByGo =
-    "the blocked-numbers page reached by a link leaves the keyboard on the title bar's sidebar button";
-constexpr const char* kPaneEditorTabOrder =
-    "the calendar pane's event editor rows come after the floating button in the Tab order";
 
 // Seen once the check opened the call window, not mended yet.
 constexpr const char* kInCallKeypadOrder =
@@ -61,42 +38,11 @@ constexpr const char* kInCallKeypadOrder =
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
-        {"/profile", "tab-order", "QToolButton #appNotificationClose", kNoticeTabOrder},
-        {"/profile/select-number/requirements/:country", "a11y-row", "QTreeView #treeView row",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "a11y-hidden", "row", kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "focus-ring", "QTreeView #treeView",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "focus-ring", "QSidebar #sidebar",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "focus-ring", "QLineEdit #fileNameEdit",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "focus-after-close",
-         "QPushButton #requirements.card.action", kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "untranslated",
-         "QPushButton in QDialogButtonBox #buttonBox", kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "a11y-name",
-         "QPushButton in QDialogButtonBox #buttonBox", kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "placement", "QLabel #lookInLabel",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "placement", "QLabel #fileNameLabel",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "direction", "QLabel #lookInLabel",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "direction", "QLabel #fileNameLabel",
-         kPlatformFileDialog},
-        {"/profile/select-number/requirements/:country", "direction", "QLabel #fileTypeLabel",
-         kPlatformFileDialog},
-        {"/contacts/edit", "first-field", "QLineEdit #appTextFieldEditor", kContactEdit},
-        {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
-        {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
         {"/settings/integrations", "focus-after-close",
          "velquin::AuthActionButton #integrations.connect.microsoft", kConnectCancelled},
         {"/settings/integrations", "focus-after-close",
          "velquin::AuthActionButton #integrations.connect.notion", kConnectCancelled},
-        {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
-        {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
          kDeviceRemoveFailed},
         {"/onboarding/voicemail", "focus-after-failed-request",
@@ -106,12 +52,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile/select-number", "focus-after-close", "velquin::AppListTile #numbers.country",
          kCountrySheet},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
-        {"/settings/blocked-numbers", "focus-on-open", "velquin::TitleBarButton #titleBar.sidebar",
-         kBlockedNumbersByGo},
-        {"/calendar", "tab-order",
-         "velquin::AppListTile in velquin::CalendarEventDetailSheetContent #calendar.event_editor",
-         kPaneEditorTabOrder},
-        {"/profile/select-number/requirements/:country", "cut", "QPushButton", kPlatformFileDialog},
         {"/call", "tab-order", "velquin::DialKey #dialKey.2", kInCallKeypadOrder},
         {"/call", "tab-order", "velquin::DialKey #dialKey.3", kInCallKeypadOrder},
         {"/call", "tab-order", "velquin::DialKey #dialKey.5", kInCallKeypadOrder},

@@ -26,9 +26,13 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -302,6 +306,76 @@ TEST_F(ScreenRulesTest, TheTabWalkFindsAnOrderOutOfReadingAndATrap) {
     EXPECT_TRUE(found.filter(QStringLiteral("tab-reach")).isEmpty()) << found.join(u'\n').toStdString();
 }
 
+// A button its own periodic work disables for a moment is passed by the Tab
+// walk while busy, as it should be; a control Tab jumps over while it
+// stands ready is still out of reach.
+TEST_F(ScreenRulesTest, AButtonBusyDuringTheWalkIsNoReachFaultButOneJumpedOverIs) {
+    class Jumper : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QWidget* from = nullptr;
+        QWidget* to = nullptr;
+
+    protected:
+        bool focusNextPrevChild(bool next) override {
+            if (next && QApplication::focusWidget() == from) {
+                to->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+            return QWidget::focusNextPrevChild(next);
+        }
+    };
+    // Busy from the first Tab to the third: its check runs meanwhile.
+    class BusyWhileChecking : public QObject {
+    public:
+        explicit BusyWhileChecking(QWidget* button) : button_(button) { qApp->installEventFilter(this); }
+        ~BusyWhileChecking() override { qApp->removeEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+                ++tabs_;
+                if (tabs_ == 1 || tabs_ == 3)
+                    button_->setEnabled(tabs_ == 3);
+            }
+            return false;
+        }
+
+    private:
+        QWidget* button_;
+        int tabs_ = 0;
+    };
+    auto* column = new QVBoxLayout(&window);
+    auto* jumper = new Jumper(&window);
+    auto* inner = new QVBoxLayout(jumper);
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("field"));
+    auto* busy = new QPushButton(QStringLiteral("Check call status"));
+    busy->setObjectName(QStringLiteral("busy"));
+    auto* gap = new QLineEdit;
+    auto* jumped = new QPushButton(QStringLiteral("Jumped"));
+    jumped->setObjectName(QStringLiteral("jumped"));
+    auto* last = new QLineEdit;
+    last->setObjectName(QStringLiteral("last"));
+    for (QWidget* w : std::initializer_list<QWidget*>{field, busy, gap, jumped, last})
+        inner->addWidget(w);
+    column->addWidget(jumper);
+    jumper->from = gap;
+    jumper->to = last;
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage unfocused = window.grab().toImage();
+    QStringList found;
+    {
+        BusyWhileChecking checking(busy);
+        const TabWalk walk = walkTab(&window, &window);
+        ASSERT_TRUE(busy->isEnabled());
+        found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight))
+                    .filter(QStringLiteral("tab-"));
+    }
+    EXPECT_EQ(found, QStringList{QStringLiteral("tab-reach: QPushButton #jumped 'Jumped'")});
+}
+
 // A part of the window that turns Tab back into itself: the walk comes round
 // to one of its own stops, not to the first, though it passed every control.
 TEST_F(ScreenRulesTest, TabGoingRoundALoopThatLeavesTheFirstStopBehindIsATrap) {
@@ -561,6 +635,71 @@ TEST_F(ScreenRulesTest, APageOpensWithTheKeyboardInsideIt) {
     EXPECT_EQ(rulesOf(focusOnOpenRules(page, nullptr)).size(), 1);
     EXPECT_TRUE(focusOnOpenRules(page, field).empty());
     EXPECT_TRUE(focusOnOpenRules(bare, bar).empty());
+}
+
+// A form opens on its first field; a page whose design starts an edit on
+// its body (keys scroll it, Tab enters the form) holds the keyboard there,
+// and a field or button that took it instead is still found.
+TEST_F(ScreenRulesTest, AFormOpensOnItsFirstFieldUnlessItStartsOnItsBody) {
+    auto* page = new QWidget(&window);
+    page->setObjectName(QStringLiteral("page"));
+    page->setGeometry(0, 0, 400, 300);
+    auto* body = new QScrollArea(page);
+    body->setObjectName(QStringLiteral("body"));
+    body->setFocusPolicy(Qt::NoFocus);
+    body->setGeometry(0, 0, 400, 300);
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    auto* first = new QLineEdit;
+    first->setObjectName(QStringLiteral("first"));
+    auto* second = new QLineEdit;
+    second->setObjectName(QStringLiteral("second"));
+    auto* save = new QPushButton(QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("save"));
+    column->addWidget(first);
+    column->addWidget(second);
+    column->addWidget(save);
+    body->setWidget(form);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const struct {
+        bool startsOnBody;
+        QWidget* focused;
+        QStringList found;
+    } cases[] = {
+        {false, first, {}},
+        {false, body, {QStringLiteral("first-field: QLineEdit #first")}},
+        {false, second, {QStringLiteral("first-field: QLineEdit #first")}},
+        {true, body, {}},
+        {true, first, {QStringLiteral("start-on-body: QLineEdit #first")}},
+        {true, save, {QStringLiteral("start-on-body: QPushButton #save 'Save'")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c.focused).toStdString() + (c.startsOnBody ? ", starts on its body" : ""));
+        EXPECT_EQ(rulesOf(firstFieldRules(page, c.focused, c.startsOnBody)), c.found);
+    }
+}
+
+// The file chooser a press opens is the platform's, down to its own
+// controls; a dialog the program builds, and the program's window, are
+// still the program's to check.
+TEST(ScreenSurfaceRulesTest, ThePlatformsFileChooserIsNoSurfaceOfTheProgram) {
+    QWidget window;
+    QFileDialog chooser(&window);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    class OwnDialog : public QDialog {
+    public:
+        using QDialog::QDialog;
+    };
+    OwnDialog own(&window);
+    auto* ownButton = new QPushButton(QStringLiteral("Upload"), &own);
+    QMessageBox box(&window);
+    EXPECT_TRUE(isPlatformWindow(&chooser));
+    EXPECT_TRUE(isPlatformWindow(chooser.findChild<QLineEdit*>()));
+    EXPECT_FALSE(isPlatformWindow(&own));
+    EXPECT_FALSE(isPlatformWindow(ownButton));
+    EXPECT_FALSE(isPlatformWindow(&box));
+    EXPECT_FALSE(isPlatformWindow(&window));
+    EXPECT_FALSE(isPlatformWindow(nullptr));
 }
 
 // After a surface closes the keyboard is on its opener; with the opener

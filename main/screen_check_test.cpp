@@ -587,18 +587,16 @@ protected:
         pictures.push_back({picture, root->grab().toImage()});
         note(QStringLiteral("notice"), picture, testing::toastRules(root));
     }
-    // The first field takes the focus when the page or sheet opens.
-    void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture) {
+    // The first field takes the focus when the page or sheet opens (the
+    // page's body where the route's page starts there).
+    void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture,
+                         bool isPage = false) {
         // The keyboard is inside a page or sheet that has a control for it.
         if (const auto found = testing::focusOnOpenRules(layer, focused); !found.empty()) {
             note(surface, picture, found);
             return;
         }
-        QWidget* first = testing::firstTextField(layer);
-        if (first && focused != first && !(focused && first->isAncestorOf(focused)))
-            note(surface, picture,
-                 {{QStringLiteral("first-field"), testing::describe(first),
-                   QStringLiteral("has no focus on opening; it is on ") + testing::describe(focused)}});
+        note(surface, picture, testing::firstFieldRules(layer, focused, isPage && route().startsOnBody));
     }
     // Tab from where the focus is: every control, in reading order, each with its ring.
     void checkTab(QWidget* window, QWidget* layer, const QString& surface, const QString& picture) {
@@ -824,7 +822,8 @@ protected:
         openedAt = router.currentLocation();
         waitUntil([&] { return !requestsUnderWay(); }, 4000);
         calm(200);
-        checkFirstField(userPage(), root->focusWidget(), QStringLiteral("page reached by go"), picturePath());
+        checkFirstField(userPage(), root->focusWidget(), QStringLiteral("page reached by go"), picturePath(),
+                        true);
         checkEscape(QStringLiteral("go"));
     }
 
@@ -843,6 +842,12 @@ protected:
         QObject::connect(&inside, &QTimer::timeout, [&] {
             QWidget* shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                                : QApplication::activeModalWidget();
+            // The platform's file chooser is none of the program's surfaces: let go.
+            if (clicking && shown && testing::isPlatformWindow(shown)) {
+                shown->close();
+                closedPlatformWindow = true;
+                return;
+            }
             if (clicking && shown) {
                 nested = shown;
                 inspect(shown, name, ++opened);
@@ -856,6 +861,7 @@ protected:
         if (pressed)
             QTest::mouseRelease(control, Qt::LeftButton, {}, point);
         clicking = false;
+        giveBackTheWindow();
         if (nested)
             return nullptr;
         inside.stop();
@@ -1227,8 +1233,10 @@ protected:
             // chooser) would hold the press for good.
             QWidget* shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                                : QApplication::activeModalWidget();
-            if (clicking && shown)
+            if (clicking && shown) {
+                closedPlatformWindow = closedPlatformWindow || testing::isPlatformWindow(shown);
                 shown->close();
+            }
         });
         inside.start(400);
         QWidget* focused = QApplication::focusWidget();
@@ -1247,6 +1255,20 @@ protected:
             QTest::mouseRelease(pressed, Qt::LeftButton, {}, point);
         clicking = false;
         inside.stop();
+        giveBackTheWindow();
+    }
+    // Once the platform's file chooser a press opened is closed, the window
+    // is active again with its keyboard where it was, as on a desktop (the
+    // offscreen platform leaves no window active).
+    void giveBackTheWindow() {
+        if (!closedPlatformWindow)
+            return;
+        closedPlatformWindow = false;
+        if (root && QApplication::activeWindow() != root) {
+            root->activateWindow();
+            QApplication::setActiveWindow(root);
+            settle();
+        }
     }
     // The control of a layer a key of controlKeys names, as a rebuild left it.
     QWidget* controlByKey(QWidget* layer, const QString& key) const {
@@ -1776,6 +1798,8 @@ protected:
     // Where the opener's last press was made.
     QString pressedOn;
     bool statePlayed = false;
+    // A press closed the platform's file chooser it opened.
+    bool closedPlatformWindow = false;
     int closingPictures = 0;
     struct Seen {
         QString surface;
@@ -1817,7 +1841,7 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     // Where the keyboard is once the page's reads have ended: a page that
     // had no control at first hands it on when its controls come.
     checkFirstField(view()->currentModal() ? layer : userPage(), root->focusWidget(), QStringLiteral("page"),
-                    picture);
+                    picture, !view()->currentModal());
     checkFocusAfterFailure();
     checkLoadingEnded(layer);
     checkTab(root, layer, QStringLiteral("page"), picture);

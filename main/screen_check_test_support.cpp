@@ -180,6 +180,11 @@ CheckRoute callFrom(CheckRoute::Call stage, QString name) {
     return route;
 }
 
+CheckRoute startingOnBody(CheckRoute route) {
+    route.startsOnBody = true;
+    return route;
+}
+
 } // namespace
 
 const std::vector<CheckRoute>& checkRoutes() {
@@ -289,14 +294,16 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/profile/select-number/requirements/:country"),
          QStringLiteral("/profile/select-number/requirements/US"), Open::push},
         {QStringLiteral("/contacts/add"), QStringLiteral("/contacts/add"), Open::push},
-        {QStringLiteral("/contacts/edit"), QStringLiteral("/contacts/edit"), Open::push,
-         [](const fake::StandInAccount&) {
-             ServerContact contact;
-             contact.contactId = QStringLiteral("c-mary");
-             contact.displayName = QStringLiteral("Mary Ann Lee");
-             contact.phoneNumbers.push_back(ContactPhoneNumber{QStringLiteral("+14155550123")});
-             return QVariant::fromValue(contact);
-         }},
+        // An edit starts on the page: keys scroll it, Tab enters the form.
+        startingOnBody({QStringLiteral("/contacts/edit"), QStringLiteral("/contacts/edit"), Open::push,
+                        [](const fake::StandInAccount&) {
+                            ServerContact contact;
+                            contact.contactId = QStringLiteral("c-mary");
+                            contact.displayName = QStringLiteral("Mary Ann Lee");
+                            contact.phoneNumbers.push_back(
+                                ContactPhoneNumber{QStringLiteral("+14155550123")});
+                            return QVariant::fromValue(contact);
+                        }}),
         {QStringLiteral("/jobs"), QStringLiteral("/jobs"), Open::push},
         {QStringLiteral("/job/create"), QStringLiteral("/job/create"), Open::push},
         reachedFrom({QStringLiteral("/job/:id"), QStringLiteral("/job/job-multi"), Open::push, {}, true},

@@ -81,6 +81,9 @@ struct CheckRoute {
     // A call placed from the page as a user places it, and the stage of it
     // the case inspects in the call window: none for a page's case.
     enum class Call { none, ringing, connected, aiJoined, aiView, ended } call = Call::none;
+    // The page starts with the keyboard on its body, not in its first
+    // field (an edit read before it is changed).
+    bool startsOnBody = false;
 };
 const std::vector<CheckRoute>& checkRoutes();
 // Rows of the table that are no page of their own.

@@ -139,13 +139,16 @@ TEST_F(VoiceAssemblyTest, TheAIVoiceRowOpensThePageThatSavesTheChosenVoice) {
         EXPECT_EQ(router.currentPath(), QStringLiteral("/settings/ai-voice"));
         const QString before = page->selectedVoice();
         // The keyboard starts in the page: on the model field, after the
-        // back button where the header shows one.
+        // back button where the header shows one, and after the close of
+        // the earlier save's notice, which stands between them.
         ASSERT_TRUE(waitUntil([&] {
             QWidget* f = QApplication::focusWidget();
             return f && page->isAncestorOf(f);
         })) << focusName();
-        if (QApplication::focusWidget()->objectName() == QLatin1String("header.back")) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (int i = 0; i < 2; ++i) {
+            const QString at = QApplication::focusWidget()->objectName();
+            if (at == QLatin1String("header.back") || at == QLatin1String("appNotificationClose"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         ASSERT_NE(page->modelField(), nullptr);
         EXPECT_TRUE(page->modelField()->comboBox()->hasFocus()) << focusName();

@@ -5,6 +5,7 @@
 #include "core/router/modal_focus_trap.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/tab_order.h"
@@ -199,6 +200,9 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
     router.setWindowWidthSource([this] { return static_cast<double>(window()->width()); }, this);
     connect(&router, &AppRouter::stackChanged, this, &RouterView::sync);
     registerHost(this);
+    // Notices stand among the pages and modals: a sheet or menu opened after
+    // one stands over it.
+    AppNotificationOverlay::setOverlayHost(this);
     // A modal gives the keyboard back to the control it was opened from.
     followControlPresses();
     // A page that rebuilds or hides the control holding the keyboard (its
@@ -230,13 +234,20 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
         const quint64 entryId = shownTop_;
         QMetaObject::invokeMethod(
             this,
-            [this, left, took, mark, entryId] {
+            [this, left, took, mark, entryId, passedOn] {
                 if (shownTop_ != entryId || anyModalOnScreen())
                     return;
-                // The user moved it, or the screen let it go on purpose.
-                if (left && left->isVisible())
-                    return;
                 QWidget* focused = window()->focusWidget();
+                if (left && left->isVisible()) {
+                    // Taken out and put back by a rebuild (a card moved to
+                    // another place): Qt's pass to the next stop is undone.
+                    QWidget* shown = currentPage();
+                    if (passedOn && focused == took.data() && shown && shown->isAncestorOf(left) &&
+                        left->isEnabled() && (left->focusPolicy() & Qt::TabFocus))
+                        left->setFocus(Qt::OtherFocusReason);
+                    // Else the user moved it, or the screen let it go on purpose.
+                    return;
+                }
                 if (focused != took.data())
                     return; // it moved on since
                 // Rebuilt in place: the same control of the new build,
@@ -405,6 +416,7 @@ void RouterView::sync() {
         returningTo_ = !backTo_.isEmpty() && top->location == backTo_ ? top->id : 0;
         focusFirstControl(top->id);
     }
+    AppNotificationOverlay::raiseNotices(this);
     overlay_->raise();
     for (const auto& m : modals_) {
         if (m->barrier)

@@ -4,6 +4,7 @@
 #include "core/router/router_view.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_split_layout.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "l10n/locale_resolution.h"
@@ -297,6 +298,46 @@ TEST_P(RouterViewTest, ModalsSitAboveRoutesWithABarrier) {
     view = nullptr;
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
+}
+
+// A notice stands among the view's surfaces in the order they came: a
+// dialog opened after a notice bar stands over it (painted and pressed), and
+// a toast shown while the dialog is open stands over the dialog.
+TEST_P(RouterViewTest, ASurfaceOpenedAfterANoticeStandsOverIt) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    QApplication::processEvents();
+    AppNotificationOverlay::show(view, QStringLiteral("The call failed"),
+                                 {.isError = true, .atBottom = true});
+    QWidget* bar = AppNotificationOverlay::currentBar();
+    ASSERT_NE(bar, nullptr);
+    auto* content = new QLabel(QStringLiteral("Quick actions"));
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    const QColor fill(0x20, 0xc0, 0x40);
+    palette.setColor(QPalette::Window, fill);
+    content->setPalette(palette);
+    content->setMinimumSize(300, 120);
+    auto open = [&](QWidget* c) -> QCoro::Task<void> {
+        co_await view->showModal(c, RouterView::ModalKind::dialog, true);
+    };
+    auto shown = open(content);
+    // Where the entries of a menu over the floating button would stand.
+    const QRect barAt(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+    content->setGeometry(
+        QRect(content->parentWidget()->mapFrom(&window, barAt.center() - QPoint(150, 60)), QSize(300, 120)));
+    const QPoint over = barAt.center();
+    EXPECT_EQ(window.childAt(over), content);
+    EXPECT_EQ(pixel(over), fill);
+
+    AppNotificationOverlay::show(view, QStringLiteral("Saved"), {.isSuccess = true});
+    ASSERT_EQ(AppNotificationOverlay::toasts().size(), 1);
+    QWidget* toast = AppNotificationOverlay::toasts().front();
+    const QPoint onToast = toast->mapTo(&window, toast->rect().center());
+    QWidget* under = window.childAt(onToast);
+    EXPECT_TRUE(under == toast || toast->isAncestorOf(under))
+        << (under ? under->metaObject()->className() : "none");
+    view->closeModal();
 }
 
 // A dialog with two fields, as a confirmation with inputs would be.

@@ -12,6 +12,7 @@
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/role_label.h"
+#include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -114,6 +115,8 @@ public:
             close->setAccessibleName(tip);
             QObject::connect(close, &QToolButton::clicked, this, [this] { dismiss(); });
             row->addWidget(close);
+            // Made after the page, it would be the window's last stop.
+            setTabPlaceByPosition(close, this);
         }
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &ClockTimer::timeout, this, [this] { dismiss(); });
@@ -283,6 +286,8 @@ private:
     bool dismissed_ = false;
 };
 
+constexpr const char* kOverlayHostProperty = "velquinNotificationHost";
+
 // Live toasts, oldest first, the leaving ones among them until they are gone.
 std::vector<QPointer<NotificationCard>>& entries() {
     static std::vector<QPointer<NotificationCard>> list;
@@ -438,6 +443,16 @@ void showNextBar() {
 
 } // namespace
 
+void AppNotificationOverlay::setOverlayHost(QWidget* host) {
+    host->setProperty(kOverlayHostProperty, true);
+}
+
+void AppNotificationOverlay::raiseNotices(QWidget* host) {
+    for (QWidget* card :
+         host->findChildren<QWidget*>(QStringLiteral("appNotification"), Qt::FindDirectChildrenOnly))
+        card->raise();
+}
+
 void AppNotificationOverlay::show(QWidget* context, const QString& message, AppNotificationFlags flags) {
     if (!context) {
         return;
@@ -445,7 +460,14 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
     if (flags.isError) {
         flags.isSuccess = false;
     }
+    // The nearest overlay of the context, else its window.
     QWidget* host = context->window();
+    for (QWidget* up = context; up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+        if (up->property(kOverlayHostProperty).toBool()) {
+            host = up;
+            break;
+        }
+    }
     // The form is chosen per message; shown ones keep theirs.
     if (flags.atBottom || windowSizeClassOf(context) == WindowSizeClass::compact) {
         HostWatch::ensure(host);

@@ -36,6 +36,15 @@ public:
         show(context, message, {.isError = true});
     }
 
+    // Makes host the overlay its descendants' notices stand in (the
+    // router's view), so that a sheet or menu it opens later stands over
+    // them, as a notice shown later stands over that. Without one, a notice
+    // stands in its window.
+    static void setOverlayHost(QWidget* host);
+    // Raises the notices standing in host above its other children: a page
+    // it shows after them does not cover them.
+    static void raiseNotices(QWidget* host);
+
     // The toasts shown now and not leaving, oldest first.
     static QList<QWidget*> toasts();
     // The bar shown now in a compact window, if any, and the messages queued behind it.

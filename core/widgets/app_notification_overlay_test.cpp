@@ -9,6 +9,7 @@
 #include "core/widgets/glass/glass_header_page.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/accessible_tree.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -287,6 +288,48 @@ TEST_P(NotificationOverlay, ToastsShownKeepTheirFormWhenTheWindowNarrows) {
     EXPECT_EQ(AppNotificationOverlay::toasts().size(), 1);
     ASSERT_NE(AppNotificationOverlay::currentBar(), nullptr);
     EXPECT_EQ(text(AppNotificationOverlay::currentBar()), QStringLiteral("narrow"));
+}
+
+// The close is read where the toast stands: after the page header's tools
+// above it, before the content below, whether the page was built before the
+// toast or rebuilt under it.
+TEST_P(NotificationOverlay, TabReachesTheCloseWhereTheToastStands) {
+    for (const bool rebuiltAfter : {false, true}) {
+        SCOPED_TRACE(rebuiltAfter ? "page rebuilt under the toast" : "page built before the toast");
+        auto* page = new QWidget(&window_);
+        page->setGeometry(260, 0, 740, window_.height());
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        QWidget* body = nullptr;
+        auto build = [&] {
+            delete body;
+            body = new QWidget;
+            auto* inner = new QVBoxLayout(body);
+            auto* more = new QPushButton(QStringLiteral("More"));
+            inner->addWidget(new AppPageHeader({.titleText = QStringLiteral("Chat"), .actions = {more}}));
+            inner->addWidget(new QPushButton(QStringLiteral("Retry")), 1);
+            column->addWidget(body);
+            page->show();
+            QApplication::processEvents();
+        };
+        build();
+        AppNotificationOverlay::show(&window_, QStringLiteral("Database unavailable"), {.isError = true});
+        QTest::qWait(kSettle);
+        if (rebuiltAfter)
+            build();
+        QApplication::setActiveWindow(&window_);
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QStringList names;
+        for (const testing::AccessibleNode& node : testing::tabStops(&window_, 10))
+            names << node.name;
+        const qsizetype more = names.indexOf(QStringLiteral("More"));
+        EXPECT_EQ(names.mid(more, 3), (QStringList{"More", "Close", "Retry"}))
+            << names.join(u',').toStdString();
+        clock_.advance(60000);
+        QTest::qWait(kSettle);
+        delete page;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, NotificationOverlay,

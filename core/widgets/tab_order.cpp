@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPointer>
 #include <QWidget>
 
 #include <QSet>
@@ -14,12 +15,15 @@ namespace velquin {
 
 namespace {
 
-// The block's Tab stops in the window's chain order, the block included.
+// The block's Tab stops in the window's chain order, the block included. A
+// widget that hands its focus to a child is none: Qt's setTabOrder reads it
+// as that child (or its last child), which would thread the next block into
+// the middle of this one; it is placed before its child afterwards.
 QList<QWidget*> stopsOf(QWidget* block) {
     QList<QWidget*> stops;
     QWidget* w = block;
     do {
-        if ((w == block || block->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus))
+        if ((w == block || block->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
             stops << w;
         w = w->nextInFocusChain();
     } while (w && w != block);
@@ -114,11 +118,71 @@ protected:
     }
 };
 
-} // namespace
-
-void setTabBlocks(QWidget* container, std::function<QList<QWidget*>()> blocks) {
+void watchTabKeys() {
     static const TabKeyWatch* watch = new TabKeyWatch;
     Q_UNUSED(watch);
+}
+
+struct FloatingStop {
+    QPointer<QWidget> stop;
+    QPointer<QWidget> area;
+};
+
+std::vector<FloatingStop>& floatingStops() {
+    static std::vector<FloatingStop> stops;
+    return stops;
+}
+
+bool isStop(const QWidget* w, const QWidget* window) {
+    return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->window() == window;
+}
+
+// Read in the column the area stands over: before the first stop there that
+// stands below the floating one's middle, else after the last stop above it,
+// else last.
+void placeByPosition(QWidget* stop, QWidget* area) {
+    QWidget* window = stop->window();
+    const int left = area->mapTo(window, QPoint(0, 0)).x();
+    const int right = left + area->width();
+    const int middle = stop->mapTo(window, QPoint(0, stop->height() / 2)).y();
+    QWidget* below = nullptr;
+    QWidget* above = nullptr;
+    QWidget* last = nullptr;
+    for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain()) {
+        if (at == area || area->isAncestorOf(at) || !isStop(at, window))
+            continue;
+        last = at;
+        const QPoint origin = at->mapTo(window, QPoint(0, 0));
+        if (origin.x() >= right || origin.x() + at->width() <= left)
+            continue;
+        if (origin.y() >= middle) {
+            below = at;
+            break;
+        }
+        above = at;
+    }
+    QWidget* after = above ? above : last;
+    if (below) {
+        // setTabOrder passes over widgets that take no focus at all.
+        after = below->previousInFocusChain();
+        while (after && after != window && (after == stop || after->focusPolicy() == Qt::NoFocus))
+            after = after->previousInFocusChain();
+    }
+    if (after && after != stop && after->nextInFocusChain() != stop)
+        QWidget::setTabOrder(after, stop);
+}
+
+} // namespace
+
+void setTabPlaceByPosition(QWidget* stop, QWidget* area) {
+    watchTabKeys();
+    auto& stops = floatingStops();
+    std::erase_if(stops, [](const FloatingStop& s) { return s.stop.isNull() || s.area.isNull(); });
+    stops.push_back({stop, area ? area : stop});
+}
+
+void setTabBlocks(QWidget* container, std::function<QList<QWidget*>()> blocks) {
+    watchTabKeys();
     if (auto* kept = dynamic_cast<TabBlocks*>(
             container->findChild<QObject*>(TabBlocks::kName, Qt::FindDirectChildrenOnly))) {
         kept->setBlocks(std::move(blocks));
@@ -160,6 +224,9 @@ void applyTabBlocks(QWidget* window) {
     });
     for (const TabBlocks* blocks : all)
         blocks->apply();
+    for (const FloatingStop& f : floatingStops())
+        if (f.stop && f.area && f.stop->window() == window && f.stop->isVisible())
+            placeByPosition(f.stop, f.area);
 }
 
 void orderTabStopsByReading(QWidget* page) {

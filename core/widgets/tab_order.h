@@ -38,7 +38,14 @@ void setTabBlocksByLayout(QWidget* container);
 // them stands in the window's chain.
 void orderTabStops(const QList<QWidget*>& blocks);
 
-// Applies the blocks of every shown container of the window, innermost first.
+// A Tab stop that floats over the page where no layout places it (a
+// notice's close): before each Tab it is threaded into its window's chain
+// where it stands in the column area (its card; the stop itself when null)
+// covers: before the first stop there that stands below its middle.
+void setTabPlaceByPosition(QWidget* stop, QWidget* area = nullptr);
+
+// Applies the blocks of every shown container of the window, innermost
+// first, then places its floating stops.
 void applyTabBlocks(QWidget* window);
 
 // Puts a page's Tab stops in the order the page is read: its layouts' order,

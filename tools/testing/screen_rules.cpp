@@ -850,6 +850,34 @@ QWidget* firstTextField(const QWidget* layer) {
     return nullptr;
 }
 
+namespace {
+
+// Notes the controls of a layer that are disabled at any moment while it
+// lives, even between two presses (their own work ran and ended between).
+class DisabledWatch final : public QObject {
+public:
+    DisabledWatch(const QWidget* layer, QSet<const QWidget*>& seen) : layer_(layer), seen_(seen) {
+        qApp->installEventFilter(this);
+    }
+    ~DisabledWatch() override { qApp->removeEventFilter(this); }
+    void note(QWidget* w) {
+        if (!w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && inLayer(w, layer_))
+            seen_.insert(w);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange && watched->isWidgetType())
+            note(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    const QWidget* layer_;
+    QSet<const QWidget*>& seen_;
+};
+} // namespace
+
 TabWalk walkTab(QWidget* window, const QWidget* layer, int limit) {
     TabWalk walk;
     int stayed = 0;
@@ -865,9 +893,23 @@ TabWalk walkTab(QWidget* window, const QWidget* layer, int limit) {
         }
         return nullptr;
     };
+    DisabledWatch disabled(layer, walk.disabledOnTheWay);
+    std::vector<QPointer<QWidget>> watched;
+    for (QWidget* w : layerWidgets(layer)) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            watched.emplace_back(w);
+    }
+    auto noteDisabled = [&] {
+        for (const QPointer<QWidget>& w : watched) {
+            if (w)
+                disabled.note(w);
+        }
+    };
+    noteDisabled();
     QWidget* from = QApplication::focusWidget();
     QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
     QApplication::processEvents();
+    noteDisabled();
     if (QWidget* start = firstStop()) {
         start->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
@@ -882,6 +924,7 @@ TabWalk walkTab(QWidget* window, const QWidget* layer, int limit) {
             QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
         }
         QApplication::processEvents();
+        noteDisabled();
         QWidget* now = QApplication::focusWidget();
         if (!now || now->window() != window)
             break;
@@ -928,7 +971,7 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
                        QStringLiteral("the Tab key goes round from here and never back to the first stop")});
     } else {
         for (QWidget* w : keyboardControls(layer)) {
-            if (!reached.contains(w))
+            if (!reached.contains(w) && !walk.disabledOnTheWay.contains(w))
                 out.push_back({QStringLiteral("tab-reach"), describe(w),
                                QStringLiteral("the Tab key never reaches it")});
         }
@@ -991,8 +1034,12 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
     }
     // Each stop shows where the keyboard is.
     for (const QPointer<QWidget>& s : walk.stops) {
-        if (!s || !inLayer(s, layer) || visibleRect(s).isEmpty())
+        if (!s || !inLayer(s, layer) || visibleRect(s).isEmpty() || walk.disabledOnTheWay.contains(s) ||
+            !s->isEnabled())
             continue;
+        // Its own work may disable it while the ring is measured: its look changes then.
+        QSet<const QWidget*> changed;
+        std::optional<DisabledWatch> watch(std::in_place, layer, changed);
         RingMeasure ring = measureRing(window, s, unfocused);
         // A painted list or grid rings the entry that holds the keyboard.
         if (s && !ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast) {
@@ -1002,6 +1049,9 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
                     ring = inner;
             }
         }
+        watch.reset();
+        if (changed.contains(s))
+            continue;
         if (!ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast &&
             !noticeOver(window, ring.area, s)) {
             out.push_back({QStringLiteral("focus-ring"), ring.control,

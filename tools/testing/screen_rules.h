@@ -165,6 +165,10 @@ struct TabWalk {
     QPointer<QWidget> stuckOn;
     // Where Tab went round a loop that leaves the walk's start behind.
     QPointer<QWidget> loopsAt;
+    // Controls seen disabled at some step of the walk (a button busy with
+    // its own periodic work): Tab rightly passed them by then, and their
+    // look changed under the ring's measure.
+    QSet<const QWidget*> disabledOnTheWay;
 };
 TabWalk walkTab(QWidget* window, const QWidget* layer, int limit = 200);
 // The controls inside layer that a user can reach by keyboard.

@@ -362,4 +362,33 @@ std::vector<Finding> toastRules(QWidget* window) {
     return out;
 }
 
+bool isPlatformWindow(const QWidget* w) {
+    if (!w)
+        return false;
+    const QWidget* window = w->window();
+    for (const char* kind : {"QFileDialog", "QColorDialog", "QFontDialog", "QPrintDialog", "QPageSetupDialog",
+                             "QPrintPreviewDialog"}) {
+        if (window->inherits(kind))
+            return true;
+    }
+    return false;
+}
+
+std::vector<Finding> firstFieldRules(const QWidget* layer, const QWidget* focused, bool startsOnBody) {
+    QWidget* first = firstTextField(layer);
+    if (!first)
+        return {};
+    if (startsOnBody) {
+        const bool onBody = focused && inLayer(focused, layer) && !(focused->focusPolicy() & Qt::TabFocus);
+        if (onBody)
+            return {};
+        return {{QStringLiteral("start-on-body"), describe(focused),
+                 QStringLiteral("has the keyboard as %1 opens; it starts on its body").arg(describe(layer))}};
+    }
+    if (focused == first || (focused && first->isAncestorOf(focused)))
+        return {};
+    return {{QStringLiteral("first-field"), describe(first),
+             QStringLiteral("has no focus on opening; it is on ") + describe(focused)}};
+}
+
 } // namespace velquin::testing

@@ -46,4 +46,16 @@ std::vector<Finding> badgeWidthRules(QWidget* window, const QWidget* layer);
 // bar, or a page header's controls.
 std::vector<Finding> toastRules(QWidget* window);
 
+// A window the platform builds for the program (a file chooser, a colour,
+// font or print dialog; on the offscreen platform Qt's own widget forms of
+// them): not the program's surface, so none of its texts, rings or nodes
+// are the program's to answer for. A press that opens one closes it.
+bool isPlatformWindow(const QWidget* w);
+
+// The first text field of the layer takes the keyboard as it opens. A page
+// whose own design starts on its body (an edit that is read before it is
+// changed: keys scroll it, Tab enters the form) holds it on a part of the
+// layer that is no Tab stop instead, never on a field or other control.
+std::vector<Finding> firstFieldRules(const QWidget* layer, const QWidget* focused, bool startsOnBody);
+
 } // namespace velquin::testing
