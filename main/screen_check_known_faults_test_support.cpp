@@ -27,12 +27,6 @@ constexpr const char* kCountrySheet = "the number country sheet closed by Escape
 constexpr const char* kTitleAfterReturn =
     "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
-// Seen once the check opened the call window, not mended yet.
-constexpr const char* kInCallKeypadOrder =
-    "the in-call keypad keeps the dial pad's left-to-right rows in Arabic (1 2 3 from the left, as a "
-    "phone's keypad stands in every language) and Tab follows them, which the Tab order rule reads "
-    "as going back along a right-to-left row";
-
 } // namespace
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
@@ -52,14 +46,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile/select-number", "focus-after-close", "velquin::AppListTile #numbers.country",
          kCountrySheet},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
-        {"/call", "tab-order", "velquin::DialKey #dialKey.2", kInCallKeypadOrder},
-        {"/call", "tab-order", "velquin::DialKey #dialKey.3", kInCallKeypadOrder},
-        {"/call", "tab-order", "velquin::DialKey #dialKey.5", kInCallKeypadOrder},
-        {"/call", "tab-order", "velquin::DialKey #dialKey.6", kInCallKeypadOrder},
-        {"/call", "tab-order", "velquin::DialKey #dialKey.8", kInCallKeypadOrder},
-        {"/call", "tab-order", "velquin::DialKey #dialKey.9", kInCallKeypadOrder},
-        {"/call", "tab-order", "velquin::DialKey #dialKey.0", kInCallKeypadOrder},
-        {"/call", "tab-order", "velquin::DialKey #dialKey.#", kInCallKeypadOrder},
     };
     return rows;
 }

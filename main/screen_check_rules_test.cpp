@@ -445,6 +445,40 @@ TEST_F(ScreenRulesTest, ARowKeptLeftToRightIsFoundUnlessItIsMarkedDigits) {
                                   QStringLiteral("mirrored: QWidget #worded")}));
 }
 
+// In a mirrored window Tab goes along a row from its right; a row the
+// program keeps left to right for its digits, and marks so, is read from its left.
+TEST_F(ScreenRulesTest, TabAlongARowKeptLeftToRightForItsDigitsIsInOrder) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(&window);
+    for (const bool marked : {true, false}) {
+        auto* line = new QWidget;
+        auto* h = new QHBoxLayout(line);
+        line->setLayoutDirection(Qt::LeftToRight);
+        if (marked)
+            setDigitsLeftToRight(line);
+        QWidget* before = nullptr;
+        for (const char* digit : {"1", "2", "3"}) {
+            auto* key = new QPushButton(QString::fromLatin1(digit));
+            key->setObjectName(QStringLiteral("%1.%2").arg(
+                marked ? QStringLiteral("marked") : QStringLiteral("plain"), QString::fromLatin1(digit)));
+            h->addWidget(key);
+            if (before)
+                QWidget::setTabOrder(before, key);
+            before = key;
+        }
+        column->addWidget(line);
+    }
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage unfocused = window.grab().toImage();
+    const TabWalk walk = walkTab(&window, &window);
+    QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::RightToLeft))
+                            .filter(QStringLiteral("tab-order"));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("tab-order: QPushButton #plain.2 '2'"),
+                                  QStringLiteral("tab-order: QPushButton #plain.3 '3'")}))
+        << found.join(u'\n').toStdString();
+}
+
 TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
     window.setLayoutDirection(Qt::RightToLeft);
     window.resize(400, 640); // room for every row

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/reading_margins.h"
 #include "core/widgets/text_action.h"
 #include "features/phone/active_call_rules.h"
 #include "features/phone/dial_key.h"
@@ -34,6 +35,9 @@ InCallKeypad::InCallKeypad(std::function<void(QChar)> onKey, std::function<void(
     hide_->setObjectName(QStringLiteral("inCall.keypad.hide"));
     hide_->setOnTap(std::move(onHide));
     hide_->setText(localizationsOrEnglish(this).phoneActivecallviewHide());
+    // The keys stand left to right in every language, as a dial pad's do
+    // (placed by hand below), and Tab follows them so.
+    setProperty(kDigitsLeftToRight, true);
 }
 
 DialKey* InCallKeypad::key(QChar character) const {

@@ -1023,7 +1023,20 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
         const bool sameColumn = std::min(ra.right(), rb.right()) - std::max(ra.left(), rb.left()) > 0;
         const int rowOverlap = std::min(ra.bottom(), rb.bottom()) - std::max(ra.top(), rb.top());
         const bool sameRow = rowOverlap * 2 >= std::min(ra.height(), rb.height());
-        const bool back = direction == Qt::RightToLeft ? rb.left() >= ra.right() : rb.right() <= ra.left();
+        // A row the program keeps left to right for its digits (a dial pad)
+        // is read left to right in every language.
+        const auto keptLeftToRight = [layer](const QWidget* w) {
+            for (; w; w = w->parentWidget()) {
+                if (w->property(kDigitsLeftToRight).toBool())
+                    return true;
+                if (w == layer)
+                    break;
+            }
+            return false;
+        };
+        const Qt::LayoutDirection along =
+            keptLeftToRight(a) && keptLeftToRight(b) ? Qt::LeftToRight : direction;
+        const bool back = along == Qt::RightToLeft ? rb.left() >= ra.right() : rb.right() <= ra.left();
         if (sameColumn && rb.bottom() < ra.top()) {
             out.push_back({QStringLiteral("tab-order"), describe(b),
                            QStringLiteral("comes after %1 below it").arg(describe(a))});
