@@ -228,11 +228,20 @@ void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId, QPointe
         return;
     }
     if (!control) {
-        // Gone for good: the next control where it stood keeps the
-        // keyboard; one outside the page's content does not.
-        if (passedTo && page && passedTo->hasFocus() && keyboardScope(page)->isAncestorOf(passedTo))
+        // Gone for good: the control that now stands where it stood takes
+        // the keyboard (the one Qt passed it to, when it stands as near);
+        // one outside the page's content does not.
+        QWidget* scope = page ? keyboardScope(page) : nullptr;
+        QWidget* near = scope ? nearestControl(scope, mark.place) : nullptr;
+        const bool passedHere = passedTo && scope && passedTo->hasFocus() && scope->isAncestorOf(passedTo);
+        if (passedHere && (!near || distanceFrom(passedTo, mark.place) <= distanceFrom(near, mark.place)))
             return;
-        focusFirstControl(entryId, passedTo);
+        if (near) {
+            near->setFocus(Qt::OtherFocusReason);
+            ensureShown(near);
+        } else {
+            focusFirstControl(entryId, passedTo);
+        }
         if (page) {
             QPointer<RouterView> self(this);
             new MarkedControlWatch(page, mark, [self, entryId] {
@@ -446,11 +455,9 @@ void RouterView::returnToPage(const FocusMark& mark) {
         [self, mark, entryId] {
             if (!self || self->shownTop_ != entryId || self->anyModalOnScreen() || !self->holdsKeyboard())
                 return;
-            if (QWidget* again = findMarked(self->pageFor(entryId), mark)) {
-                again->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-            self->focusFirstControl(entryId);
+            // The opener rebuilt in its place (once enabled), else the
+            // control that now stands where it stood.
+            self->returnWhenReady(mark, entryId);
         },
         Qt::QueuedConnection);
 }
