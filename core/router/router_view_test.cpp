@@ -819,6 +819,55 @@ TEST_P(RouterViewTest, AControlRebuiltAwayHandsTheKeyboardToTheOneStandingInItsP
     }
 }
 
+// A press that makes the page rebuild its control and then opens a sheet
+// (a country row whose list is read again as it opens the picker): Qt let
+// the keyboard go to the window's chrome an instant before, yet the sheet
+// was opened from the row, and closing it gives the keyboard to the
+// rebuilt row.
+TEST_P(RouterViewTest, ASheetOpenedAsItsPageRebuiltTheOpenerGivesTheKeyboardToTheRebuiltOne) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    QWidget* page = view->currentPage();
+    auto* chrome = new QPushButton(QStringLiteral("Sidebar"), &window);
+    chrome->setGeometry(0, 0, 48, 48);
+    chrome->show();
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 100, 0, 0);
+    QPointer<QPushButton> row;
+    const auto build = [&] {
+        auto* next = new QPushButton(QStringLiteral("United States"));
+        next->setObjectName(QStringLiteral("country"));
+        column->insertWidget(0, next);
+        if (row) {
+            row->hide();
+            row->deleteLater();
+        }
+        row = next;
+    };
+    build();
+    column->addStretch(1);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(20);
+    row->setFocus(Qt::TabFocusReason);
+
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    QWidget* content = twoFieldDialog(first, second);
+    std::optional<std::optional<QVariant>> result;
+    build();
+    ASSERT_FALSE(page->isAncestorOf(QApplication::focusWidget())) << "Qt passed the keyboard out of the page";
+    [](RouterView* v, QWidget* c, std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+        *out = co_await v->showModal(c, RouterView::ModalKind::dialog, true);
+    }(view, content, &result);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Escape);
+    ASSERT_TRUE(result.has_value());
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), row.data());
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, RouterViewTest,
                          ::testing::Values(Brightness::light, Brightness::dark));
 
