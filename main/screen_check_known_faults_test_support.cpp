@@ -20,9 +20,6 @@ constexpr const char* kJobEditEntry =
     "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
     "and the page's rebuilds under the keyboard lose it on the way";
 // Reached once the check goes on past the sheet a menu entry opened.
-constexpr const char* kConnectCancelled =
-    "cancelling a connection's verification code rebuilds the integrations page, and the keyboard goes "
-    "to its first control, not to the rebuilt Connect button";
 constexpr const char* kFilterSheet =
     "the activity filter sheet at 1024 px: its close button's ring is cut on two sides and its title "
     "stands at the end of its box";
@@ -42,14 +39,6 @@ constexpr const char* kPlatformFileDialog =
     "the check's walk: the file chooser a document's upload opens is the platform's (on the offscreen "
     "platform Qt's own widget dialog, outside the program's theme and catalogue), inspected as the "
     "program's own surface";
-constexpr const char* kDeviceRemoveFailed =
-    "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
-    "\"Sign out instead\", not back to the row's Remove";
-constexpr const char* kGreetingFailed =
-    "the greeting's Generate refused by the service rebuilds the greeting "
-    "block without it: the keyboard goes to the recorder, not to Check status";
-constexpr const char* kCountrySheet = "the number country sheet closed by Escape leaves the keyboard on the "
-                                      "filter's header, not on the country row";
 constexpr const char* kTitleAfterReturn =
     "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
@@ -103,22 +92,10 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/build/:capability", "focus-ring", "velquin::InteractiveSurface #quickAction", kQuickActionRing},
         {"/conversation/:id", "tab-order", "velquin::InteractiveSurface #header.more", kNoticeTabOrder},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
-        {"/settings/integrations", "focus-after-close",
-         "velquin::AuthActionButton #integrations.connect.microsoft", kConnectCancelled},
-        {"/settings/integrations", "focus-after-close",
-         "velquin::AuthActionButton #integrations.connect.notion", kConnectCancelled},
         {"/dashboard", "focus-ring", "QToolButton #appSheetClose", kFilterSheet},
         {"/dashboard", "placement", "QLabel #appSheetTitle", kFilterSheet},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
-        {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
-         kDeviceRemoveFailed},
-        {"/onboarding/voicemail", "focus-after-failed-request",
-         "velquin::AuthActionButton #greeting.generate", kGreetingFailed},
-        {"/settings/voicemail", "focus-after-failed-request", "velquin::AuthActionButton #greeting.generate",
-         kGreetingFailed},
-        {"/profile/select-number", "focus-after-close", "velquin::AppListTile #numbers.country",
-         kCountrySheet},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
         {"/settings/blocked-numbers", "focus-on-open", "velquin::TitleBarButton #titleBar.sidebar",
          kBlockedNumbersByGo},
