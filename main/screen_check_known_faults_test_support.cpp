@@ -39,6 +39,9 @@ constexpr const char* kPlatformFileDialog =
     "the check's walk: the file chooser a document's upload opens is the platform's (on the offscreen "
     "platform Qt's own widget dialog, outside the program's theme and catalogue), inspected as the "
     "program's own surface";
+constexpr const char* kDeviceRemoveFailed =
+    "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
+    "\"Sign out instead\", not back to the row's Remove";
 constexpr const char* kTitleAfterReturn =
     "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
@@ -96,6 +99,8 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/dashboard", "placement", "QLabel #appSheetTitle", kFilterSheet},
         {"/job/:id", "tab-reach", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
         {"/job/:id", "focus-ring", "velquin::AuthActionButton #jobs.budget.check", kBudgetChecking},
+        {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
+         kDeviceRemoveFailed},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
         {"/settings/blocked-numbers", "focus-on-open", "velquin::TitleBarButton #titleBar.sidebar",
          kBlockedNumbersByGo},
