@@ -4,6 +4,7 @@
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/router/router_view.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "features/devices/device_list_tile.h"
 #include "main/app_root.h"
 #include "main/screen_check_test_support.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,46 @@ TEST_F(FailedRequestKeyboardTest, AChipKeepsTheKeyboardOnItsControlWhenItsChange
     ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
     waitUntil([] { return false; }, 800);
     EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget() == surface()) << focusName();
+}
+
+// A device's removal that the service refuses, confirmed by the keyboard:
+// the row shows a spinner in its Remove's place while the request runs and
+// is rebuilt once it fails; the keyboard comes back to the Remove of the
+// row standing where the pressed one stood, not left on "Sign out instead"
+// below the list.
+TEST_F(FailedRequestKeyboardTest, ARefusedDeviceRemovalKeepsTheKeyboardOnTheRowsRemove) {
+    router.go(QStringLiteral("/build"));
+    router.push(QStringLiteral("/device-management"));
+    const auto removeButtons = [&] {
+        QList<QWidget*> out;
+        for (DeviceListTile* tile : root->findChildren<DeviceListTile*>()) {
+            if (QPushButton* b = tile->removeButton(); b && b->isVisible() && b->isEnabled())
+                out << b;
+        }
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !removeButtons().isEmpty(); }, 20000));
+    waitUntil([] { return false; }, 300);
+    QWidget* remove = removeButtons().front();
+    const QPoint stood = remove->mapTo(root, remove->rect().center());
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == remove; }));
+    testing::failChanges(account->control());
+    QTest::keyClick(remove, Qt::Key_Space);
+    QAbstractButton* confirm = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (confirm = shownButton(QStringLiteral("appDialogConfirm"))) != nullptr; }));
+    const size_t before = changes();
+    confirm->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(confirm, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && removeButtons().contains(f) && f->rect().contains(f->mapFrom(root, stood));
+        },
+        3000))
+        << focusName();
 }
 
 } // namespace

@@ -10,20 +10,11 @@ namespace {
 constexpr const char* kJobEditEntry =
     "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
     "and the page's rebuilds under the keyboard lose it on the way";
-// Reached once the check goes on past the sheet a menu entry opened.
-constexpr const char* kConnectCancelled =
-    "cancelling a connection's verification code rebuilds the integrations page, and the keyboard goes "
-    "to its first control, not to the rebuilt Connect button";
 constexpr const char* kUsageList = "the profile overview's usage history: the text runs it reports for a row "
                                    "are not where the row paints them";
 constexpr const char* kDeviceRemoveFailed =
     "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
     "\"Sign out instead\", not back to the row's Remove";
-constexpr const char* kGreetingFailed =
-    "the greeting's Generate refused by the service rebuilds the greeting "
-    "block without it: the keyboard goes to the recorder, not to Check status";
-constexpr const char* kCountrySheet = "the number country sheet closed by Escape leaves the keyboard on the "
-                                      "filter's header, not on the country row";
 constexpr const char* kTitleAfterReturn =
     "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
@@ -33,18 +24,8 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
-        {"/settings/integrations", "focus-after-close",
-         "velquin::AuthActionButton #integrations.connect.microsoft", kConnectCancelled},
-        {"/settings/integrations", "focus-after-close",
-         "velquin::AuthActionButton #integrations.connect.notion", kConnectCancelled},
         {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
          kDeviceRemoveFailed},
-        {"/onboarding/voicemail", "focus-after-failed-request",
-         "velquin::AuthActionButton #greeting.generate", kGreetingFailed},
-        {"/settings/voicemail", "focus-after-failed-request", "velquin::AuthActionButton #greeting.generate",
-         kGreetingFailed},
-        {"/profile/select-number", "focus-after-close", "velquin::AppListTile #numbers.country",
-         kCountrySheet},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
     };
     return rows;

@@ -73,6 +73,11 @@ void ModalFocusTrap::release() {
     }
 }
 
+void ModalFocusTrap::setOpener(const FocusMark& mark) {
+    returnPath_ = {mark};
+    returnFocus_ = mark.widget;
+}
+
 QWidget* ModalFocusTrap::returnTarget() const {
     for (const FocusMark& mark : returnPath_) {
         QWidget* w = mark.widget.data();

@@ -39,6 +39,9 @@ public:
     // the opener, else what held the keyboard when it opened, else where
     // the surface it was opened from goes back to. Null when all are gone.
     QWidget* returnTarget() const;
+    // Opened from that control, whatever held the keyboard as it opened (a
+    // page that rebuilt the control an instant before had let it go).
+    void setOpener(const FocusMark& mark);
     // The opener as it was marked, to be found again once rebuilt.
     FocusMark openerMark() const { return returnPath_.empty() ? FocusMark{} : returnPath_.front(); }
 

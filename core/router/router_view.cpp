@@ -232,9 +232,15 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
         QPointer<QWidget> left(old);
         QPointer<QWidget> took(now);
         const quint64 entryId = shownTop_;
+        if (passedOn && !(now && keyboardScope(page)->isAncestorOf(now))) {
+            rebuiltAway_ = mark;
+            rebuiltAwayEntry_ = entryId;
+        }
         QMetaObject::invokeMethod(
             this,
             [this, left, took, mark, entryId, passedOn] {
+                rebuiltAway_ = {};
+                rebuiltAwayEntry_ = 0;
                 if (shownTop_ != entryId || anyModalOnScreen())
                     return;
                 QWidget* focused = window()->focusWidget();
@@ -743,6 +749,14 @@ void RouterView::present(const std::shared_ptr<Modal>& modal) {
         layoutModals();
         modal->content->installEventFilter(this);
         modal->trap = new ModalFocusTrap(modal->content, modal->dismissible, dismiss, heldBefore.data());
+        // Opened by a control its page rebuilt a moment ago, which let the
+        // keyboard go to the window's chrome: closed, it goes back to the
+        // rebuilt control, not to the chrome.
+        if (rebuiltAwayEntry_ && rebuiltAwayEntry_ == modal->ownerEntry && !modal->parent.lock()) {
+            QWidget* page = pageFor(rebuiltAwayEntry_);
+            if (page && !(heldBefore && keyboardScope(page)->isAncestorOf(heldBefore)))
+                modal->trap->setOpener(rebuiltAway_);
+        }
     }
     // Waiting for its turn while its page was covered: it stays out of sight.
     modal->onScreen = true;

@@ -188,6 +188,12 @@ private:
     static constexpr size_t kLeftControlsKept = 16;
     QMetaObject::Connection focusWatch_;
     FocusMark focusedMark_;
+    // A page control rebuilt away while the keyboard was passed out of the
+    // page, until the view has given it back (one turn of the loop); a
+    // surface opened meanwhile was opened from it, not from where Qt put
+    // the keyboard.
+    FocusMark rebuiltAway_;
+    quint64 rebuiltAwayEntry_ = 0;
     int lastTransitionMs_ = 0;
     QPointer<QWidget> pageFade_;
 };

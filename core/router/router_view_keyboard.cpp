@@ -100,17 +100,29 @@ protected:
                 finish();
             return false;
         }
-        if (!page_->isAncestorOf(w) || w->objectName() != mark_.objectName ||
-            w->accessibleName() != mark_.accessibleName || mark_.className != w->metaObject()->className())
+        if (!page_->isAncestorOf(w) || !sameName(w))
             return false;
         // Once the control's own show has been handled.
         QPointer<QWidget> control(w);
         QPointer<MarkedControlWatch> self(this);
         QMetaObject::invokeMethod(
             this,
-            [self, control] {
-                if (!self || self->done_ || !control || !takesKeyboard(control) || !self->mayMove_())
+            [self, shown = control] {
+                if (!self || self->done_ || !shown || !takesKeyboard(shown) || !self->mayMove_())
                     return;
+                QWidget* control = shown.data();
+                // Of the controls of that name (every row's Remove), the one
+                // standing where it stood.
+                if (self->page_ && !self->mark_.place.isEmpty()) {
+                    double nearest = distanceFrom(control, self->mark_.place);
+                    for (QWidget* other : self->page_->findChildren<QWidget*>()) {
+                        if (other != control && takesKeyboard(other) && self->sameName(other) &&
+                            distanceFrom(other, self->mark_.place) < nearest) {
+                            nearest = distanceFrom(other, self->mark_.place);
+                            control = other;
+                        }
+                    }
+                }
                 control->setFocus(Qt::OtherFocusReason);
                 ensureShown(control);
                 self->finish();
@@ -120,6 +132,10 @@ protected:
     }
 
 private:
+    bool sameName(const QWidget* w) const {
+        return w->objectName() == mark_.objectName && w->accessibleName() == mark_.accessibleName &&
+               mark_.className == w->metaObject()->className();
+    }
     static constexpr int kWatchMs = 10000;
     void finish() {
         if (done_)
@@ -238,11 +254,30 @@ void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId, QPointe
         return;
     }
     if (!control) {
-        // Gone for good: the next control where it stood keeps the
-        // keyboard; one outside the page's content does not.
-        if (passedTo && page && passedTo->hasFocus() && keyboardScope(page)->isAncestorOf(passedTo))
+        // Gone for good: the control that now stands where it stood takes
+        // the keyboard (the one Qt passed it to, when it stands as near);
+        // one outside the page's content does not.
+        QWidget* scope = page ? keyboardScope(page) : nullptr;
+        QWidget* near = scope ? nearestControl(scope, mark.place) : nullptr;
+        const bool passedHere = passedTo && scope && passedTo->hasFocus() && scope->isAncestorOf(passedTo);
+        if (passedHere && (!near || distanceFrom(passedTo, mark.place) <= distanceFrom(near, mark.place))) {
+            // Where Qt passed it, until the control comes back (shown busy
+            // meanwhile, rebuilt once its request failed).
+            if (!mark.objectName.isEmpty() || !mark.accessibleName.isEmpty()) {
+                QPointer<RouterView> self(this);
+                new MarkedControlWatch(page, mark, [self, entryId, passedTo] {
+                    return self && self->shownTop_ == entryId && !self->anyModalOnScreen() && passedTo &&
+                           passedTo->hasFocus();
+                });
+            }
             return;
-        focusFirstControl(entryId, passedTo);
+        }
+        if (near) {
+            near->setFocus(Qt::OtherFocusReason);
+            ensureShown(near);
+        } else {
+            focusFirstControl(entryId, passedTo);
+        }
         if (page) {
             QPointer<RouterView> self(this);
             new MarkedControlWatch(page, mark, [self, entryId] {
@@ -460,11 +495,9 @@ void RouterView::returnToPage(const FocusMark& mark) {
         [self, mark, entryId] {
             if (!self || self->shownTop_ != entryId || self->anyModalOnScreen() || !self->holdsKeyboard())
                 return;
-            if (QWidget* again = findMarked(self->pageFor(entryId), mark)) {
-                again->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-            self->focusFirstControl(entryId);
+            // The opener rebuilt in its place (once enabled), else the
+            // control that now stands where it stood.
+            self->returnWhenReady(mark, entryId);
         },
         Qt::QueuedConnection);
 }

@@ -812,6 +812,133 @@ TEST_P(RouterViewTest, ANewStepOfAScreenTakesTheKeyboardOnItsFirstField) {
     EXPECT_EQ(QApplication::focusWidget(), name);
 }
 
+// A block of nameless controls (a list's row buttons) rebuilt under the
+// keyboard: it lands on the control that now stands where the one it was
+// on stood, never on the page's first control nor on the block's first,
+// whether a dialog that control opened closes over the rebuilt block or the
+// control itself held the keyboard as it went.
+TEST_P(RouterViewTest, AControlRebuiltAwayHandsTheKeyboardToTheOneStandingInItsPlace) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    QWidget* page = view->currentPage();
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(8);
+    column->addWidget(new QPushButton(QStringLiteral("Top")));
+    column->addStretch(1);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPointer<QWidget> block;
+    QList<QPushButton*> rows;
+    const auto build = [&](int count) {
+        auto* next = new QWidget;
+        auto* list = new QVBoxLayout(next);
+        list->setSpacing(8);
+        rows.clear();
+        for (int i = 0; i < count; ++i) {
+            auto* row = new QPushButton(QStringLiteral("Remove"));
+            row->setFixedHeight(48);
+            list->addWidget(row);
+            rows << row;
+        }
+        column->insertWidget(1, next);
+        if (block) {
+            block->hide();
+            block->deleteLater();
+        }
+        block = next;
+        next->show();
+    };
+    struct Case {
+        const char* name;
+        int before;
+        int focused;
+        int after;
+        int expected;
+    };
+    const Case cases[] = {
+        {"rebuilt alike: the same place", 3, 1, 3, 1},
+        {"one row fewer: the nearest, the last", 3, 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool throughDialog : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (throughDialog ? ", a dialog closed" : ", held as it went"));
+            build(c.before);
+            QTest::qWait(20);
+            rows[c.focused]->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), rows[c.focused]);
+            if (throughDialog) {
+                QLineEdit* first = nullptr;
+                QLineEdit* second = nullptr;
+                QWidget* content = twoFieldDialog(first, second);
+                std::optional<std::optional<QVariant>> result;
+                [](RouterView* v, QWidget* c,
+                   std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+                    *out = co_await v->showModal(c, RouterView::ModalKind::dialog, true);
+                }(view, content, &result);
+                QApplication::processEvents();
+                ASSERT_EQ(QApplication::focusWidget(), first);
+                build(c.after);
+                QTest::qWait(20);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                ASSERT_TRUE(result.has_value());
+            } else {
+                build(c.after);
+            }
+            QTest::qWait(50);
+            EXPECT_EQ(QApplication::focusWidget(), rows[c.expected]);
+        }
+    }
+}
+
+// A press that makes the page rebuild its control and then opens a sheet
+// (a country row whose list is read again as it opens the picker): Qt let
+// the keyboard go to the window's chrome an instant before, yet the sheet
+// was opened from the row, and closing it gives the keyboard to the
+// rebuilt row.
+TEST_P(RouterViewTest, ASheetOpenedAsItsPageRebuiltTheOpenerGivesTheKeyboardToTheRebuiltOne) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    QWidget* page = view->currentPage();
+    auto* chrome = new QPushButton(QStringLiteral("Sidebar"), &window);
+    chrome->setGeometry(0, 0, 48, 48);
+    chrome->show();
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 100, 0, 0);
+    QPointer<QPushButton> row;
+    const auto build = [&] {
+        auto* next = new QPushButton(QStringLiteral("United States"));
+        next->setObjectName(QStringLiteral("country"));
+        column->insertWidget(0, next);
+        if (row) {
+            row->hide();
+            row->deleteLater();
+        }
+        row = next;
+    };
+    build();
+    column->addStretch(1);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(20);
+    row->setFocus(Qt::TabFocusReason);
+
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    QWidget* content = twoFieldDialog(first, second);
+    std::optional<std::optional<QVariant>> result;
+    build();
+    ASSERT_FALSE(page->isAncestorOf(QApplication::focusWidget())) << "Qt passed the keyboard out of the page";
+    [](RouterView* v, QWidget* c, std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+        *out = co_await v->showModal(c, RouterView::ModalKind::dialog, true);
+    }(view, content, &result);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Escape);
+    ASSERT_TRUE(result.has_value());
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), row.data());
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, RouterViewTest,
                          ::testing::Values(Brightness::light, Brightness::dark));
 

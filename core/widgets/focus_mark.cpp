@@ -1,9 +1,35 @@
 #include "core/widgets/focus_mark.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <cmath>
+
 namespace velquin {
 
 bool takesKeyboard(const QWidget* control) {
     return control && control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
+}
+
+QRect shownPlace(const QWidget* w) {
+    if (!w) {
+        return {};
+    }
+    const QWidget* window = w->window();
+    QRect box(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget* at = w; at != window && at->parentWidget(); at = at->parentWidget()) {
+        const QWidget* up = at->parentWidget();
+        box &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+    }
+    return box & window->rect();
+}
+
+double distanceFrom(const QWidget* w, const QRect& place) {
+    const QRect r = shownPlace(w);
+    const QPoint at = place.center();
+    const int dx = std::max({r.left() - at.x(), 0, at.x() - r.right()});
+    const int dy = std::max({r.top() - at.y(), 0, at.y() - r.bottom()});
+    return std::hypot(dx, dy);
 }
 
 FocusMark markOf(QWidget* control) {
@@ -15,6 +41,9 @@ FocusMark markOf(QWidget* control) {
     mark.objectName = control->objectName();
     mark.accessibleName = control->accessibleName();
     mark.className = control->metaObject()->className();
+    if (!control->isWindow()) {
+        mark.place = shownPlace(control);
+    }
     return mark;
 }
 
@@ -41,6 +70,36 @@ QWidget* findMarked(QWidget* scope, const FocusMark& mark, bool evenDisabled) {
         }
     }
     return nullptr;
+}
+
+QWidget* nearestControl(QWidget* scope, const QRect& place) {
+    if (!scope || place.isEmpty() || !scope->isVisible()) {
+        return nullptr;
+    }
+    // A rebuilt block is placed by its layouts' next pass: measured after it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* best = nullptr;
+    double nearest = -1;
+    for (QWidget* w : scope->findChildren<QWidget*>()) {
+        // A control that hands its focus on is measured as the one it hands it to.
+        if (w->focusProxy() || w->window() != scope->window() || !takesKeyboard(w) ||
+            shownPlace(w).isEmpty()) {
+            continue;
+        }
+        const double d = distanceFrom(w, place);
+        if (nearest < 0 || d < nearest) {
+            nearest = d;
+            best = w;
+        }
+    }
+    return best;
+}
+
+QWidget* findMarkedOrNearest(QWidget* scope, const FocusMark& mark) {
+    if (QWidget* same = findMarked(scope, mark)) {
+        return same;
+    }
+    return nearestControl(scope, mark.place);
 }
 
 } // namespace velquin

@@ -2,18 +2,23 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 namespace velquin {
 
 // A control the keyboard should come back to, told again by its name when
-// the screen has rebuilt it meanwhile (a page built anew, a row replaced).
+// the screen has rebuilt it meanwhile (a page built anew, a row replaced),
+// or by where it stood when nothing of its name is there any more.
 struct FocusMark {
     QPointer<QWidget> widget;
     QString objectName;
     QString accessibleName;
     QByteArray className;
+    // Its shown part in its window's coordinates when marked; empty when it
+    // was not in a window then.
+    QRect place;
 };
 FocusMark markOf(QWidget* control);
 // The marked control inside scope, or the one of the same class and names
@@ -22,5 +27,17 @@ FocusMark markOf(QWidget* control);
 QWidget* findMarked(QWidget* scope, const FocusMark& mark, bool evenDisabled = false);
 // Whether the control can take the keyboard now (shown, enabled, a Tab stop).
 bool takesKeyboard(const QWidget* control);
+
+// The part of a widget its ancestors let show, in its window's coordinates.
+QRect shownPlace(const QWidget* w);
+// How far a widget's shown part stands from the middle of place (0 over it).
+double distanceFrom(const QWidget* w, const QRect& place);
+// The control inside scope that takes the keyboard and stands nearest to
+// place, once the scope's pending layouts are done; of two as near, the
+// first. Null when place is empty or nothing in scope takes the keyboard.
+QWidget* nearestControl(QWidget* scope, const QRect& place);
+// The marked control as findMarked finds it, else the nearest control
+// inside scope to where it stood.
+QWidget* findMarkedOrNearest(QWidget* scope, const FocusMark& mark);
 
 } // namespace velquin

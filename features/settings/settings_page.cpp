@@ -11,6 +11,7 @@
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
@@ -104,10 +105,12 @@ void SettingsPage::setBody(QWidget* body) {
     // Keyboard focus stays in the page across a rebuild: on the control of
     // the same name, else on the first control.
     QString focused;
+    QRect stood;
     // Held by the page itself while the last rebuild had no control to take it.
     bool hadFocus = QApplication::focusWidget() == this;
     if (hadFocus) {
         focused = parkedFocus_;
+        stood = parkedPlace_;
     }
     const bool hadControl = body_ && firstFocusableControl(body_);
     if (body_) {
@@ -115,6 +118,7 @@ void SettingsPage::setBody(QWidget* body) {
         for (QWidget* w = f; w; w = w->parentWidget()) {
             if (w == body_) {
                 hadFocus = true;
+                stood = shownPlace(f);
                 for (QWidget* named = f; named && named != body_; named = named->parentWidget()) {
                     if (!named->objectName().isEmpty()) {
                         focused = named->objectName();
@@ -161,9 +165,14 @@ void SettingsPage::setBody(QWidget* body) {
             // holds the keyboard for it, not the first control, so a failed
             // save finds the keyboard where it was.
             parkedFocus_ = focused;
+            parkedPlace_ = stood;
             setFocus(Qt::OtherFocusReason);
             return;
         }
+    }
+    // Gone with the old content: the control that stands where it stood.
+    if (!target && hadFocus) {
+        target = nearestControl(body, stood);
     }
     if (!target) {
         target = firstFocusableControl(body);
@@ -174,6 +183,7 @@ void SettingsPage::setBody(QWidget* body) {
         // Everything is disabled for now (a save runs): the page keeps the
         // keyboard, so its keys still work, until the control comes back.
         parkedFocus_ = focused;
+        parkedPlace_ = stood;
         setFocus(Qt::OtherFocusReason);
     }
 }

@@ -72,8 +72,10 @@ private:
     PullToRefresh* pull_ = nullptr;
     // The keyboard has been somewhere in the page.
     bool keyboardArrived_ = false;
-    // The control the keyboard goes back to once enabled again.
+    // The control the keyboard goes back to once enabled again, and where
+    // it stood (its successor when it is gone: the control standing there).
     QString parkedFocus_;
+    QRect parkedPlace_;
     QMetaObject::Connection focusWatch_;
 };
 

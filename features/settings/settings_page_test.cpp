@@ -54,7 +54,7 @@ TEST(SettingsPageKeyboardTest, ARebuildKeepsTheKeyboardInThePageAndNeverTakesItF
     const Row rows[] = {
         {"opened on a placeholder", "", "outside", {{"ab", "a"}, {"ab", "a"}}},
         {"the same control again", "abc", "b", {{"abc", "b"}}},
-        {"the control gone", "abc", "c", {{"ab", "a"}}},
+        {"the control gone: the one now nearest to where it stood", "abc", "c", {{"ab", "b"}}},
         {"the control disabled, then back", "abc", "b", {{"ABC", "page"}, {"abc", "b"}}},
         {"the keyboard elsewhere", "abc", "outside", {{"ab", "outside"}}},
         {"off screen", "abc", "b", {{"abc", "none"}}, true},
