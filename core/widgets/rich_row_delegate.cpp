@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
 #include "core/theme/directional_runs.h"
+#include "core/theme/readable_ink.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/elided_label.h"
@@ -103,29 +104,6 @@ int chipWidth(const RichRowChip& chip, qreal advance, const RichRowMetrics& m) {
         w += m.chipGlyph + DesignTokens::kSpace4;
     }
     return w;
-}
-
-// The ink, moved toward the strongest text colour as far as it takes to read
-// at 4.5:1 on its ground: a tone's text on its soft fill, a muted line on a
-// selected row.
-QColor readableOn(const QColor& ink, const QColor& ground, const QColor& strongest) {
-    constexpr double kReadable = 4.5;
-    const QColor solidGround = compositeOver(ground, QColor(Qt::white));
-    const QColor painted = compositeOver(ink, solidGround);
-    if (contrastRatio(painted, solidGround) >= kReadable) {
-        return ink;
-    }
-    const QColor target = compositeOver(strongest, solidGround);
-    for (int step = 1; step <= 10; ++step) {
-        const qreal t = step / 10.0;
-        const QColor mixed = QColor::fromRgbF(painted.redF() + (target.redF() - painted.redF()) * t,
-                                              painted.greenF() + (target.greenF() - painted.greenF()) * t,
-                                              painted.blueF() + (target.blueF() - painted.blueF()) * t);
-        if (contrastRatio(mixed, solidGround) >= kReadable) {
-            return mixed;
-        }
-    }
-    return target;
 }
 
 // Text cut to width as the row's texts are cut, a value inside it kept whole.
@@ -746,7 +724,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
         rowGround = compositeOver(c.hoverFill, rowGround);
     }
     const auto readable = [&](const QColor& ink, const QColor& on) {
-        return readableOn(ink, on, c.textPrimary);
+        return readableInkOn(ink, on, c.textPrimary);
     };
     const QColor muted = readable(c.textTertiary, rowGround);
     if ((o.state & QStyle::State_HasFocus) && !(current && keyboardAction_ >= 0)) {
