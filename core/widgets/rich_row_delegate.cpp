@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
 #include "core/theme/directional_runs.h"
+#include "core/theme/readable_ink.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/elided_label.h"
@@ -105,29 +106,6 @@ int chipWidth(const RichRowChip& chip, qreal advance, const RichRowMetrics& m) {
     return w;
 }
 
-// The ink, moved toward the strongest text colour as far as it takes to read
-// at 4.5:1 on its ground: a tone's text on its soft fill, a muted line on a
-// selected row.
-QColor readableOn(const QColor& ink, const QColor& ground, const QColor& strongest) {
-    constexpr double kReadable = 4.5;
-    const QColor solidGround = compositeOver(ground, QColor(Qt::white));
-    const QColor painted = compositeOver(ink, solidGround);
-    if (contrastRatio(painted, solidGround) >= kReadable) {
-        return ink;
-    }
-    const QColor target = compositeOver(strongest, solidGround);
-    for (int step = 1; step <= 10; ++step) {
-        const qreal t = step / 10.0;
-        const QColor mixed = QColor::fromRgbF(painted.redF() + (target.redF() - painted.redF()) * t,
-                                              painted.greenF() + (target.greenF() - painted.greenF()) * t,
-                                              painted.blueF() + (target.blueF() - painted.blueF()) * t);
-        if (contrastRatio(mixed, solidGround) >= kReadable) {
-            return mixed;
-        }
-    }
-    return target;
-}
-
 // Text cut to width as the row's texts are cut, a value inside it kept whole.
 QString cutToWidth(const QString& text, const QFont& font, int width, Qt::LayoutDirection direction) {
     if (needsDirectionalRuns(text, direction)) {
@@ -216,7 +194,8 @@ int sidePadding(const RichRow& row) {
 // items (the badges first when they stand under the title).
 struct RowPlan {
     int start = 0;
-    int end = 0;
+    int end = 0;     // where the title line's texts end, clear of the trailing column
+    int fullEnd = 0; // where a line clear of the trailing column ends
     int titleEnd = 0;
     int trailingWidth = 0;
     int titleWidth = 0;
@@ -233,11 +212,20 @@ struct RowPlan {
     int flowLines = 0;
 };
 
+// A wrapping row with only a chevron at its end has the chevron on its
+// title's first line, so the lines under the title take the row's width.
+bool chevronOnTitleLine(const RichRow& row) {
+    return row.trailing == RichRowTrailing::chevron && row.actions.empty() && richRowFollowsWidth(row);
+}
+
+// flowClear: the chips line stands clear of the trailing column (below it
+// or above it), so it takes the whole width.
 RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m,
-                Qt::LayoutDirection direction, RowTextCache* texts) {
+                Qt::LayoutDirection direction, RowTextCache* texts, bool flowClear = false) {
     RowPlan plan;
     int start = left + sidePadding(row);
     int end = right - sidePadding(row);
+    plan.fullEnd = end;
     if (row.avatar || row.leadingIcon) {
         start += m.leading + (row.narrowSides ? kNarrowSide : T::kLeadingGap);
     }
@@ -250,6 +238,7 @@ RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m
     plan.start = start;
     plan.end = end;
     const int textWidth = std::max(0, end - start);
+    const int flowWidth = std::max(0, (flowClear || chevronOnTitleLine(row) ? plan.fullEnd : end) - start);
     plan.titleEnd = end;
     if (row.trailing == RichRowTrailing::time && !row.trailingText.isEmpty()) {
         // The time reads whole; the title gives way to it.
@@ -298,15 +287,15 @@ RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m
     int lineAt = 0;
     for (RowPlan::Place item : items) {
         const int gap = item.badge ? T::kBadgeGap : T::kChipGap;
-        if (x > 0 && x + item.width > textWidth && row.chipsWrap) {
+        if (x > 0 && x + item.width > flowWidth && row.chipsWrap) {
             ++lineAt;
             x = 0;
         }
-        if (x + item.width > textWidth) {
+        if (x + item.width > flowWidth) {
             if (!row.chipsWrap) {
                 break; // the chips line never wraps
             }
-            item.width = textWidth; // alone on its line and cut
+            item.width = flowWidth; // alone on its line, wider than the whole line: cut
         }
         item.x = x;
         item.line = lineAt;
@@ -370,10 +359,12 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
                               const RichRowMetrics& m, RowTextCache* texts) {
     RichRowGeometry g;
     const QRect content = rect.adjusted(sidePadding(row), T::kPaddingV, -sidePadding(row), -T::kPaddingV);
-    const RowPlan plan = planRow(row, rect.left(), rect.right() + 1, m, direction, texts);
+    RowPlan plan = planRow(row, rect.left(), rect.right() + 1, m, direction, texts);
     const int start = plan.start;
     const int end = plan.end;
     const auto put = [&](const QRect& logical) { return visual(direction, rect, logical); };
+    const int blockHeight = textBlockHeight(row, m, plan.titleLines, plan.flowLines);
+    int y = content.top() + std::max(0, (content.height() - blockHeight) / 2);
 
     if (row.avatar || row.leadingIcon) {
         g.leading =
@@ -381,27 +372,37 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     }
     // From the end: the chevron, then the actions (their hit areas reach to
     // the row's padding so each keeps 48 by 48).
+    // The band the trailing column takes from the top to the bottom: a line
+    // across it ends before the column, a line clear of it takes the row's width.
     int from = content.right() + 1;
+    int bandTop = rect.bottom() + 1;
+    int bandBottom = rect.top();
     if (row.trailing == RichRowTrailing::chevron) {
-        g.trailing = put(QRect(from - T::kChevron, rect.top() + (rect.height() - T::kChevron) / 2,
-                               T::kChevron, T::kChevron));
+        const int top = chevronOnTitleLine(row) ? y + (m.titleLine - T::kChevron) / 2
+                                                : rect.top() + (rect.height() - T::kChevron) / 2;
+        g.trailing = put(QRect(from - T::kChevron, top, T::kChevron, T::kChevron));
+        bandTop = std::min(bandTop, top);
+        bandBottom = std::max(bandBottom, top + T::kChevron);
         from -= T::kChevron + T::kTrailingGap;
     }
     if (!row.actions.empty()) {
         std::vector<QRect> logical;
         int x = from;
+        const int top = rect.top() + (rect.height() - T::kActionTarget) / 2;
         for (size_t i = row.actions.size(); i-- > 0;) {
             x -= T::kActionTarget;
-            logical.push_back(QRect(x, rect.top() + (rect.height() - T::kActionTarget) / 2, T::kActionTarget,
-                                    T::kActionTarget));
+            logical.push_back(QRect(x, top, T::kActionTarget, T::kActionTarget));
         }
+        bandTop = std::min(bandTop, top);
+        bandBottom = std::max(bandBottom, top + T::kActionTarget);
         std::reverse(logical.begin(), logical.end());
         for (const QRect& r : logical) {
             g.actions.push_back(put(r));
         }
     }
-    const int blockHeight = textBlockHeight(row, m, plan.titleLines, plan.flowLines);
-    int y = content.top() + std::max(0, (content.height() - blockHeight) / 2);
+    const auto lineEnd = [&](int top, int height) {
+        return top < bandBottom && top + height > bandTop ? end : plan.fullEnd;
+    };
 
     // The title line: title, its badges, the time at the end.
     if (plan.trailingWidth > 0) {
@@ -419,7 +420,7 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     y += m.titleLine;
     if (!row.meta.isEmpty()) {
         y += T::kLineGap;
-        const int lineWidth = std::max(0, end - start);
+        const int lineWidth = std::max(0, lineEnd(y, m.trailingLine) - start);
         g.meta = put(QRect(start, y, lineWidth, m.trailingLine));
         const qsizetype at = row.metaCut.isEmpty() ? -1 : row.meta.indexOf(row.metaCut);
         if (at >= 0 && advanceIn(texts, trailingSlot, m.trailing, row.meta) > lineWidth) {
@@ -453,16 +454,17 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     }
 
     // The dot stands on the line under the time, ending where the time ends.
-    int subtitleEnd = end;
+    const int subtitleHeight = std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
+    int subtitleEnd = lineEnd(y + T::kLineGap, subtitleHeight);
     if (row.trailingDot) {
         const int lineTop = y + T::kLineGap;
         g.trailingDot = put(QRect(end - kTrailingDot, lineTop + (m.subtitleLine - kTrailingDot) / 2,
                                   kTrailingDot, kTrailingDot));
-        subtitleEnd -= kTrailingDot + T::kTrailingGap;
+        subtitleEnd = end - kTrailingDot - T::kTrailingGap;
     }
     if (!row.subtitle.isEmpty()) {
         y += T::kLineGap;
-        const int h = std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
+        const int h = subtitleHeight;
         int subtitleStart = start;
         if (row.subtitleGlyph) {
             const int glyph = DesignTokens::kIconSmall;
@@ -475,12 +477,18 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     if (row.pendingLineWidth > 0) {
         y += T::kLineGap;
         const int bar = std::max(4, m.subtitleLine - 2 * DesignTokens::kSpace3);
-        g.pendingLine = put(QRect(start, y + (m.subtitleLine - bar) / 2,
-                                  std::min(row.pendingLineWidth, std::max(0, end - start)), bar));
+        g.pendingLine =
+            put(QRect(start, y + (m.subtitleLine - bar) / 2,
+                      std::min(row.pendingLineWidth, std::max(0, lineEnd(y, m.subtitleLine) - start)), bar));
         y += m.subtitleLine;
     }
     if (plan.flowLines > 0) {
         y += T::kChipsGap;
+        // A chips line that never wraps keeps its one line, so it can take the
+        // width wherever it stands clear of the trailing column.
+        if (!row.chipsWrap && !chevronOnTitleLine(row) && lineEnd(y, m.chipHeight) > end) {
+            plan = planRow(row, rect.left(), rect.right() + 1, m, direction, texts, true);
+        }
         for (const RowPlan::Place& item : plan.flow) {
             const int top = y + item.line * (m.chipHeight + kChipRowGap);
             if (item.badge) {
@@ -716,7 +724,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
         rowGround = compositeOver(c.hoverFill, rowGround);
     }
     const auto readable = [&](const QColor& ink, const QColor& on) {
-        return readableOn(ink, on, c.textPrimary);
+        return readableInkOn(ink, on, c.textPrimary);
     };
     const QColor muted = readable(c.textTertiary, rowGround);
     if ((o.state & QStyle::State_HasFocus) && !(current && keyboardAction_ >= 0)) {

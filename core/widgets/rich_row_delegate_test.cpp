@@ -178,10 +178,14 @@ TEST(RichRowLayoutTest, PartsKeepTheirPlacesAndMirrorRightToLeft) {
     EXPECT_LT(ltr.trailing.right(), ltr.actions[0].left());
     EXPECT_GE(ltr.subtitle.top(), ltr.title.bottom());
     EXPECT_LT(ltr.subtitle.right(), ltr.actions[0].left());
-    // Chips that do not fit on their one line are left out.
+    // Chips that do not fit on their one line are left out; a chips line
+    // below the actions' hit areas reaches the row's end.
     EXPECT_GE(ltr.chips.size(), 1u);
     for (const QRect& c : ltr.chips) {
-        EXPECT_LT(c.right(), ltr.actions[0].left());
+        EXPECT_LE(c.right(), rect.right() - 16);
+        for (const QRect& a : ltr.actions) {
+            EXPECT_FALSE(c.intersects(a));
+        }
     }
 
     EXPECT_EQ(rtl.leading, mirrored(ltr.leading));
@@ -228,6 +232,65 @@ TEST(RichRowLayoutTest, PartsKeepTheirPlacesAndMirrorRightToLeft) {
     const RichRowGeometry g = layoutRichRow(chevron, rect, Qt::LeftToRight, m);
     EXPECT_EQ(g.trailing.right(), rect.right() - 16);
     EXPECT_EQ(g.trailing.size(), QSize(RichRowTokens::kChevron, RichRowTokens::kChevron));
+}
+
+// A call task's row in the narrow list beside a pane: the chevron stands on
+// the title's line and keeps its column there only, so the status and the
+// chips under the title take the row's whole width and read whole.
+TEST(RichRowLayoutTest, LinesUnderTheChevronsLineTakeTheWholeWidth) {
+    const RichRowMetrics m = metricsAt();
+    struct Case {
+        const char* name;
+        QString badge;
+        QString chip;
+        Qt::LayoutDirection direction;
+        int width;
+    };
+    const Case cases[] = {
+        {"German status alone on its line", QStringLiteral("Teilweise abgeschlossen"),
+         QStringLiteral("3 Empfänger"), Qt::LeftToRight, 250},
+        {"German count alone on its line", QStringLiteral("Teilweise abgeschlossen"),
+         QStringLiteral("2 von 3 abgeschlossen"), Qt::LeftToRight, 272},
+        {"Arabic, right to left", QStringLiteral("مكتملة جزئيًا قيد المراجعة"),
+         QStringLiteral("2 من 3 مكتملة حتى الآن"), Qt::RightToLeft, 260},
+        {"German, wide", QStringLiteral("Teilweise abgeschlossen"), QStringLiteral("2 von 3 abgeschlossen"),
+         Qt::LeftToRight, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichRow row;
+        row.leadingIcon = kPhone;
+        row.title = QStringLiteral("Kontrolltermin mit allen Kunden vereinbaren");
+        row.titleLines = 2;
+        row.badgesUnderTitle = true;
+        row.chipsWrap = true;
+        row.narrowSides = true;
+        row.badges = {{c.badge, RichRowTone::warning, false}};
+        row.chips = {{c.chip, kPhone}, {QStringLiteral("Praxis")}};
+        row.trailing = RichRowTrailing::chevron;
+        const QRect rect(0, 0, c.width, richRowHeight(row, m, c.width));
+        const RichRowGeometry g = layoutRichRow(row, rect, c.direction, m);
+        ASSERT_EQ(g.badges.size(), 1u);
+        ASSERT_EQ(g.chips.size(), 2u);
+        EXPECT_GE(g.badges[0].width(),
+                  QFontMetrics(m.badge).horizontalAdvance(c.badge) + 2 * RichRowTokens::kBadgePaddingH)
+            << "the status whole";
+        EXPECT_GE(g.chips[0].width(), QFontMetrics(m.chip).horizontalAdvance(c.chip) +
+                                          2 * RichRowTokens::kChipPaddingH + m.chipGlyph +
+                                          DesignTokens::kSpace4)
+            << "the chip whole";
+        // The chevron on the title's first line, its column kept from the
+        // title; every part inside the row's sides.
+        EXPECT_FALSE(g.title.intersects(g.trailing));
+        EXPECT_GE(g.trailing.top(), g.title.top());
+        EXPECT_LE(g.trailing.bottom(), g.title.top() + m.titleLine);
+        const QRect inside = rect.adjusted(DesignTokens::kSpace8, 0, -DesignTokens::kSpace8, 0);
+        for (const QRect& r : {g.badges[0], g.chips[0], g.chips[1]}) {
+            EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.width();
+            EXPECT_FALSE(r.intersects(g.trailing));
+        }
+        EXPECT_EQ(rect.height(), richRowHeight(row, m, c.width)) << "the height the lines take";
+    }
 }
 
 // A long status (a German or Arabic one in a narrow list) shortens rather

@@ -6,6 +6,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/readable_ink.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/row_text_cache.h"
@@ -211,10 +212,15 @@ void JobRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
     QPainterPath card;
     card.addRoundedRect(outer, radius, radius);
     p->fillPath(card, c.surface);
-    if (option.state & QStyle::State_Selected)
+    // What the row's words stand on.
+    QColor ground = c.surface;
+    if (option.state & QStyle::State_Selected) {
         p->fillPath(card, c.selectedFill);
-    else if (option.state & QStyle::State_MouseOver)
+        ground = compositeOver(c.selectedFill, ground);
+    } else if (option.state & QStyle::State_MouseOver) {
         p->fillPath(card, c.hoverFill);
+        ground = compositeOver(c.hoverFill, ground);
+    }
     const QColor line = outlineOf(widget);
     p->setPen(QPen(line, DesignTokens::kHairline));
     p->setBrush(Qt::NoBrush);
@@ -261,7 +267,9 @@ void JobRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
         const QRect textBox(rtl ? g.badge.left() + DesignTokens::kSpace8 : g.badge.left() + textStart,
                             g.badge.top(), textWidth, g.badge.height());
         p->setFont(m.badge);
-        p->setPen(tone.foreground);
+        // The tone's words darkened only as far as they read on the soft fill
+        // over this row (the light warning and tint fall short of 4.5:1).
+        p->setPen(readableInkOn(tone.foreground, compositeOver(tone.fill, ground), c.textPrimary));
         drawTextIn(p, textBox, Qt::AlignLeading | Qt::AlignVCenter,
                    QFontMetricsF(m.badge).elidedText(texts->badge.label, Qt::ElideRight, textWidth), dir,
                    textDirectionIn(texts->badge.label, dir));

@@ -496,6 +496,55 @@ TEST_F(JobsListViewTest, RowsPaintAsOneCardWithTheirLinesInOrder) {
     }
 }
 
+// A status badge's words read at 4.5:1 on the badge's soft fill, on a plain
+// row and on the open (selected) one, in both themes: the light warning
+// ("Teilweise abgeschlossen") and tint ("Ruft an") fall short by themselves.
+TEST_F(JobsListViewTest, StatusWordsReadAtFourAndAHalfToOneOnTheirRow) {
+    setPage("", Json::array({job("j1", "partially_completed", "Call the clinic", 4, 1),
+                             job("j2", "in_progress", "Book the visits", 3, 1),
+                             job("j3", "completed", "Ask for feedback", 1, 1)}));
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(brightness == Brightness::dark ? "dark" : "light") +
+                         (selected ? ", selected" : ""));
+            reopen(QSize(1024, 700), "de", brightness);
+            JobsListView* view = show();
+            ASSERT_TRUE(waitUntil([&] { return view->shownRows() == 3; }));
+            settle();
+            QListView* rows = view->list()->listView();
+            const AppLocalizations t = localizationsOrEnglish(rows);
+            for (int i = 0; i < 3; ++i) {
+                const QModelIndex index = rows->model()->index(i, 0);
+                if (selected)
+                    rows->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+                settle();
+                const QImage image = themed->shot(rows->viewport());
+                JobSummary summary;
+                summary.jobId = QStringLiteral("j%1").arg(i + 1);
+                summary.status = QString::fromLatin1(i == 0   ? "partially_completed"
+                                                     : i == 1 ? "in_progress"
+                                                              : "completed");
+                summary.objective = QStringLiteral("Call the clinic");
+                summary.createdAt = QDateTime::fromSecsSinceEpoch(1767000000);
+                summary.totalTargets = 3;
+                summary.finishedTargets = 1;
+                const JobRowTexts texts = jobRowTexts(rows, t, summary);
+                const JobRowGeometry g =
+                    layoutJobRow(texts, rows->visualRect(index), Qt::LeftToRight, JobRowMetrics::of(rows));
+                SCOPED_TRACE(texts.badge.label.toStdString());
+                // The fill inside the badge's end, past its words.
+                const QColor fill = image.pixelColor(g.badge.right() - 4, g.badge.center().y());
+                double strongest = 1;
+                for (int y = g.badge.top() + 2; y < g.badge.bottom() - 1; ++y)
+                    for (int x = g.badge.left() + 2; x < g.badge.right() - 1; ++x)
+                        strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), fill));
+                EXPECT_GE(strongest, 4.5);
+            }
+            delete view;
+        }
+    }
+}
+
 TEST_F(JobsListViewTest, TheKeyboardOpensARowAndAssistiveTechnologyHearsItsLines) {
     setPage("",
             Json::array({job("j1", "queued", "Call the clinic", 3, 0), job("j2", "completed", "Ask", 2, 2)}));
