@@ -1,6 +1,7 @@
 #include "core/widgets/content_rebuild.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace velquin {
 
@@ -36,19 +37,28 @@ void RebuildFocus::beforeRebuild() {
 }
 
 void RebuildFocus::afterRebuild() {
-    if (giveBack() == Outcome::showingLater) {
-        // New content put in a shown layout appears on the next turn (the
-        // layout queues its show): once more then.
-        QPointer<QWidget> block = block_;
-        QMetaObject::invokeMethod(
-            block_,
-            [this, block] {
-                if (block) {
-                    giveBack();
-                }
-            },
-            Qt::QueuedConnection);
-    }
+    if (giveBack() == Outcome::done || !block_)
+        return;
+    // New content put in a shown layout appears on a later turn (the layout
+    // queues its show), or with a later build: looked for again for a while,
+    // as long as the keyboard stays parked on the block.
+    if (retry_)
+        return;
+    auto* timer = new QTimer(block_);
+    retry_ = timer;
+    timer->setInterval(kRetryMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, tries = 0]() mutable {
+        if (++tries >= kRetries || giveBack() == Outcome::done)
+            timer->deleteLater();
+    });
+    timer->start();
+    QMetaObject::invokeMethod(
+        timer,
+        [this, timer] {
+            if (giveBack() == Outcome::done)
+                timer->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 RebuildFocus::Outcome RebuildFocus::giveBack() {

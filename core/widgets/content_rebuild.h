@@ -50,7 +50,11 @@ private:
     bool focusInside() const;
     Outcome giveBack();
 
+    static constexpr int kRetryMs = 25;
+    static constexpr int kRetries = 80;
+
     QPointer<QWidget> block_;
+    QPointer<QObject> retry_;
     // The focused control, while it may survive the rebuild.
     QPointer<QWidget> was_;
     QString wanted_;
