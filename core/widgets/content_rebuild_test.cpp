@@ -1,0 +1,71 @@
+#include "core/widgets/content_rebuild.h"
+
+#include "tools/testing/test_support.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using velquin::testing::waitUntil;
+
+// A block whose rebuild puts the focused control back by its name: at once,
+// a turn later, or disabled while its request runs and enabled a moment
+// later without another build; meanwhile the keyboard waits on the block.
+TEST(RebuildFocusTest, TheKeyboardGoesBackToTheControlOfItsNameWhenItComes) {
+    const struct Case {
+        const char* name;
+        int laterMs; // -1: at once; else the control comes this much later
+        bool disabled = false;
+    } cases[] = {{"at once", -1}, {"on the next turn", 0}, {"enabled a moment later", -1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* block = new QWidget(&window);
+        block->setFocusPolicy(Qt::StrongFocus);
+        auto* column = new QVBoxLayout(block);
+        auto* other = new QPushButton(QStringLiteral("Other"), &window);
+        other->move(0, 300);
+        const auto place = [&] {
+            auto* save = new QPushButton(QStringLiteral("Save"));
+            save->setObjectName(QStringLiteral("save"));
+            column->addWidget(save);
+            return save;
+        };
+        QPointer<QPushButton> save = place();
+        window.resize(300, 400);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        save->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(save->hasFocus());
+
+        RebuildFocus focus(block);
+        {
+            const RebuildFocus::Pass pass(focus);
+            delete save.data();
+            if (c.laterMs < 0)
+                save = place();
+            if (c.disabled)
+                save->setEnabled(false);
+        }
+        if (c.laterMs >= 0)
+            QTimer::singleShot(c.laterMs, block, [&] { save = place(); });
+        if (c.disabled)
+            QTimer::singleShot(300, save, [&] { save->setEnabled(true); });
+        EXPECT_TRUE(waitUntil([&] { return save && save->hasFocus(); }, 3000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "nowhere");
+        EXPECT_FALSE(other->hasFocus());
+    }
+}
+
+} // namespace
+} // namespace velquin
