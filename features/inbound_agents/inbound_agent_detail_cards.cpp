@@ -29,7 +29,9 @@
 #include "features/jobs/widgets/prepaid_notice.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -149,6 +151,17 @@ void InboundAgentDetailScreen::toggleEnabled(bool on) {
     tasks().start([this, c, on, copy = *agent_,
                    api = c->read(apiClientProvider)](TaskScope::Guard guard) -> QCoro::Task<void> {
         const QString id = copy.agentId;
+        // Once its work ends the switch takes the keyboard back, wherever
+        // the rebuilds and the confirmation left it parked on the screen.
+        const auto keyboardBackToSwitch = [this] {
+            QPointer<InboundAgentDetailScreen> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (!self || QApplication::focusWidget() != self.data() || !self->enabledRow_)
+                    return;
+                if (QWidget* toggle = self->enabledRow_->toggle(); toggle && toggle->isEnabled())
+                    toggle->setFocus(Qt::OtherFocusReason);
+            });
+        };
         try {
             if (on) {
                 const Json saved =
@@ -187,6 +200,7 @@ void InboundAgentDetailScreen::toggleEnabled(bool on) {
                 if (!confirmed) {
                     saving_ = false;
                     render();
+                    keyboardBackToSwitch();
                     co_return;
                 }
             }
@@ -203,6 +217,7 @@ void InboundAgentDetailScreen::toggleEnabled(bool on) {
             if (guard) {
                 saving_ = false;
                 render();
+                keyboardBackToSwitch();
             }
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
@@ -210,6 +225,7 @@ void InboundAgentDetailScreen::toggleEnabled(bool on) {
             if (guard) {
                 saving_ = false;
                 render();
+                keyboardBackToSwitch();
                 showApiErrorNotification(this, failure);
             }
         }
