@@ -87,6 +87,22 @@ protected:
         EndpointTest::TearDown();
     }
     std::shared_ptr<VoIPService> voip() { return voipServiceProvider.notifier(*container); }
+    // A phone call placed from the office number and connected; its view in view.
+    void connectPhoneCall(ActiveCallView*& view) {
+        (void)container->read(registeredNumbersProvider);
+        ASSERT_TRUE(waitUntil([&] { return container->read(registeredNumbersProvider).hasData(); }, 3000));
+        run(voip()->makeCall(QStringLiteral("+15550100123"), {.callerId = QStringLiteral("+15550100999")}));
+        ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 3000));
+        view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+        ASSERT_NE(view, nullptr);
+        SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
+        ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+        ASSERT_TRUE(
+            waitUntil([&] { return engine->lastPeer() && engine->lastPeer()->remote.has_value(); }, 3000));
+        engine->lastPeer()->emitState(PeerConnectionState::connected);
+        stream.onCallConnected(Json{{"call_id", "call-1"}});
+        ASSERT_TRUE(waitUntil([&] { return view->callState().status == VoIPCallStatus::connected; }, 3000));
+    }
     // Saved for a look when VELQUIN_SCREENSHOT_DIR is set.
     void shot(const QString& name) {
         QApplication::processEvents();
@@ -655,19 +671,8 @@ TEST_F(CallWindowUnregisteredTest, AKeypadCallThatCannotStartSaysSoAndTheKeypadS
 TEST_F(CallWindowTest, TheInCallKeypadFitsAShortWindowWithItsHideButton) {
     service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
     window->resize(1280, 768);
-    (void)container->read(registeredNumbersProvider);
-    ASSERT_TRUE(waitUntil([&] { return container->read(registeredNumbersProvider).hasData(); }, 3000));
-    run(voip()->makeCall(QStringLiteral("+15550100123"), {.callerId = QStringLiteral("+15550100999")}));
-    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 3000));
-    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
-    ASSERT_NE(view, nullptr);
-    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
-    ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
-    ASSERT_TRUE(
-        waitUntil([&] { return engine->lastPeer() && engine->lastPeer()->remote.has_value(); }, 3000));
-    engine->lastPeer()->emitState(PeerConnectionState::connected);
-    stream.onCallConnected(Json{{"call_id", "call-1"}});
-    ASSERT_TRUE(waitUntil([&] { return view->callState().status == VoIPCallStatus::connected; }, 3000));
+    ActiveCallView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectPhoneCall(view));
     QTest::keyClick(view->keypadButton(), Qt::Key_Space);
     ASSERT_TRUE(view->keypadShown());
     waitUntil([] { return false; }, 400); // the cross-fade
@@ -714,19 +719,8 @@ TEST_F(CallWindowTest, TheInCallPanelsReadBeforeTheControlsAndEscapeClosesThem) 
     service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    (void)container->read(registeredNumbersProvider);
-    ASSERT_TRUE(waitUntil([&] { return container->read(registeredNumbersProvider).hasData(); }, 3000));
-    run(voip()->makeCall(QStringLiteral("+15550100123"), {.callerId = QStringLiteral("+15550100999")}));
-    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 3000));
-    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
-    ASSERT_NE(view, nullptr);
-    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
-    ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
-    ASSERT_TRUE(
-        waitUntil([&] { return engine->lastPeer() && engine->lastPeer()->remote.has_value(); }, 3000));
-    engine->lastPeer()->emitState(PeerConnectionState::connected);
-    stream.onCallConnected(Json{{"call_id", "call-1"}});
-    ASSERT_TRUE(waitUntil([&] { return view->callState().status == VoIPCallStatus::connected; }, 3000));
+    ActiveCallView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectPhoneCall(view));
     waitUntil([] { return false; }, 100);
 
     // From the title bar beside it, Tab enters the call window on a control.
