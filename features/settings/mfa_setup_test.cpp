@@ -365,6 +365,27 @@ TEST_F(MfaSetupFlowTest, BackStepsThroughTheFlow) {
     EXPECT_EQ(service.count("POST", "/api/v1/auth/mfa/totp/verify-setup"), 0);
 }
 
+// Next pressed by key: the code step opens with the keyboard in its field,
+// not on "Turn on", which stands where Next stood; the digits typed go in.
+TEST_F(MfaSetupFlowTest, NextPressedByKeyLeavesTheKeyboardInTheCodeField) {
+    MFASetupScreen* setup = openSetup();
+    ASSERT_NE(setup, nullptr);
+    QWidget* next = setup->button(QStringLiteral("mfaSetup.next"));
+    ASSERT_NE(next, nullptr);
+    next->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return next->hasFocus(); }));
+    QTest::keyClick(next, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return setup->codeField() != nullptr; }));
+    // The page's hand-offs are queued: let them all run.
+    QTest::qWait(100);
+    QLineEdit* edit = setup->codeField()->lineEdit();
+    EXPECT_EQ(QApplication::focusWidget(), edit)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nowhere");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123"));
+    EXPECT_EQ(setup->codeField()->text(), QStringLiteral("123"));
+}
+
 TEST_F(MfaSetupFlowTest, LeavingTheCodesStillReturnsTheirNumber) {
     MFASetupScreen* setup = openSetup();
     ASSERT_NE(setup, nullptr);

@@ -170,8 +170,12 @@ void SettingsPage::setBody(QWidget* body) {
             return;
         }
     }
-    // Gone with the old content: the control that stands where it stood.
+    // Gone with the old content: a control of the new one that took the
+    // keyboard as it showed (a field that asks for it) keeps it; else the
+    // control that stands where it stood.
     if (!target && hadFocus) {
+        if (QWidget* now = QApplication::focusWidget(); now && body->isAncestorOf(now))
+            return;
         target = nearestControl(body, stood);
     }
     if (!target) {
