@@ -634,6 +634,24 @@ protected:
     std::unique_ptr<fake::StandInAccount> account;
 };
 
+// An event chosen in the calendar's day list opens in the pane beside it and
+// leaves the keyboard on the list, so the next keys still browse the day.
+TEST_F(CalendarPaneKeyboardTest, AnEventOpenedInThePaneLeavesTheKeyboardOnTheList) {
+    router.go(QStringLiteral("/calendar"));
+    ASSERT_TRUE(waitUntil([&] { return clickEntry(QStringLiteral("Supplier call")); }, 20000));
+    QPointer<CalendarEventDetailSheetContent> editor;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = root->findChild<CalendarEventDetailSheetContent*>();
+        return editor && editor->isVisible() && editor->isEmbedded();
+    }));
+    endRequestsUnderWay();
+    waitUntil([] { return false; }, 300);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_FALSE(focused && editor->isAncestorOf(focused)) << focused->objectName().toStdString();
+    EXPECT_TRUE(focused && focused->inherits("velquin::CalendarAgendaList"))
+        << (focused ? focused->metaObject()->className() : "nowhere");
+}
+
 // An event opened in the calendar's pane: Tab reads the whole editor, rows
 // built after the floating button included, before it reaches the button.
 TEST_F(CalendarPaneKeyboardTest, TheFloatingButtonComesAfterThePanesEditor) {

@@ -183,7 +183,9 @@ void CalendarEventDetailSheetContent::build() {
     AppTextFieldOptions titleOptions;
     titleOptions.label = t.dashboardActionitemdetailsheetContentSection();
     titleOptions.capitalization = AppCapitalization::sentences;
-    titleOptions.autofocus = true;
+    // A new event opens on its title; an event shown in the pane beside a
+    // list leaves the keyboard with the list.
+    titleOptions.autofocus = !isEmbedded() || isNew();
     titleOptions.onChanged = [this](const QString&) { markChanged(); };
     titleOptions.onSubmitted = [this](const QString&) { focusNextChild(); };
     title_ = new AppTextField(titleOptions);

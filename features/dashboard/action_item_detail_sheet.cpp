@@ -107,7 +107,9 @@ void ActionItemDetailSheetContent::build() {
     field.minLines = 1;
     field.keyboardType = AppKeyboardType::multiline;
     field.capitalization = AppCapitalization::sentences;
-    field.autofocus = true;
+    // A sheet or a new item opens on its title; an item shown in the pane
+    // beside the list leaves the keyboard with the list.
+    field.autofocus = !(params_.onSaved && params_.onClose) || !state_.isEditing();
     field.onChanged = [this](const QString& text) {
         if (text != lastTitle_) {
             lastTitle_ = text;

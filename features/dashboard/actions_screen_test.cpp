@@ -615,6 +615,32 @@ TEST_P(ActionsScreenTest, TheEditorInThePaneHasItsInsetAndOneCloseControl) {
     }
 }
 
+// The item the pane shows beside the list leaves the keyboard with the list:
+// the first item shown on opening, and a row chosen with Enter, whose
+// editor would otherwise take every key typed while browsing.
+TEST_P(ActionsScreenTest, AnItemShownInThePaneLeavesTheKeyboardWithTheList) {
+    ActionsScreen* s = open(1920);
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    QListView* view = s->list()->listView();
+    view->setFocus(Qt::TabFocusReason);
+    const auto editorShown = [&](const QString& name) {
+        QWidget* detail = s->masterDetail()->detail();
+        auto* editor = detail ? detail->findChild<ActionItemDetailSheetContent*>() : nullptr;
+        return detail && detail->objectName() == name && editor && editor->isVisible();
+    };
+    ASSERT_TRUE(waitUntil([&] { return editorShown(QStringLiteral("action-detail-a1")); }));
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+
+    view->setCurrentIndex(s->model()->index(s->model()->rowOfId(QStringLiteral("open/a2"))));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return editorShown(QStringLiteral("action-detail-a2")); }));
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_NE(view->currentIndex().row(), s->model()->rowOfId(QStringLiteral("open/a2")));
+}
+
 // Beside the wide rail in the narrowest desktop window the list's column is
 // a quarter of the window: a title wraps onto the lines it needs, a call
 // task's status stands whole under its title, and the rows follow the
