@@ -17,6 +17,7 @@
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/chrome/quick_actions_route.h"
+#include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/profile/edit_profile_sheet.h"
@@ -592,6 +593,47 @@ TEST_F(KeyboardAssemblyTest, APageReachedByALinkAgainKeepsTheKeyboardAsItReadsAn
 } // namespace velquin
 
 namespace velquin {
+// A workflow row opens its page in the same destination: the keyboard goes
+// to the page's first control, Tab stays in the page before the title bar,
+// and Escape comes back to the row it was opened from.
+TEST_F(KeyboardAssemblyTest, AWorkflowRowOpensItsPageWithTheKeyboardAndEscapeComesBackToTheRow) {
+    addTitleBar();
+    router.go(QStringLiteral("/build"));
+    QPointer<AppListTile> row;
+    const auto findRow = [&] {
+        row =
+            page() ? page()->findChild<AppListTile*>(QStringLiteral("build.workflow.ai_assistant")) : nullptr;
+        return row && row->isVisible() && row->isEnabled();
+    };
+    ASSERT_TRUE(waitUntil(findRow, 20000));
+    waitUntil([] { return false; }, 500);
+    ASSERT_TRUE(waitUntil(findRow));
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/build/ai_assistant"); }));
+    const auto onAControl = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return keyboardInPage() && f != page() && !qobject_cast<BuildScreen*>(f) &&
+               (f->focusPolicy() & Qt::TabFocus);
+    };
+    // Past the time a rebuild waits for a control of the row's name.
+    waitUntil([] { return false; }, 2500);
+    EXPECT_TRUE(waitUntil(onAControl, 5000)) << focusName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(onAControl()) << focusName();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/build"); }))
+        << router.currentLocation().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f->objectName() == QStringLiteral("build.workflow.ai_assistant");
+        },
+        5000))
+        << focusName();
+}
+
 namespace {
 
 // The sample account dated around the program's clock, as the screen check

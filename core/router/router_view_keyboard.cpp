@@ -357,8 +357,16 @@ bool RouterView::leaveByEscape() {
     const PageKind kind = top->isError || !top->match || top->match->chain.empty()
                               ? PageKind::standard
                               : routeTable()[static_cast<size_t>(top->match->chain.back())].page;
-    if (kind == PageKind::destination)
-        return false;
+    const QString path = router_->currentPath();
+    const QString back = defaultBackFallbackForPath(path);
+    // A destination's own sub-page (a workflow's page of Build) goes back to
+    // it, as its back button does; a destination itself goes nowhere.
+    if (kind == PageKind::destination) {
+        if (top->pushed || !path.startsWith(back + QLatin1Char('/')))
+            return false;
+        goBack(back);
+        return true;
+    }
     if (top->pushed && router_->canPop()) {
         router_->tryPop();
         return true;
@@ -366,8 +374,6 @@ bool RouterView::leaveByEscape() {
     // Reached by a go (a link, a notification, the go-to search): Escape
     // leaves it where the title bar's back does. A sign-in step goes back
     // to the sign-in form; the form itself has nowhere to go.
-    const QString path = router_->currentPath();
-    const QString back = defaultBackFallbackForPath(path);
     if (kind == PageKind::signIn ? back != QLatin1String("/login") : kind != PageKind::standard)
         return false;
     if (path == QLatin1String("/splash") || back == path)

@@ -36,6 +36,13 @@ void RebuildFocus::beforeRebuild() {
     block_->setFocus(Qt::OtherFocusReason);
 }
 
+void RebuildFocus::moveTo(QWidget* control, const QString& name) {
+    if (!block_ || QApplication::focusWidget() != block_)
+        return;
+    was_ = control;
+    wanted_ = name;
+}
+
 void RebuildFocus::afterRebuild() {
     if (giveBack() == Outcome::done || !block_)
         return;

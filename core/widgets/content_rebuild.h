@@ -33,6 +33,12 @@ public:
     // The control that is to get the focus back, empty when none.
     const QString& pendingControl() const { return wanted_; }
 
+    // Between the two: the rebuild shows other content (another view of the
+    // block), so the keyboard parked on it goes to this control of the new
+    // content, or to the control of that name, not to the one it was on.
+    // Nothing when the keyboard is not parked on the block.
+    void moveTo(QWidget* control, const QString& name = {});
+
     // Brackets one rebuild, early returns included.
     class Pass {
     public:

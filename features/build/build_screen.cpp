@@ -8,6 +8,7 @@
 #include "core/navigation/destination_search.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
+#include "core/router/focus_rules.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
@@ -226,6 +227,11 @@ void BuildScreen::render(bool force) {
     }
     shown_ = view;
     ++builds_;
+    // Another view of the destination: a workflow's page, or the list again.
+    const std::optional<VelquinCapability> left = renderedFor_;
+    const bool moved = rendered_ && workspace() != left;
+    rendered_ = true;
+    renderedFor_ = workspace();
     RebuildFocus::Pass keepFocus(focus_);
     if (body_) {
         retireWidget(body_);
@@ -243,6 +249,14 @@ void BuildScreen::render(bool force) {
         body_ = workspaceBody(workspaceView);
     }
     column_->insertWidget(0, body_);
+    // The keyboard goes to the page's first control, or back to the row of
+    // the workflow left, not to a control of the old view's name.
+    if (moved) {
+        if (left && !workspace())
+            focus_.moveTo(nullptr, QStringLiteral("build.workflow.") + velquin_capability::wireId(*left));
+        else
+            focus_.moveTo(firstFocusableControl(body_));
+    }
 }
 
 void BuildScreen::renderHeader() {
