@@ -4,6 +4,7 @@
 #include "tools/testing/screen_surface_rules.h"
 
 #include "core/adaptive/master_detail_layout.h"
+#include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shaped_text.h"
 #include "core/widgets/app_chip.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -711,6 +713,47 @@ TEST_F(ScreenRulesTest, AFormOpensOnItsFirstFieldUnlessItStartsOnItsBody) {
         SCOPED_TRACE(describe(c.focused).toStdString() + (c.startsOnBody ? ", starts on its body" : ""));
         EXPECT_EQ(rulesOf(firstFieldRules(page, c.focused, c.startsOnBody)), c.found);
     }
+}
+
+// A field of the pane that shows a list's item beside the list is the
+// item's: the page starts with the list. Alone on the page, the same field
+// is the page's first.
+TEST_F(ScreenRulesTest, AFieldInThePaneBesideAListIsNotThePagesFirstField) {
+    window.resize(1200, 600);
+    installWindowMetrics(&window);
+    auto* page = new QWidget(&window);
+    page->setObjectName(QStringLiteral("page"));
+    page->setGeometry(0, 0, 1200, 600);
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("list"));
+    list->addItem(QStringLiteral("Send the quote"));
+    auto* panes = new MasterDetailLayout(list, {}, page);
+    panes->setGeometry(page->rect());
+    auto* editor = new QWidget;
+    auto* column = new QVBoxLayout(editor);
+    auto* title = new QLineEdit;
+    title->setObjectName(QStringLiteral("title"));
+    column->addWidget(title);
+    panes->setDetail(editor);
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_EQ(panes->form(), MasterDetailLayout::Form::sideBySide);
+    EXPECT_TRUE(rulesOf(firstFieldRules(page, list, false)).isEmpty());
+
+    // The same editor on a page of its own is that page's form.
+    auto* alone = new QWidget(&window);
+    alone->setGeometry(0, 0, 1200, 600);
+    auto* fields = new QVBoxLayout(alone);
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("field"));
+    auto* save = new QPushButton(QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("save"));
+    fields->addWidget(field);
+    fields->addWidget(save);
+    page->hide();
+    alone->show();
+    QApplication::processEvents();
+    EXPECT_EQ(rulesOf(firstFieldRules(alone, save, false)),
+              QStringList{QStringLiteral("first-field: QLineEdit #field")});
 }
 
 // The file chooser a press opens is the platform's, down to its own

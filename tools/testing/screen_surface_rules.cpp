@@ -378,6 +378,14 @@ std::vector<Finding> firstFieldRules(const QWidget* layer, const QWidget* focuse
     QWidget* first = firstTextField(layer);
     if (!first)
         return {};
+    // A field of the pane beside a list is the shown item's, not where the
+    // page starts: the keyboard stays with the list.
+    for (const QWidget* up = first->parentWidget(); up && up != layer; up = up->parentWidget()) {
+        const auto* panes = qobject_cast<const MasterDetailLayout*>(up);
+        if (panes && panes->form() == MasterDetailLayout::Form::sideBySide && panes->detailPane() &&
+            panes->detailPane()->isAncestorOf(first))
+            return {};
+    }
     if (startsOnBody) {
         const bool onBody = focused && inLayer(focused, layer) && !(focused->focusPolicy() & Qt::TabFocus);
         if (onBody)
