@@ -711,10 +711,11 @@ std::vector<QWidget*> tabCycle(QWidget* from, int limit = 30) {
     return stops;
 }
 
-// A connected phone call's panels over its controls (the device picker,
-// the keypad) read before the controls in the Tab order and close with
-// Escape, the keyboard back on the control that opened them; the call view
-// itself is no stop.
+// A connected phone call's panels over its controls: the device picker
+// holds the keyboard as a sheet does (Tab and Backtab go round it, never to
+// the controls under it), the keypad reads before the controls; both close
+// with Escape, the keyboard back on the control that opened them; the call
+// view itself is no stop.
 TEST_F(CallWindowTest, TheInCallPanelsReadBeforeTheControlsAndEscapeClosesThem) {
     service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
     window->activateWindow();
@@ -735,22 +736,30 @@ TEST_F(CallWindowTest, TheInCallPanelsReadBeforeTheControlsAndEscapeClosesThem) 
     const std::vector<QWidget*> plain = tabCycle(view->endButton());
     EXPECT_NE(std::find(plain.begin(), plain.end(), view->recordButton()), plain.end());
 
+    view->audioButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(view->audioButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return view->picker() && view->picker()->isVisible(); }, 2000));
     waitUntil([] { return false; }, 100);
-    const std::vector<QWidget*> stops = tabCycle(view->audioButton());
-    const auto record = std::find(stops.begin(), stops.end(), view->recordButton());
-    const auto inPicker =
-        std::find_if(stops.begin(), stops.end(), [&](QWidget* w) { return view->picker()->isAncestorOf(w); });
-    ASSERT_NE(record, stops.end());
-    ASSERT_NE(inPicker, stops.end()) << "Tab reaches the picker";
-    const auto firstOfCycle = std::find_if(stops.begin(), stops.end(), [&](QWidget* w) {
-        return w == view->recordButton() || view->picker()->isAncestorOf(w);
-    });
-    EXPECT_EQ(firstOfCycle, inPicker) << "the picker above the controls comes first";
-    view->audioButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(view->audioButton(), Qt::Key_Escape);
-    EXPECT_FALSE(view->picker() && view->picker()->isVisible());
+    QWidget* picker = view->picker();
+    const auto inPicker = [&](const QWidget* w) { return w && picker->isAncestorOf(w); };
+    ASSERT_TRUE(inPicker(QApplication::focusWidget())) << "the picker takes the keyboard as it opens";
+    int stops = 0;
+    for (QWidget* w : picker->findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled())
+            ++stops;
+    }
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i <= stops; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            ASSERT_TRUE(inPicker(QApplication::focusWidget()))
+                << (key == Qt::Key_Tab ? "Tab" : "Backtab") << " " << i + 1 << " left the picker for "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                : "nothing");
+        }
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !(view->picker() && view->picker()->isVisible()); }, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), view->audioButton()) << "back on the control that opened it";
 
     QTest::keyClick(view->keypadButton(), Qt::Key_Space);
     ASSERT_TRUE(view->keypadShown());
