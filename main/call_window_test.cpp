@@ -772,6 +772,50 @@ TEST_F(CallWindowTest, TheInCallPanelsReadBeforeTheControlsAndEscapeClosesThem) 
     run(voip()->hangup());
 }
 
+// A second call's banner over the connected call is part of the call
+// window's Tab round: Tab from the call's controls reaches its End and
+// accept, and goes on round the call and the banner, never to the title bar
+// or the page under the call.
+TEST_F(CallWindowTest, TabGoesRoundTheCallAndTheSecondCallsBannerOverIt) {
+    service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
+    auto* back = new QPushButton(QStringLiteral("Back"), titleBar);
+    back->show();
+    auto* pageControl = new QPushButton(QStringLiteral("Call"), area);
+    pageControl->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ActiveCallView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectPhoneCall(view));
+    voip()->handleIncomingWebRTCOffer(IncomingCallOffer{.callId = QStringLiteral("call-2"),
+                                                        .callerNumber = QStringLiteral("+15550100124"),
+                                                        .sdp = QStringLiteral("v=0\r\n")});
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return SecondaryIncomingCallOverlay::current() &&
+                   SecondaryIncomingCallOverlay::current()->isVisible();
+        },
+        3000));
+    SecondaryBannerCard* banner = SecondaryIncomingCallOverlay::current();
+    waitUntil([&] { return banner->progress() >= 1.0; }, 2000);
+    for (QWidget* from :
+         {static_cast<QWidget*>(view->endButton()), static_cast<QWidget*>(banner->declineButton())}) {
+        SCOPED_TRACE(from->objectName().toStdString());
+        from->setFocus(Qt::TabFocusReason);
+        const std::vector<QWidget*> stops = tabCycle(from, 60);
+        QStringList walked;
+        for (QWidget* s : stops)
+            walked << s->objectName();
+        EXPECT_NE(std::find(stops.begin(), stops.end(), banner->endAndAcceptButton()), stops.end())
+            << walked.join(u',').toStdString();
+        EXPECT_NE(std::find(stops.begin(), stops.end(), view->endButton()), stops.end())
+            << walked.join(u',').toStdString();
+        for (QWidget* s : stops)
+            EXPECT_TRUE(view->isAncestorOf(s) || banner->isAncestorOf(s))
+                << s->objectName().toStdString() << " in " << walked.join(u',').toStdString();
+    }
+    run(voip()->hangup());
+}
+
 // An AI call: the call window holds the keyboard from the start, and hands
 // it on into the AI's view as that replaces the call view, where Tab goes
 // round the AI view's controls.
