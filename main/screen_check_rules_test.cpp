@@ -4,6 +4,7 @@
 #include "tools/testing/screen_surface_rules.h"
 
 #include "core/adaptive/master_detail_layout.h"
+#include "core/router/modal_focus_trap.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shaped_text.h"
 #include "core/widgets/app_chip.h"
@@ -34,6 +35,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -710,6 +712,34 @@ TEST_F(ScreenRulesTest, AFormOpensOnItsFirstFieldUnlessItStartsOnItsBody) {
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c.focused).toStdString() + (c.startsOnBody ? ", starts on its body" : ""));
         EXPECT_EQ(rulesOf(firstFieldRules(page, c.focused, c.startsOnBody)), c.found);
+    }
+}
+
+// A panel open over the page's controls (as the call's device picker
+// stands over its controls) that the Tab key leaves for the controls under
+// it is found; the same panel keeping the key, as the kit's sheets keep
+// it, is not.
+TEST_F(ScreenRulesTest, ASurfaceOverControlsThatTheTabKeyLeavesIsFound) {
+    auto* mute = new QPushButton(QStringLiteral("Mute"), &window);
+    mute->setGeometry(20, 240, 120, 40);
+    auto* opener = new QPushButton(QStringLiteral("Audio"), &window);
+    opener->setGeometry(160, 240, 120, 40);
+    auto* panel = new QWidget(&window);
+    panel->setObjectName(QStringLiteral("picker"));
+    panel->setGeometry(20, 20, 360, 200);
+    auto* column = new QVBoxLayout(panel);
+    column->addWidget(new QPushButton(QStringLiteral("Speakers")));
+    column->addWidget(new QPushButton(QStringLiteral("Headphones")));
+    ASSERT_NO_FATAL_FAILURE(show());
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the panel keeps the key" : "the panel lets it go");
+        opener->setFocus(Qt::TabFocusReason);
+        QPointer<ModalFocusTrap> trap = kept ? new ModalFocusTrap(panel, true, [] {}) : nullptr;
+        QApplication::processEvents();
+        const TabWalk walk = walkTab(&window, panel);
+        EXPECT_EQ(rulesOf(surfaceTabRules(panel, walk)),
+                  kept ? QStringList{} : QStringList{QStringLiteral("tab-leaves: QWidget #picker")});
+        delete trap.data();
     }
 }
 
