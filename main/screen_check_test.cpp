@@ -60,6 +60,7 @@
 #include <QMenu>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -1762,12 +1763,13 @@ protected:
         }
         // The program's clock stands still from the ring on: the check's
         // quick clock would run out the ring, and the answered call's
-        // reservation, which the account dates on its own clock.
+        // reservation, which the account dates on its own clock. It goes on
+        // as before once the case's checks end.
         clock.setAutoAdvance(false);
+        const auto goOn = qScopeGuard([this] { clock.setAutoAdvance(true, 1000); });
         const QString id = ringClient();
         if (how == Incoming::duringCall) {
             checkSecondCall(id);
-            clock.setAutoAdvance(true, 1000);
             return;
         }
         ActiveCallView* view = nullptr;
@@ -1818,7 +1820,6 @@ protected:
             inspectCall(view, QStringLiteral("call"), picturePath());
             checkCallPanels(view, {view->audioButton(), view->keypadButton()});
         }
-        clock.setAutoAdvance(true, 1000);
     }
     // The second call's banner over the connected call: what it shows, the
     // keyboard reaching its buttons, then End and accept pressed by key
