@@ -711,10 +711,11 @@ std::vector<QWidget*> tabCycle(QWidget* from, int limit = 30) {
     return stops;
 }
 
-// A connected phone call's panels over its controls (the device picker,
-// the keypad) read before the controls in the Tab order and close with
-// Escape, the keyboard back on the control that opened them; the call view
-// itself is no stop.
+// A connected phone call's panels over its controls: the device picker
+// holds the keyboard as a sheet does (Tab and Backtab go round it, never to
+// the controls under it), the keypad reads before the controls; both close
+// with Escape, the keyboard back on the control that opened them; the call
+// view itself is no stop.
 TEST_F(CallWindowTest, TheInCallPanelsReadBeforeTheControlsAndEscapeClosesThem) {
     service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
     window->activateWindow();
@@ -735,22 +736,30 @@ TEST_F(CallWindowTest, TheInCallPanelsReadBeforeTheControlsAndEscapeClosesThem) 
     const std::vector<QWidget*> plain = tabCycle(view->endButton());
     EXPECT_NE(std::find(plain.begin(), plain.end(), view->recordButton()), plain.end());
 
+    view->audioButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(view->audioButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return view->picker() && view->picker()->isVisible(); }, 2000));
     waitUntil([] { return false; }, 100);
-    const std::vector<QWidget*> stops = tabCycle(view->audioButton());
-    const auto record = std::find(stops.begin(), stops.end(), view->recordButton());
-    const auto inPicker =
-        std::find_if(stops.begin(), stops.end(), [&](QWidget* w) { return view->picker()->isAncestorOf(w); });
-    ASSERT_NE(record, stops.end());
-    ASSERT_NE(inPicker, stops.end()) << "Tab reaches the picker";
-    const auto firstOfCycle = std::find_if(stops.begin(), stops.end(), [&](QWidget* w) {
-        return w == view->recordButton() || view->picker()->isAncestorOf(w);
-    });
-    EXPECT_EQ(firstOfCycle, inPicker) << "the picker above the controls comes first";
-    view->audioButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(view->audioButton(), Qt::Key_Escape);
-    EXPECT_FALSE(view->picker() && view->picker()->isVisible());
+    QWidget* picker = view->picker();
+    const auto inPicker = [&](const QWidget* w) { return w && picker->isAncestorOf(w); };
+    ASSERT_TRUE(inPicker(QApplication::focusWidget())) << "the picker takes the keyboard as it opens";
+    int stops = 0;
+    for (QWidget* w : picker->findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled())
+            ++stops;
+    }
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i <= stops; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            ASSERT_TRUE(inPicker(QApplication::focusWidget()))
+                << (key == Qt::Key_Tab ? "Tab" : "Backtab") << " " << i + 1 << " left the picker for "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                : "nothing");
+        }
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !(view->picker() && view->picker()->isVisible()); }, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), view->audioButton()) << "back on the control that opened it";
 
     QTest::keyClick(view->keypadButton(), Qt::Key_Space);
     ASSERT_TRUE(view->keypadShown());
@@ -760,6 +769,50 @@ TEST_F(CallWindowTest, TheInCallPanelsReadBeforeTheControlsAndEscapeClosesThem) 
     QTest::keyClick(five, Qt::Key_Escape);
     EXPECT_FALSE(view->keypadShown()) << "Escape closes the keypad";
     EXPECT_EQ(QApplication::focusWidget(), view->keypadButton());
+    run(voip()->hangup());
+}
+
+// A second call's banner over the connected call is part of the call
+// window's Tab round: Tab from the call's controls reaches its End and
+// accept, and goes on round the call and the banner, never to the title bar
+// or the page under the call.
+TEST_F(CallWindowTest, TabGoesRoundTheCallAndTheSecondCallsBannerOverIt) {
+    service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
+    auto* back = new QPushButton(QStringLiteral("Back"), titleBar);
+    back->show();
+    auto* pageControl = new QPushButton(QStringLiteral("Call"), area);
+    pageControl->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ActiveCallView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectPhoneCall(view));
+    voip()->handleIncomingWebRTCOffer(IncomingCallOffer{.callId = QStringLiteral("call-2"),
+                                                        .callerNumber = QStringLiteral("+15550100124"),
+                                                        .sdp = QStringLiteral("v=0\r\n")});
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return SecondaryIncomingCallOverlay::current() &&
+                   SecondaryIncomingCallOverlay::current()->isVisible();
+        },
+        3000));
+    SecondaryBannerCard* banner = SecondaryIncomingCallOverlay::current();
+    waitUntil([&] { return banner->progress() >= 1.0; }, 2000);
+    for (QWidget* from :
+         {static_cast<QWidget*>(view->endButton()), static_cast<QWidget*>(banner->declineButton())}) {
+        SCOPED_TRACE(from->objectName().toStdString());
+        from->setFocus(Qt::TabFocusReason);
+        const std::vector<QWidget*> stops = tabCycle(from, 60);
+        QStringList walked;
+        for (QWidget* s : stops)
+            walked << s->objectName();
+        EXPECT_NE(std::find(stops.begin(), stops.end(), banner->endAndAcceptButton()), stops.end())
+            << walked.join(u',').toStdString();
+        EXPECT_NE(std::find(stops.begin(), stops.end(), view->endButton()), stops.end())
+            << walked.join(u',').toStdString();
+        for (QWidget* s : stops)
+            EXPECT_TRUE(view->isAncestorOf(s) || banner->isAncestorOf(s))
+                << s->objectName().toStdString() << " in " << walked.join(u',').toStdString();
+    }
     run(voip()->hangup());
 }
 

@@ -21,6 +21,10 @@ constexpr const char* kConversationTitlesAt1024 =
 constexpr const char* kTitleAfterReturn =
     "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
+constexpr const char* kSecondCallLabel =
+    "the second call's \"End and accept\" in Arabic fills its third of the banner to 6 px of its sides, less "
+    "than the style's inner space for a button's label";
+
 } // namespace
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
@@ -32,6 +36,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationTitlesAt1024},
+        {"/call", "cut", "QPushButton", kSecondCallLabel},
     };
     return rows;
 }

@@ -5,6 +5,7 @@
 
 #include "core/adaptive/master_detail_layout.h"
 #include "core/adaptive/media_data.h"
+#include "core/router/modal_focus_trap.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shaped_text.h"
 #include "core/widgets/app_chip.h"
@@ -36,6 +37,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -754,6 +756,34 @@ TEST_F(ScreenRulesTest, AFieldInThePaneBesideAListIsNotThePagesFirstField) {
     QApplication::processEvents();
     EXPECT_EQ(rulesOf(firstFieldRules(alone, save, false)),
               QStringList{QStringLiteral("first-field: QLineEdit #field")});
+}
+
+// A panel open over the page's controls (as the call's device picker
+// stands over its controls) that the Tab key leaves for the controls under
+// it is found; the same panel keeping the key, as the kit's sheets keep
+// it, is not.
+TEST_F(ScreenRulesTest, ASurfaceOverControlsThatTheTabKeyLeavesIsFound) {
+    auto* mute = new QPushButton(QStringLiteral("Mute"), &window);
+    mute->setGeometry(20, 240, 120, 40);
+    auto* opener = new QPushButton(QStringLiteral("Audio"), &window);
+    opener->setGeometry(160, 240, 120, 40);
+    auto* panel = new QWidget(&window);
+    panel->setObjectName(QStringLiteral("picker"));
+    panel->setGeometry(20, 20, 360, 200);
+    auto* column = new QVBoxLayout(panel);
+    column->addWidget(new QPushButton(QStringLiteral("Speakers")));
+    column->addWidget(new QPushButton(QStringLiteral("Headphones")));
+    ASSERT_NO_FATAL_FAILURE(show());
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the panel keeps the key" : "the panel lets it go");
+        opener->setFocus(Qt::TabFocusReason);
+        QPointer<ModalFocusTrap> trap = kept ? new ModalFocusTrap(panel, true, [] {}) : nullptr;
+        QApplication::processEvents();
+        const TabWalk walk = walkTab(&window, panel);
+        EXPECT_EQ(rulesOf(surfaceTabRules(panel, walk)),
+                  kept ? QStringList{} : QStringList{QStringLiteral("tab-leaves: QWidget #picker")});
+        delete trap.data();
+    }
 }
 
 // The file chooser a press opens is the platform's, down to its own

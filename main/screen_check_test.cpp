@@ -8,6 +8,7 @@
 // covers the matrix pairwise; scripts/screen-check.sh runs all of it and
 // writes the pictures and a page of them.
 #include "core/api/api_client.h"
+#include "core/auth/auth_tokens.h"
 #include "core/calling/calling_providers.h"
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/calling/voip_service.h"
@@ -16,6 +17,7 @@
 #include "core/navigation/external_links.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/router_view.h"
+#include "core/services/device_id_manager.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_notification_overlay.h"
@@ -33,8 +35,10 @@
 #include "features/phone/in_call_keypad.h"
 #include "features/phone/in_velquin_state.h"
 #include "features/phone/keypad_view.h"
+#include "features/phone/secondary_incoming_call_overlay.h"
 #include "main/app_root.h"
 #include "main/module_start.h"
+#include "main/root_event_callbacks.h"
 #include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -55,6 +59,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkReply>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -599,7 +605,10 @@ protected:
         note(surface, picture, testing::firstFieldRules(layer, focused, isPage && route().startsOnBody));
     }
     // Tab from where the focus is: every control, in reading order, each with its ring.
-    void checkTab(QWidget* window, QWidget* layer, const QString& surface, const QString& picture) {
+    // over: the layer is a surface open over the page's controls, which keeps
+    // the Tab key while it is open.
+    void checkTab(QWidget* window, QWidget* layer, const QString& surface, const QString& picture,
+                  bool over = false) {
         // The offscreen platform leaves no window active once a transient one
         // (a tooltip, a menu) has closed; a desktop gives the main window back.
         if (window == root && QApplication::activeWindow() != root) {
@@ -629,6 +638,8 @@ protected:
         const Qt::LayoutDirection direction =
             tag() == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
         note(surface, picture, testing::tabRules(window, layer, walk, unfocused, direction));
+        if (over)
+            note(surface, picture, testing::surfaceTabRules(layer, walk));
         if (focused)
             focused->setFocus(Qt::OtherFocusReason);
         settle();
@@ -886,7 +897,7 @@ protected:
         QPointer<QWidget> focusedOnOpen = QApplication::focusWidget();
         checkSurface(window, surface, label, picture);
         checkFirstField(surface, focusedOnOpen, label, picture);
-        checkTab(window, surface, label, picture);
+        checkTab(window, surface, label, picture, true);
         QPointer<QWidget> watched(surface);
         if (inside)
             pressInside(watched, label, opened);
@@ -1191,7 +1202,7 @@ protected:
         checkSurface(window, sheet, label, picture);
         checkFirstField(sheet, focused, label, picture);
         checkLoadingEnded(sheet);
-        checkTab(window, sheet, label, picture);
+        checkTab(window, sheet, label, picture, true);
         QPointer<QWidget> watched(sheet);
         if (exploresControls())
             pressInside(watched, label, 0);
@@ -1641,17 +1652,22 @@ protected:
                 continue;
             const QString label = QStringLiteral("opened by ") + name;
             const QString picture = picturePath(QStringLiteral("_open%1").arg(++opened));
+            QPointer<QWidget> watched(panel);
             // Once its devices have been read again: it builds its rows anew
             // when they come.
-            for (int round = 0; round < 10; ++round) {
+            for (int round = 0; round < 10 && watched; ++round) {
                 const std::vector<QWidget*> before = testing::keyboardControls(panel);
                 calm(200);
-                if (testing::keyboardControls(panel) == before)
+                if (watched && testing::keyboardControls(panel) == before)
                     break;
             }
+            if (!watched) {
+                callNote(callView(),
+                         QStringLiteral("the call window went while the panel %1 was open").arg(label));
+                return;
+            }
             checkSurface(root, panel, label, picture);
-            checkTab(root, panel, label, picture);
-            QPointer<QWidget> watched(panel);
+            checkTab(root, panel, label, picture, qobject_cast<InCallDevicePicker*>(panel) != nullptr);
             QWidget* keyAt = QApplication::focusWidget();
             QTest::keyClick(keyAt ? keyAt : view, Qt::Key_Escape);
             if (!waitUntil([&] { return !watched || !watched->isVisible(); }, 1000)) {
@@ -1675,9 +1691,186 @@ protected:
         }
         return out;
     }
+    // AN INCOMING CALL: the account rings the client while Phone stands,
+    // its offer handed over as the stream hands it. The ring screen rises
+    // over the page with the keyboard on Accept and is answered by key; a
+    // call rung during another shows the second call's banner instead.
+    QString ringClient() {
+        const std::string id = account->ring();
+        const Json call = account->state("incoming_calls").value(id, Json::object());
+        // The device the account rings: the install that signed in last.
+        const Json device = account->state("client_device");
+        const Json data = {{"call_id", id},
+                           {"sdp", call.value("sdp", "")},
+                           {"caller_number", call.value("from", "")},
+                           {"caller_name", call.value("name", "")},
+                           {"device_id", device.is_string() ? device : Json("device-stand-in")},
+                           {"ice_servers", Json::array()},
+                           {"bridge_id", "bridge-" + id}};
+        SSEEventDispatcher& stream = container->read(sseServiceProvider)->dispatcher();
+        // The stream's owner, as a connected stream names it.
+        stream.setStreamOwner(testing::run(container->read(authTokensProvider)->getUserId()));
+        stream.dispatchEvent(QStringLiteral("webrtc_offer"), std::nullopt,
+                             QByteArray::fromStdString(data.dump()));
+        return QString::fromStdString(id);
+    }
+    // Tab (or Backtab) pressed until the keyboard is on target, as a user
+    // reaches a control; false when it never comes there.
+    bool tabTo(QWidget* target, bool backwards = false) {
+        for (int i = 0; i < 30 && target; ++i) {
+            if (QApplication::focusWidget() == target)
+                return true;
+            QWidget* at = QApplication::focusWidget();
+            QTest::keyClick(at ? at : root, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+            settle();
+        }
+        return target && QApplication::focusWidget() == target;
+    }
+    // A press by key on what holds the keyboard.
+    void pressFocused(Qt::Key key = Qt::Key_Space) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : root, key);
+        calm(150);
+    }
+    // The stream's handlers, as the signed-in frame installs them for a
+    // stream it connects: the offer reaches the engine through them.
+    void installStreamHandlers() {
+        RootEventContext context;
+        ProviderContainer* c = container.get();
+        context.container = c;
+        context.deviceId = [c] { return c->read(deviceIdManagerProvider)->getOrCreateDeviceId(); };
+        context.go = [this](const QString& location) { router.go(location); };
+        installRootEventCallbacks(*container->read(sseServiceProvider), context);
+    }
+    void checkIncomingCall() {
+        using Incoming = CheckRoute::Incoming;
+        const Incoming how = route().incoming;
+        installStreamHandlers();
+        if (how == Incoming::duringCall) {
+            if (!placeCall() || !connectCall())
+                return;
+        } else {
+            // The keyboard on the page's control where the user left it.
+            caller = root->focusWidget();
+            if (!caller || !userPage() || !userPage()->isAncestorOf(caller)) {
+                const std::vector<QWidget*> controls = testing::keyboardControls(userPage());
+                caller = controls.empty() ? nullptr : controls.front();
+                if (caller)
+                    caller->setFocus(Qt::TabFocusReason);
+            }
+            callerRect = caller ? testing::visibleRect(caller) : QRect();
+            settle();
+        }
+        // The program's clock stands still from the ring on: the check's
+        // quick clock would run out the ring, and the answered call's
+        // reservation, which the account dates on its own clock. It goes on
+        // as before once the case's checks end.
+        clock.setAutoAdvance(false);
+        const auto goOn = qScopeGuard([this] { clock.setAutoAdvance(true, 1000); });
+        const QString id = ringClient();
+        if (how == Incoming::duringCall) {
+            checkSecondCall(id);
+            return;
+        }
+        ActiveCallView* view = nullptr;
+        if (!waitUntil(
+                [&] {
+                    view = qobject_cast<ActiveCallView*>(callView());
+                    return view && view->acceptButton()->isVisible();
+                },
+                3000)) {
+            callNote(callView(), QStringLiteral("rung, no ring screen shows"));
+            return;
+        }
+        waitUntil([&] { return QApplication::focusWidget() == view->acceptButton(); }, 1000);
+        calm(200);
+        const QString picture = picturePath(QStringLiteral("_ring"));
+        if (QApplication::focusWidget() != view->acceptButton())
+            note(QStringLiteral("ring screen"), picture,
+                 {{QStringLiteral("focus-on-open"), testing::describe(QApplication::focusWidget()),
+                   QStringLiteral("has the keyboard as the ring screen rises, not Accept")}});
+        if (how == Incoming::declined) {
+            // Decline reached by key from Accept, then pressed.
+            if (!tabTo(view->declineButton()) && !tabTo(view->declineButton(), true)) {
+                note(QStringLiteral("ring screen"), picture,
+                     {{QStringLiteral("tab-reach"), testing::describe(view->declineButton()),
+                       QStringLiteral("the Tab key never reaches it from Accept")}});
+                view->declineButton()->setFocus(Qt::TabFocusReason);
+            }
+            pressFocused();
+            clock.setAutoAdvance(true, 1000);
+            if (!waitUntil([&] { return callView() == nullptr && !voip()->hasActiveCall(); }, 3000)) {
+                callNote(view->declineButton(), QStringLiteral("pressed, the ring screen stays"));
+                return;
+            }
+            waitUntil([&] { return !requestsUnderWay(); }, 3000);
+            calm(300);
+            const QString after = picturePath();
+            checkSurface(root, root, QStringLiteral("after the call"), after);
+            note(QStringLiteral("after the call"), after,
+                 testing::focusAfterCloseRules(userPage(), caller, testing::describe(caller), callerRect,
+                                               QApplication::focusWidget()));
+            return;
+        }
+        inspectCall(view, QStringLiteral("ring screen"), picture);
+        if (QApplication::focusWidget() != view->acceptButton())
+            view->acceptButton()->setFocus(Qt::TabFocusReason);
+        pressFocused();
+        if (connectCall()) {
+            inspectCall(view, QStringLiteral("call"), picturePath());
+            checkCallPanels(view, {view->audioButton(), view->keypadButton()});
+        }
+    }
+    // The second call's banner over the connected call: what it shows, the
+    // keyboard reaching its buttons, then End and accept pressed by key
+    // ends the first call and connects the second in the call window.
+    void checkSecondCall(const QString& id) {
+        if (!waitUntil([&] { return SecondaryIncomingCallOverlay::current() != nullptr; }, 3000)) {
+            callNote(callView(), QStringLiteral("a second call rung, no banner shows"));
+            return;
+        }
+        SecondaryBannerCard* banner = SecondaryIncomingCallOverlay::current();
+        waitUntil([&] { return banner->progress() >= 1.0; }, 2000);
+        calm(300);
+        const QString picture = picturePath(QStringLiteral("_second"));
+        checkSurface(root, banner, QStringLiteral("second call"), picture);
+        checkTab(root, banner, QStringLiteral("second call"), picture);
+        QPushButton* endAndAccept = banner->endAndAcceptButton();
+        if (!tabTo(endAndAccept)) {
+            note(QStringLiteral("second call"), picture,
+                 {{QStringLiteral("tab-reach"), testing::describe(endAndAccept),
+                   QStringLiteral("the Tab key never reaches it from the call")}});
+            endAndAccept->setFocus(Qt::TabFocusReason);
+        }
+        const std::shared_ptr<testing::FakePeer> first = media->lastPeer();
+        pressFocused();
+        if (!waitUntil(
+                [&] {
+                    return voip()->state().activeCallId == id && media->lastPeer() != first &&
+                           media->lastPeer()->remote.has_value();
+                },
+                5000)) {
+            callNote(endAndAccept, QStringLiteral("pressed, the second call is not answered"));
+            return;
+        }
+        if (!connectCall())
+            return;
+        auto* view = qobject_cast<ActiveCallView*>(callView());
+        if (!view) {
+            callNote(callView(), QStringLiteral("the second call shows no call view"));
+            return;
+        }
+        const QString after = picturePath();
+        note(QStringLiteral("call"), after, testing::focusOnOpenRules(view, QApplication::focusWidget()));
+        inspectCall(view, QStringLiteral("call"), after);
+    }
     void checkCall() {
         using Call = CheckRoute::Call;
         const Call stage = route().call;
+        if (route().incoming != CheckRoute::Incoming::none) {
+            checkIncomingCall();
+            return;
+        }
         if (!placeCall())
             return;
         // The keyboard goes into the call window as it opens.

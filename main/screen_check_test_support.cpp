@@ -113,6 +113,8 @@ fake::CallFarEndFactory checkFarEnds() {
         }
         void addCandidate(unsigned, const std::string&) override {}
         std::vector<Candidate> candidates() override { return {}; }
+        std::string offer() override { return "v=0\r\no=- 3 2 IN IP4 192.0.2.1\r\ns=-\r\nt=0 0\r\n"; }
+        void acceptAnswer(const std::string&) override {}
     };
     return [] { return std::make_unique<Answering>(); };
 }
@@ -177,6 +179,17 @@ CheckRoute callFrom(CheckRoute::Call stage, QString name) {
                      CheckRoute::Open::go};
     route.call = stage;
     route.name = std::move(name);
+    return route;
+}
+
+// A call the account rings the client with while Phone stands, the
+// keyboard on its keypad; during a call placed from that keypad for the
+// second call's banner.
+CheckRoute incomingOn(CheckRoute::Incoming how, QString name) {
+    CheckRoute route = callFrom(how == CheckRoute::Incoming::duringCall ? CheckRoute::Call::connected
+                                                                        : CheckRoute::Call::ringing,
+                                std::move(name));
+    route.incoming = how;
     return route;
 }
 
@@ -402,6 +415,9 @@ const std::vector<CheckRoute>& checkRoutes() {
         callFrom(CheckRoute::Call::aiJoined, QStringLiteral("call_ai_joined")),
         callFrom(CheckRoute::Call::aiView, QStringLiteral("call_ai_view")),
         callFrom(CheckRoute::Call::ended, QStringLiteral("call_ended")),
+        incomingOn(CheckRoute::Incoming::accepted, QStringLiteral("call_incoming_accepted")),
+        incomingOn(CheckRoute::Incoming::declined, QStringLiteral("call_incoming_declined")),
+        incomingOn(CheckRoute::Incoming::duringCall, QStringLiteral("call_incoming_end_and_accept")),
     };
     return rows;
 }

@@ -81,6 +81,10 @@ struct CheckRoute {
     // A call placed from the page as a user places it, and the stage of it
     // the case inspects in the call window: none for a page's case.
     enum class Call { none, ringing, connected, aiJoined, aiView, ended } call = Call::none;
+    // A call the account rings the client with while the page stands: the
+    // ring screen accepted or declined by key, or rung while a call placed
+    // from the page is connected (the second call's End and accept).
+    enum class Incoming { none, accepted, declined, duringCall } incoming = Incoming::none;
     // The page starts with the keyboard on its body, not in its first
     // field (an edit read before it is changed).
     bool startsOnBody = false;
@@ -89,7 +93,8 @@ const std::vector<CheckRoute>& checkRoutes();
 // Rows of the table that are no page of their own.
 const QStringList& routesWithoutAPage();
 // The far end of the account's calls without media (the call cases' media
-// engine is the tests' own): it answers every offer and gathers nothing.
+// engine is the tests' own): it answers every offer, offers the calls it
+// places to the client, and gathers nothing.
 fake::CallFarEndFactory checkFarEnds();
 
 } // namespace velquin::testing

@@ -25,6 +25,7 @@
 #include "features/phone/in_call_recording_consent_sheet.h"
 #include "features/phone/in_call_side_panel.h"
 #include "features/phone/live_transcript_view.h"
+#include "features/phone/secondary_incoming_call_overlay.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -194,8 +195,13 @@ ActiveCallView::~ActiveCallView() {
 
 bool ActiveCallView::focusNextPrevChild(bool next) {
     // The call view covers the pages: Tab goes round its own controls
-    // (Decline and Accept while it rings) and never to a page below.
-    return cycleFocusWithin(this, !next) || ScreenBase::focusNextPrevChild(next);
+    // (Decline and Accept while it rings) and never to a page below; a second
+    // call's banner over the view joins the round.
+    QWidget* scope = this;
+    if (const SecondaryBannerCard* banner = SecondaryIncomingCallOverlay::current();
+        banner && banner->isVisible() && parentWidget() && banner->parentWidget() == parentWidget())
+        scope = parentWidget();
+    return cycleFocusWithin(scope, !next) || ScreenBase::focusNextPrevChild(next);
 }
 
 std::shared_ptr<VoIPService> ActiveCallView::engine() const {

@@ -2,6 +2,7 @@
 
 #include "core/calling/voip_service.h"
 #include "core/constants/icon_glyphs.h"
+#include "core/router/modal_focus_trap.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_card.h"
@@ -124,6 +125,28 @@ void InCallDevicePicker::setParams(InCallDevicePickerParams params) {
     params_ = std::move(params);
     if (!same)
         rebuild();
+}
+
+void InCallDevicePicker::showEvent(QShowEvent* event) {
+    InCallCard::showEvent(event);
+    if (!trap_) {
+        trap_ = new ModalFocusTrap(this, true, [this] {
+            if (params_.onClose) {
+                params_.onClose();
+            }
+        });
+    }
+}
+
+void InCallDevicePicker::hideEvent(QHideEvent* event) {
+    InCallCard::hideEvent(event);
+    if (trap_) {
+        // Released now, so the keyboard is back on the opener as the picker
+        // goes; deleted later, as this may run inside the trap's own Escape.
+        trap_->release();
+        trap_->deleteLater();
+        trap_ = nullptr;
+    }
 }
 
 QString InCallDevicePicker::title() const {

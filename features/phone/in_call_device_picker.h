@@ -7,6 +7,8 @@
 #include "core/calling/voip_state.h"
 #include "features/phone/in_call_controls.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@ namespace velquin {
 
 class AppListTile;
 class ElidedLabel;
+class ModalFocusTrap;
 class VoIPService;
 
 struct InCallDevicePickerParams {
@@ -65,6 +68,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void rebuild();
@@ -76,6 +81,10 @@ private:
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
     AppListTile* computerAudio_ = nullptr;
+    // While shown it stands over the call's controls as a sheet does: Tab
+    // goes round its own controls, Escape closes it, and the keyboard goes
+    // back to the control that opened it.
+    QPointer<ModalFocusTrap> trap_;
 };
 
 } // namespace velquin

@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
+#include <QSet>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,78 @@ TEST(InCallDevicePickerTest, EmptyListTextsStartWhereTheRowsStart) {
             EXPECT_GE(textRight, rowRight);
         }
     }
+}
+
+// Over the call's controls the picker is a surface of its own, as a sheet
+// is: opened by key it takes the keyboard, Tab and Backtab go round its
+// controls and never to those under it, and Escape closes it with the
+// keyboard back on the control that opened it.
+TEST(InCallDevicePickerTest, TabStaysInsideWhileItIsOpenAndEscapeGivesTheKeyboardBack) {
+    QWidget window;
+    AppTheme::apply(&window, AppTheme::forBrightness(Brightness::light));
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+    auto* column = new QVBoxLayout(&window);
+    auto* mute = new QPushButton(QStringLiteral("Mute"));
+    auto* opener = new QPushButton(QStringLiteral("Audio"));
+    column->addStretch(1);
+    column->addWidget(mute);
+    column->addWidget(opener);
+    InCallDevicePicker* picker = nullptr;
+    InCallDevicePickerParams params;
+    params.outputs = std::vector<AudioOutputDevice>{{QStringLiteral("spk"), QStringLiteral("Speakers")},
+                                                    {QStringLiteral("hp"), QStringLiteral("Headphones")}};
+    params.selectedOutputId = QStringLiteral("spk");
+    params.inputs = std::vector<AudioInputDevice>{{QStringLiteral("mic"), QStringLiteral("Built-in")}};
+    params.selectedInputId = QStringLiteral("mic");
+    params.computerAudioSupported = true;
+    int closed = 0;
+    params.onClose = [&] {
+        ++closed;
+        picker->hide();
+    };
+    picker = new InCallDevicePicker(params, &window);
+    picker->hide();
+    QObject::connect(opener, &QPushButton::clicked, picker, [&] {
+        picker->setGeometry(0, 0, 420, 440);
+        picker->show();
+        picker->raise();
+    });
+    window.resize(420, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first opening" : "opened again");
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(opener, Qt::Key_Space);
+        ASSERT_TRUE(picker->isVisible());
+        QApplication::processEvents();
+        const auto inside = [&](const QWidget* w) { return w && picker->isAncestorOf(w); };
+        ASSERT_TRUE(inside(QApplication::focusWidget())) << "the keyboard goes into the picker";
+        // Its close button and every row.
+        const int stops = static_cast<int>(picker->rows().size()) + 1;
+        ASSERT_EQ(stops, 5);
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QSet<QWidget*> reached;
+            for (int i = 0; i <= stops; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QWidget* now = QApplication::focusWidget();
+                ASSERT_TRUE(inside(now)) << (key == Qt::Key_Tab ? "Tab " : "Backtab ") << i + 1 << " went to "
+                                         << (now ? now->metaObject()->className() : "nothing");
+                reached.insert(now);
+            }
+            EXPECT_EQ(reached.size(), stops) << "round all of its controls";
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(closed, round + 1) << "Escape closes it";
+        EXPECT_FALSE(picker->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), opener) << "back on the control that opened it";
+    }
+    // Closed, the keys are the window's again.
+    QTest::keyClick(opener, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), mute);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/calling/calling_providers.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/logging/dev_log.h"
+#include "core/router/focus_rules.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
@@ -175,6 +176,15 @@ void SecondaryBannerCard::build() {
         run(true);
     });
     place();
+}
+
+bool SecondaryBannerCard::focusNextPrevChild(bool next) {
+    // Over the call window, Tab goes round the call and this banner, never to
+    // the pages under them.
+    QWidget* host = parentWidget();
+    if (host && !host->isWindow() && cycleFocusWithin(host, !next))
+        return true;
+    return ScreenBase::focusNextPrevChild(next);
 }
 
 QString SecondaryBannerCard::callerText() const {

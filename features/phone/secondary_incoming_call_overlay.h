@@ -49,6 +49,7 @@ protected:
     void retranslate() override { refresh(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void refresh();

@@ -399,4 +399,15 @@ std::vector<Finding> firstFieldRules(const QWidget* layer, const QWidget* focuse
              QStringLiteral("has no focus on opening; it is on ") + describe(focused)}};
 }
 
+std::vector<Finding> surfaceTabRules(const QWidget* surface, const TabWalk& walk) {
+    if (!surface)
+        return {};
+    for (const QPointer<QWidget>& stop : walk.stops) {
+        if (stop && stop->window() == surface->window() && stop != surface && !surface->isAncestorOf(stop))
+            return {{QStringLiteral("tab-leaves"), describe(surface),
+                     QStringLiteral("open, the Tab key leaves it for %1 under it").arg(describe(stop))}};
+    }
+    return {};
+}
+
 } // namespace velquin::testing

@@ -58,4 +58,9 @@ bool isPlatformWindow(const QWidget* w);
 // layer that is no Tab stop instead, never on a field or other control.
 std::vector<Finding> firstFieldRules(const QWidget* layer, const QWidget* focused, bool startsOnBody);
 
+// A surface open over controls (a sheet, a dialog, a menu, a panel over a
+// call's controls) keeps the Tab key while it is open: a walk that leaves
+// it for a control of the same window under it is a finding.
+std::vector<Finding> surfaceTabRules(const QWidget* surface, const TabWalk& walk);
+
 } // namespace velquin::testing
