@@ -331,11 +331,14 @@ void NumberReleaseScheduleDialog::render() {
     confirm_->setVisible(preview);
     confirm_->setEnabled(!busy_);
     check_->setVisible(showMessage && refusal_ != QStringLiteral("NUMBER_NOT_RELEASABLE"));
-    // The keyboard goes to the action the dialog offers now, never to one it hides.
+    // The keyboard goes to the action the dialog offers now, never to one it
+    // hides, nor stays on a part that takes no Tab (where a disabled button
+    // let it go while the request ran).
     QPushButton* lead = preview ? confirm_ : (check_->isVisibleTo(this) ? check_ : dismiss_);
     setFocusProxy(lead);
     const QWidget* now = QApplication::focusWidget();
-    if (focusInside && (!now || !(now == this || isAncestorOf(now)) || !now->isVisible())) {
+    if (focusInside && (!now || !(now == this || isAncestorOf(now)) || !now->isVisible() ||
+                        !(now->focusPolicy() & Qt::TabFocus))) {
         lead->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -472,16 +472,21 @@ TEST_F(NumbersBlockTest, ACodeDialogThatWaitedBehindAnotherStillClosesOnEscape) 
     EXPECT_TRUE(waitUntil([&] { return modal() == nullptr; }));
 }
 
+// The release schedule the service previews for purchase p2.
+Json releasePreview(const std::string& phone) {
+    return {{"purchase_id", "p2"},
+            {"phone_e164", phone},
+            {"status", "available"},
+            {"can_keep", false},
+            {"preview_version", "v1"},
+            {"release_at", "2026-03-01T00:00:00Z"},
+            {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+}
+
 TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
     const std::string phone = "+15550102";
     Json n = rented(phone, "p2");
-    Json preview = {{"purchase_id", "p2"},
-                    {"phone_e164", phone},
-                    {"status", "available"},
-                    {"can_keep", false},
-                    {"preview_version", "v1"},
-                    {"release_at", "2026-03-01T00:00:00Z"},
-                    {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+    Json preview = releasePreview(phone);
     n["release_schedule"] = preview;
     Json confirmed = preview;
     confirmed["status"] = "scheduled";
@@ -524,6 +529,44 @@ TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
         posts[1].json(),
         Json({{"purchase_id", "p2"}, {"release_at", "2026-03-01T00:00:00Z"}, {"preview_version", "v1"}}));
     click(part<QPushButton>(modal(), "numbers.schedule.dismiss"));
+    EXPECT_TRUE(waitUntil([&] { return !modal(); }));
+}
+
+// Confirmed by key: the keyboard the disabled buttons let go while the
+// request ran comes to the result's Close, so Enter closes the dialog.
+TEST_F(NumbersBlockTest, AReleaseConfirmedByKeyLeavesTheKeyboardOnTheResultsClose) {
+    const std::string phone = "+15550102";
+    Json n = rented(phone, "p2");
+    Json preview = releasePreview(phone);
+    n["release_schedule"] = preview;
+    Json confirmed = preview;
+    confirmed["status"] = "scheduled";
+    confirmed["generation"] = "g1";
+    serveNumbers({n});
+    const std::string path = "/api/v1/me/numbers/+15550102/release-schedule";
+    service.on("GET", path, ScriptedResponse::json(200, preview));
+    service.on("POST", path, ScriptedResponse::json(200, confirmed));
+    NumbersBlock* block = open(1280);
+    ASSERT_NE(block, nullptr);
+    click(part<QPushButton>(block, "numbers.row.schedule"));
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        confirm = part<QPushButton>(modal(), "numbers.schedule.confirm");
+        return confirm && confirm->isVisible() && confirm->isEnabled();
+    }));
+    confirm->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return confirm->hasFocus(); }));
+    QTest::keyClick(confirm, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* d = part<NumberReleaseScheduleDialog>(modal(), "numbers.schedule_dialog");
+        return d && d->schedule() && d->schedule()->isScheduled();
+    }));
+    settle();
+    auto* close = part<QPushButton>(modal(), "numbers.schedule.dismiss");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), close)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nowhere");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !modal(); }));
 }
 
