@@ -476,6 +476,32 @@ TEST_F(VoIPCallFlowTest, ACallTheEngineEndsDuringItsStartFailsTheStart) {
     }
 }
 
+// The user hangs up while the call is set up: the call ends, and its start
+// is not reported as one that failed.
+TEST_F(VoIPCallFlowTest, AHangUpDuringTheStartIsNotAFailedStart) {
+    service.on("POST", kCalls,
+               ScriptedResponse{.status = 200, .body = callAnswer("call-1").dump(), .stall = true});
+    std::exception_ptr surfaced;
+    bool done = false;
+    detach([](VoIPService* v, std::exception_ptr* f, bool* d) -> QCoro::Task<void> {
+        try {
+            co_await v->makeCall(QStringLiteral("ai"), {.surfaceStartupErrors = true});
+        } catch (...) {
+            *f = std::current_exception();
+        }
+        *d = true;
+    }(voip.get(), &surfaced, &done));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls) == 1; }, 5000));
+    run(voip->hangup());
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
+    EXPECT_FALSE(surfaced) << "nothing to say: the user ended it";
+    EXPECT_EQ(voip->state().status, S::disconnected);
+    EXPECT_FALSE(voip->callRouteActive());
+    EXPECT_FALSE(voip->isPlacingCall());
+    EXPECT_TRUE(waitUntil([&] { return posts("/call-1/hangup") == 1; }));
+}
+
 TEST_F(VoIPCallFlowTest, TheHandOffOpensOnlyAfterACallThatConnected) {
     run(voip->makeCall(QStringLiteral("ai"), {.postCallHandoff = FirstResultHandoff::aiAssistant}));
     run(voip->hangup());
