@@ -26,6 +26,7 @@ add_library(stand_in_account STATIC
   ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_routes_phone.cpp
   ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_routes_billing.cpp
   ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_routes_numbers.cpp
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_sign_in_page.cpp
   ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_control_server.cpp
   ${VELQUIN_STAND_IN_SAMPLES})
 set_target_properties(stand_in_account PROPERTIES AUTOMOC OFF)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace velquin::testing {
@@ -64,6 +66,7 @@ public:
         if (failOffer) {
             throw std::runtime_error("no offer");
         }
+        step("offer");
         co_return SessionDescription{QStringLiteral("offer"), QStringLiteral("v=0\r\na=mid:0\r\n")};
     }
     QCoro::Task<SessionDescription> createAnswer() override {
@@ -73,10 +76,12 @@ public:
     }
     QCoro::Task<void> setLocalDescription(SessionDescription d) override {
         local = d;
+        step("local");
         co_return;
     }
     QCoro::Task<void> setRemoteDescription(SessionDescription d) override {
         remote = d;
+        step("remote");
         co_return;
     }
     QCoro::Task<void> addIceCandidate(IceCandidate c) override {
@@ -130,8 +135,19 @@ public:
     int closeCalls = 0;
     // Set: createOffer() fails, as a pipeline that cannot be built.
     bool failOffer = false;
+    // Set: the peer reports this state from inside a negotiation step ("offer",
+    // "local" or "remote") and the step still succeeds, as a pipeline whose
+    // transport closes meanwhile.
+    std::optional<std::pair<std::string, PeerConnectionState>> endsDuring;
     bool closed = false;
     bool disposed = false;
+
+private:
+    void step(const char* name) {
+        if (endsDuring && endsDuring->first == name) {
+            emitState(endsDuring->second);
+        }
+    }
 };
 
 class FakeMediaEngine final : public MediaEngine {
@@ -159,6 +175,7 @@ public:
     QCoro::Task<std::shared_ptr<PeerConnection>> createPeerConnection(PeerConfiguration c) override {
         auto peer = std::make_shared<FakePeer>(std::move(c));
         peer->failOffer = failOffer;
+        peer->endsDuring = peersEndDuring;
         peers.push_back(peer);
         co_return peer;
     }
@@ -170,6 +187,8 @@ public:
     bool failCapture = false;
     // The peers it makes from now on cannot make an offer.
     bool failOffer = false;
+    // The peers it makes from now on end inside that step (FakePeer::endsDuring).
+    std::optional<std::pair<std::string, PeerConnectionState>> peersEndDuring;
     Json initOptions;
     std::optional<QString> selectedInput;
     std::vector<CaptureRequest> captures;

@@ -7,6 +7,7 @@
 #include "core/logging/dev_log.h"
 #include "core/router/app_router.h"
 #include "core/services/device_id_manager.h"
+#include "core/services/method_channel.h"
 
 #include <iostream>
 #include <map>
@@ -408,6 +409,98 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedStartCase{"CallCreationFails", "POST", "/api/v1/me/webrtc/calls", 500},
                       FailedStartCase{"CallCreationNotFound", "POST", "/api/v1/me/webrtc/calls", 404}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The engine ends the call while it is set up, and no step of the set-up
+// raises: the peer's transport closes inside a negotiation step that still
+// succeeds, or the service ends the call before the placement is done. The
+// start fails all the same, nothing of the call is left, and the next call
+// starts and connects.
+TEST_F(VoIPCallFlowTest, ACallTheEngineEndsDuringItsStartFailsTheStart) {
+    enum class End { peer, serviceDuringAudioRoute };
+    struct Row {
+        const char* name;
+        End end;
+        const char* step;
+        PeerConnectionState state;
+        // The call the service created is hung up there; none is created once
+        // the peer ended before the request.
+        bool hangupPosted;
+    } rows[] = {
+        {"the peer closes while the offer is made", End::peer, "offer", PeerConnectionState::closed, false},
+        {"the peer fails as the answer is applied", End::peer, "remote", PeerConnectionState::failed, true},
+        {"the transport drops as the answer is applied", End::peer, "remote",
+         PeerConnectionState::disconnected, true},
+        {"the service ends the call while its audio route is chosen", End::serviceDuringAudioRoute, "",
+         PeerConnectionState::connected, false},
+    };
+    const QString audioRoute = QStringLiteral("velquin/audio_route");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        service.clearRequests();
+        if (row.end == End::peer) {
+            engine->peersEndDuring = std::pair(std::string(row.step), row.state);
+        } else {
+            ChannelRegistry::instance().setHandler(
+                audioRoute, [this](QString method, QVariant) -> QCoro::Task<QVariant> {
+                    if (method == QLatin1String("selectPreferredAudioRouteForCallType")) {
+                        callbacks.onCallEnded(Json{{"call_session_id", "call-1"}});
+                    }
+                    co_return QVariant();
+                });
+        }
+        std::exception_ptr surfaced;
+        try {
+            run(voip->makeCall(QStringLiteral("ai"), {.surfaceStartupErrors = true}));
+        } catch (...) {
+            surfaced = std::current_exception();
+        }
+        ChannelRegistry::instance().setHandler(audioRoute, {});
+        engine->peersEndDuring.reset();
+        EXPECT_TRUE(surfaced) << "the caller hears that the call did not start";
+        ASSERT_TRUE(waitUntil([&] { return peer()->disposed && !media->isStartingCall(); }))
+            << "the peer is released";
+        EXPECT_EQ(voip->state().status, S::disconnected);
+        EXPECT_FALSE(voip->state().activeCallId);
+        EXPECT_FALSE(voip->callRouteActive());
+        EXPECT_FALSE(voip->isPlacingCall());
+        EXPECT_FALSE(media->currentCall());
+        EXPECT_TRUE(waitUntil([&] { return posts("/call-1/hangup") == (row.hangupPosted ? 1 : 0); }));
+
+        run(voip->makeCall(QStringLiteral("ai"), {.surfaceStartupErrors = true}));
+        EXPECT_EQ(voip->state().status, S::connecting);
+        EXPECT_EQ(voip->state().activeCallId, QStringLiteral("call-1"));
+        connectPeer();
+        EXPECT_EQ(voip->state().status, S::connected) << "the next call connects";
+        run(voip->hangup());
+        ASSERT_EQ(voip->state().status, S::disconnected);
+    }
+}
+
+// The user hangs up while the call is set up: the call ends, and its start
+// is not reported as one that failed.
+TEST_F(VoIPCallFlowTest, AHangUpDuringTheStartIsNotAFailedStart) {
+    service.on("POST", kCalls,
+               ScriptedResponse{.status = 200, .body = callAnswer("call-1").dump(), .stall = true});
+    std::exception_ptr surfaced;
+    bool done = false;
+    detach([](VoIPService* v, std::exception_ptr* f, bool* d) -> QCoro::Task<void> {
+        try {
+            co_await v->makeCall(QStringLiteral("ai"), {.surfaceStartupErrors = true});
+        } catch (...) {
+            *f = std::current_exception();
+        }
+        *d = true;
+    }(voip.get(), &surfaced, &done));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls) == 1; }, 5000));
+    run(voip->hangup());
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
+    EXPECT_FALSE(surfaced) << "nothing to say: the user ended it";
+    EXPECT_EQ(voip->state().status, S::disconnected);
+    EXPECT_FALSE(voip->callRouteActive());
+    EXPECT_FALSE(voip->isPlacingCall());
+    EXPECT_TRUE(waitUntil([&] { return posts("/call-1/hangup") == 1; }));
+}
 
 TEST_F(VoIPCallFlowTest, TheHandOffOpensOnlyAfterACallThatConnected) {
     run(voip->makeCall(QStringLiteral("ai"), {.postCallHandoff = FirstResultHandoff::aiAssistant}));

@@ -92,6 +92,12 @@ QCoro::Task<void> VoIPService::makeCall(QString destination, MakeCallOptions opt
         co_return;
     }
     placingCall_ = false;
+    // A set-up the user hung up ends with the engine's "ended" failure: that
+    // call was not refused, and nobody is told it could not start.
+    if (failure && hangupsBefore != hangupsAsked_) {
+        devLog(QStringLiteral("The call was hung up during its set-up"), kTag);
+        co_return;
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }

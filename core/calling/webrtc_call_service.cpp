@@ -144,7 +144,7 @@ void WebRTCCallService::requireCallSetup(quint64 generation) {
     if (currentBudget_ && budgetCutoffAt_ && budgetElapsed() >= *budgetCutoffAt_) {
         expireBudget(*currentBudget_);
     }
-    if (isDisposed_ || generation != callGeneration_ || cleanupInFlight_ ||
+    if (isDisposed_ || generation != callGeneration_ || cleanupInFlight_ || peerEndedInSetup_ == generation ||
         (currentBudget_ && currentBudget_->isStopped())) {
         throw CallStateError(kEnded);
     }
@@ -513,6 +513,11 @@ WebRTCCallService::createPeerConnection(std::vector<IceServer> servers) {
         devLog(QStringLiteral("WebRTC connection state: ") + peerConnectionStateText(state), kTag);
         if (state == PeerConnectionState::closed || state == PeerConnectionState::failed ||
             state == PeerConnectionState::disconnected) {
+            // A set-up under way fails at its next step, even one that ends
+            // before the call is ended below: it never reports a started call.
+            if (self->isStartingCall_) {
+                self->peerEndedInSetup_ = generation;
+            }
             // The call ends once this callback has returned: ending it
             // disposes the peer connection and the callbacks that run here.
             QMetaObject::invokeMethod(

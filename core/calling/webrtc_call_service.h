@@ -205,6 +205,8 @@ private:
     quint64 callGeneration_ = 0;
     bool isDisposed_ = false;
     bool isStartingCall_ = false;
+    // The set-up whose peer connection ended while it ran: its next step fails.
+    std::optional<quint64> peerEndedInSetup_;
     std::shared_ptr<PeerConnection> peerConnection_;
     std::shared_ptr<MediaStream> localStream_;
     std::vector<IceCandidate> pendingLocalCandidates_;

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,6 +25,20 @@
 #include <QVBoxLayout>
 
 namespace velquin {
+
+bool integrationAddressUsable(const QUrl& address, const QUrl& serviceBase) {
+    if (!address.isValid() || address.host().isEmpty()) {
+        return false;
+    }
+    if (address.scheme() == QLatin1String("https")) {
+        return true;
+    }
+    const QString host = address.host();
+    const bool loopback = host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    return address.scheme() == QLatin1String("http") && loopback &&
+           serviceBase.scheme() == address.scheme() && serviceBase.host() == host &&
+           serviceBase.port() == address.port();
+}
 
 bool validIntegrationState(const QString& state) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{43}$"));
@@ -179,8 +194,7 @@ QCoro::Task<bool> authorizeIntegration(QWidget* context, std::shared_ptr<ApiClie
                                        QString state) {
     const AppLocalizations l10n = localizationsOrEnglish(context);
     const QUrl address(url, QUrl::StrictMode);
-    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty() ||
-        !validIntegrationState(state)) {
+    if (!integrationAddressUsable(address, api->httpClient().baseUrl()) || !validIntegrationState(state)) {
         throw UserFacingException(l10n.mcpServerOAuthError());
     }
     QPointer<QWidget> screen(context);

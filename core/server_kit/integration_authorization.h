@@ -27,6 +27,11 @@ class IntegrationCodeHolder;
 QCoro::Task<bool> authorizeIntegration(QWidget* context, std::shared_ptr<ApiClient> api, QString url,
                                        QString state);
 
+// Whether a sign-in address may be opened: https with a host, or the
+// service's own origin when that is a plain-http one on this machine (a
+// development service serving its own sign-in page).
+bool integrationAddressUsable(const QUrl& address, const QUrl& serviceBase);
+
 // The 43-character state and the 16-character code of the flow.
 bool validIntegrationState(const QString& state);
 bool validIntegrationCode(const QString& code);

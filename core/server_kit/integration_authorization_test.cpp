@@ -79,6 +79,34 @@ TEST_F(IntegrationAuthorizationTest, BadAddressOrStateOpensNothing) {
     EXPECT_EQ(view->currentModal(), nullptr);
 }
 
+// Plain http is opened only on the service's own origin on this machine.
+TEST(IntegrationAddressTest, HttpsAnywhereOrTheLocalServicesOwnOrigin) {
+    const QUrl local(QStringLiteral("http://127.0.0.1:8787/api/v1"));
+    const QUrl hosted(QStringLiteral("https://api.velquin.example/api/v1"));
+    struct Row {
+        const char* address;
+        QUrl base;
+        bool usable;
+    } rows[] = {
+        {"https://accounts.example.com/o/auth", hosted, true},
+        {"https://accounts.example.com/o/auth", local, true},
+        {"http://127.0.0.1:8787/oauth/authorize?state=s", local, true},
+        {"http://localhost:8787/oauth/authorize", QUrl(QStringLiteral("http://localhost:8787/api/v1")), true},
+        {"http://accounts.example.com/o/auth", local, false},
+        {"http://127.0.0.1:9999/oauth/authorize", local, false},
+        {"http://127.0.0.1:8787/oauth/authorize", hosted, false},
+        {"http://192.0.2.10:8787/oauth/authorize", QUrl(QStringLiteral("http://192.0.2.10:8787/api/v1")),
+         false},
+        {"https:///nohost", hosted, false},
+        {"javascript:alert(1)", local, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.address) + " from " + row.base.toString().toStdString());
+        EXPECT_EQ(integrationAddressUsable(QUrl(QString::fromUtf8(row.address), QUrl::StrictMode), row.base),
+                  row.usable);
+    }
+}
+
 // No browser took the link: the dialog gives the address to open by hand,
 // copies it, and takes the code the browser shows there.
 TEST_F(IntegrationAuthorizationTest, WithoutABrowserTheDialogShowsTheAddressAndTakesTheCode) {
@@ -189,6 +217,22 @@ TEST_F(IntegrationAuthorizationTest, CoveredDialogIgnoresTheLinkAndTheUserCanSti
     static_cast<QPushButton*>(waiting->confirmButton())->click();
     ASSERT_TRUE(waitUntil([&] { return flow->done; }));
     EXPECT_EQ(service.requests("POST", kCompletePath).at(0).json()["code"], "QQQQQQQQQQQQQQQQ");
+}
+
+// A development service on this machine serves its own sign-in page over
+// plain http: that page opens and its return completes the sign-in.
+TEST_F(IntegrationAuthorizationTest, TheLocalServicesOwnSignInPageOpensAndCompletes) {
+    service.on("POST", kCompletePath, ScriptedResponse::json(200, nlohmann::json::object()));
+    const QString own =
+        QString::fromStdString(service.origin()) + QStringLiteral("/oauth/authorize?state=") + kState;
+    auto flow = authorize(own);
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; })) << failureText(flow).toStdString();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl(own));
+    IntegrationReturn::receive(link(QStringLiteral("ABCDEFGHIJKLMNOP")));
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+    EXPECT_TRUE(flow->value.value_or(false));
+    EXPECT_EQ(service.count("POST", kCompletePath), 1);
 }
 
 TEST_F(IntegrationAuthorizationTest, DismissingSendsNothing) {

@@ -474,22 +474,23 @@ protected:
         InboundAgentDetailTest::SetUp();
         service.on("GET", "/api/v1/me/webrtc/ice-servers",
                    ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
-        service.on(
-            "POST", "/api/v1/me/webrtc/calls",
-            ScriptedResponse::json(
-                200, {{"call_id", "call-p"},
-                      {"reservation_id", "r1"},
-                      {"reserved_credits", 10},
-                      {"max_duration_seconds", 600},
-                      {"deadline", clock.now().addSecs(900).toUTC().toString(Qt::ISODate).toStdString()},
-                      {"sdp", "v=0\r\nremote\r\n"},
-                      {"sdp_type", "answer"}}));
+        service.on("POST", "/api/v1/me/webrtc/calls", callCreated());
         service.onUnmatched(
             [](const fake::RecordedRequest&) { return ScriptedResponse::json(200, Json::object()); });
     }
     void TearDown() override {
         testing::run(voipServiceProvider.notifier(*container)->hangup());
         InboundAgentDetailTest::TearDown();
+    }
+    ScriptedResponse callCreated() {
+        return ScriptedResponse::json(
+            200, {{"call_id", "call-p"},
+                  {"reservation_id", "r1"},
+                  {"reserved_credits", 10},
+                  {"max_duration_seconds", 600},
+                  {"deadline", clock.now().addSecs(900).toUTC().toString(Qt::ISODate).toStdString()},
+                  {"sdp", "v=0\r\nremote\r\n"},
+                  {"sdp_type", "answer"}});
     }
     std::shared_ptr<testing::FakeMediaEngine> engine = std::make_shared<testing::FakeMediaEngine>();
 };
@@ -543,7 +544,9 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
         serviceError,
         noMicrophone,
         noIceServers,
-        noOffer
+        noOffer,
+        // The connection closes as the answer is applied; no step raises.
+        connectionEnds
     };
     struct Case {
         const char* name;
@@ -578,6 +581,11 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
         {"no ICE servers in the first run", true, Start::noIceServers, {failed}, notStarted},
         {"no ICE servers from the preview card", false, Start::noIceServers, {}, notStarted, true},
         {"no offer outside it", false, Start::noOffer, {}, notStarted},
+        {"the connection closes during the start in the first run",
+         true,
+         Start::connectionEnds,
+         {failed},
+         notStarted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -590,6 +598,8 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
                        ScriptedResponse::json(402, {{"code", "insufficient_credits"}}));
         } else if (c.start == Start::serviceError) {
             service.on("POST", "/api/v1/me/webrtc/calls", ScriptedResponse::json(500, {{"error", "x"}}));
+        } else {
+            service.on("POST", "/api/v1/me/webrtc/calls", callCreated());
         }
         service.on("GET", "/api/v1/me/webrtc/ice-servers",
                    c.start == Start::noIceServers
@@ -597,6 +607,10 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
                        : ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
         engine->failCapture = c.start == Start::noMicrophone;
         engine->failOffer = c.start == Start::noOffer;
+        engine->peersEndDuring =
+            c.start == Start::connectionEnds
+                ? std::optional(std::pair(std::string("remote"), PeerConnectionState::failed))
+                : std::nullopt;
         std::vector<QString> events;
         QStringList failures;
         setLocalDevLogWriter([&](const LocalLogEntry& e) {

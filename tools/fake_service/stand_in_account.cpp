@@ -232,6 +232,7 @@ void StandInAccount::Impl::install() {
     installPhone();
     installNumbersAndPlans();
     installCalls();
+    installSignInPage();
 }
 
 StandInAccount::StandInAccount(FakeService& service) : StandInAccount(service, Options{}) {}

@@ -116,6 +116,10 @@ struct StandInAccount::Impl {
     void installNumbers();
     void installSettings();
     void installCalls();
+    // The tool servers' browser sign-in page at the stand-in's own address.
+    void installSignInPage();
+    // That page's address for one issued state.
+    std::string signInAddress(const std::string& state) const;
     std::string ring(const std::string& from, const std::string& name);
     // Replies to the texts sent since the last tick.
     void deliverReplies();

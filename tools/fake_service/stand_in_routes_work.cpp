@@ -630,14 +630,13 @@ void StandInAccount::Impl::installBuild() {
     // Tool servers: the catalogue and connecting; the list and the tools the
     // integrations stand-in serves.
     route("GET", "/me/mcp-catalog", [](const RecordedRequest&, Json& db) { return ok(db["tool_catalog"]); });
-    // A browser sign-in's state, owned by the server it signs in.
+    // A browser sign-in's state, owned by the server it signs in; the
+    // stand-in serves the sign-in page itself.
     const auto signInFor = [this](const std::string& serverId) {
         std::string state = randomToken("mcp") + randomToken("s") + randomToken("s");
         state.resize(43);
         integrations->stateOwners[state] = "mcp:" + serverId;
-        return Json{{"authorize_url",
-                     "https://accounts.example.com/oauth/authorize?client_id=velquin&state=" + state},
-                    {"state", state}};
+        return Json{{"authorize_url", signInAddress(state)}, {"state", state}};
     };
     route("POST", "/me/mcp-catalog/:id/connect", [this, signInFor](const RecordedRequest& r, Json& db) {
         const std::string catalogId = segment(r, 3);

@@ -32,6 +32,9 @@ public:
     // The provider a browser sign-in's state belongs to, or "mcp:<server id>"
     // for a tool server's own sign-in.
     std::map<std::string, std::string> stateOwners;
+    // Codes given out by the stand-in's own sign-in page, by state: the
+    // completion takes them as well as acceptedCode.
+    std::map<std::string, std::string> issuedCodes;
     // The tool servers' keys by server id, never answered back.
     std::map<std::string, std::string> serverTokens;
     // Seconds since 1970 for the times it writes; the real clock unless set.
@@ -119,11 +122,16 @@ public:
             const json body = r.json();
             std::scoped_lock lock(mutex, settings_.mutex);
             const std::string state = body.value("state", std::string());
-            if (body.value("code", std::string()) != acceptedCode || !stateOwners.count(state)) {
+            const std::string code = body.value("code", std::string());
+            const auto issued = issuedCodes.find(state);
+            const bool known =
+                code == acceptedCode || (issued != issuedCodes.end() && issued->second == code);
+            if (!known || !stateOwners.count(state)) {
                 return ScriptedResponse::json(400, {{"error", "That code didn’t work"}});
             }
             const std::string owner = stateOwners[state];
             stateOwners.erase(state);
+            issuedCodes.erase(state);
             if (owner.rfind("mcp:", 0) == 0) {
                 // A tool server signed in: it holds a grant and its tools show.
                 for (json& server : mcpServers) {

@@ -1,0 +1,160 @@
+// The tool servers' browser sign-in, walked as a person with the run command
+// walks it: the client opens the address the account gives, the page there
+// is answered by HTTP, and the client's own return link, completion and
+// readers see the outcome.
+#include "tools/fake_service/stand_in_contract_fixture.h"
+
+#include "core/api/http_client.h"
+#include "core/desktop/integration_return.h"
+#include "core/server_kit/integration_authorization.h"
+#include "features/connected_tools/connected_tools.h"
+#include "features/inbound_agents/mcp_catalog.h"
+#include "features/inbound_agents/mcp_server.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace velquin {
+namespace {
+
+using testing::run;
+using testing::StandInContractTest;
+
+class StandInSignInPageTest : public StandInContractTest {
+protected:
+    // The page of an address the account gave, as the browser asks for it.
+    httplib::Result open(const QString& address) {
+        const QUrl url(address);
+        httplib::Client browser("127.0.0.1", service.port());
+        return browser.Get(url.path(QUrl::FullyEncoded).toStdString() + "?" +
+                           url.query(QUrl::FullyEncoded).toStdString());
+    }
+    // A button of the page pressed: its form sent as the browser sends it.
+    httplib::Result press(const QString& state, const std::string& decision) {
+        httplib::Client browser("127.0.0.1", service.port());
+        return browser.Post("/oauth/authorize", "state=" + state.toStdString() + "&decision=" + decision,
+                            "application/x-www-form-urlencoded");
+    }
+    MCPServer server(const QString& id) { return MCPServer::fromJson(run(api()->getMCPServer(id))); }
+    QString toolStatus(const QString& id) {
+        const ConnectedToolsCatalog tools = ConnectedToolsCatalog::fromJson(run(api()->getMcpTools()));
+        const ConnectedToolsAccount* account = tools.account(id);
+        return account ? account->status : QStringLiteral("<none>");
+    }
+};
+
+TEST_F(StandInSignInPageTest, AToolServerConnectedAndSignedInOnTheAccountsOwnPage) {
+    const McpCatalogConnectResult calendar =
+        McpCatalogConnectResult::fromJson(run(api()->connectMcpCatalog(QStringLiteral("calendar"))));
+    ASSERT_TRUE(calendar.requiresOauth);
+    // The client opens it: the account's own address, which it already talks to.
+    EXPECT_TRUE(integrationAddressUsable(QUrl(calendar.authorizeUrl, QUrl::StrictMode),
+                                         api()->httpClient().baseUrl()))
+        << calendar.authorizeUrl.toStdString();
+    EXPECT_TRUE(calendar.authorizeUrl.startsWith(QString::fromStdString(service.origin())));
+
+    const httplib::Result shown = open(calendar.authorizeUrl);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, 200);
+    EXPECT_EQ(shown->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(shown->get_header_value("Content-Security-Policy").find("default-src 'none'"),
+              std::string::npos);
+    EXPECT_NE(shown->body.find("Sign in to Calendar"), std::string::npos) << shown->body;
+    EXPECT_NE(shown->body.find(">Allow</button>"), std::string::npos);
+    EXPECT_NE(shown->body.find(">Deny</button>"), std::string::npos);
+
+    const httplib::Result allowed = press(calendar.state, "allow");
+    ASSERT_TRUE(allowed);
+    ASSERT_EQ(allowed->status, 200);
+    // The page's return link reaches the flow waiting under the state, with the code it also shows.
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(allowed->body, found, std::regex("href=\"(velquin://[^\"]+)\"")))
+        << allowed->body;
+    const QString link = QString::fromStdString(std::regex_replace(found[1].str(), std::regex("&amp;"), "&"));
+    const std::shared_ptr<IntegrationCodeHolder> waiting = IntegrationReturn::begin(calendar.state);
+    EXPECT_TRUE(IntegrationReturn::receive(link)) << link.toStdString();
+    ASSERT_TRUE(waiting->value().has_value()) << link.toStdString();
+    IntegrationReturn::end(calendar.state);
+    const QString code = *waiting->value();
+    EXPECT_TRUE(validIntegrationCode(code));
+    EXPECT_NE(allowed->body.find("<code>" + code.toStdString() + "</code>"), std::string::npos);
+    EXPECT_FALSE(server(calendar.serverId).oauthConnected()) << "signed in once the client completes";
+
+    run(api()->completeIntegrationOAuth(calendar.state, code));
+    EXPECT_TRUE(server(calendar.serverId).oauthConnected());
+    EXPECT_EQ(toolStatus(calendar.serverId), QStringLiteral("connected"));
+    // The state is spent: its page and its buttons answer no more.
+    EXPECT_EQ(open(calendar.authorizeUrl)->status, 400);
+    EXPECT_EQ(press(calendar.state, "allow")->status, 400);
+}
+
+TEST_F(StandInSignInPageTest, DenyLeavesTheServerNeedingSignIn) {
+    // The sample's Deals server waits for its sign-in.
+    const Json start = run(api()->startMCPServerOAuth(QStringLiteral("srv-deals")));
+    const QString state = QString::fromStdString(start.value("state", ""));
+    const QString address = QString::fromStdString(start.value("authorize_url", ""));
+    const httplib::Result shown = open(address);
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->body.find("Sign in to Deals"), std::string::npos) << shown->body;
+
+    const httplib::Result denied = press(state, "deny");
+    ASSERT_TRUE(denied);
+    EXPECT_EQ(denied->status, 200);
+    EXPECT_NE(denied->body.find("Sign-in refused"), std::string::npos);
+    EXPECT_EQ(denied->body.find("velquin://"), std::string::npos) << "no code to return";
+    EXPECT_THROW(run(api()->completeIntegrationOAuth(state, QStringLiteral("ABCDEFGHJKLMNPQR"))),
+                 http::HttpFailure)
+        << "a refused state completes nothing";
+    EXPECT_FALSE(server(QStringLiteral("srv-deals")).oauthConnected());
+    EXPECT_EQ(toolStatus(QStringLiteral("srv-deals")), QStringLiteral("reconnect"));
+    EXPECT_EQ(press(state, "allow")->status, 400) << "nor can it be allowed afterwards";
+}
+
+// States the account never gave, a decision of another kind, and names and
+// queries with markup: refused or written as text, never as markup.
+TEST_F(StandInSignInPageTest, UnknownStatesAreRefusedAndNothingIsWrittenAsMarkup) {
+    const Json start = run(api()->startMCPServerOAuth(QStringLiteral("srv-deals")));
+    const QString state = QString::fromStdString(start.value("state", ""));
+    httplib::Client browser("127.0.0.1", service.port());
+    struct Row {
+        const char* name;
+        std::string path;
+    } rows[] = {
+        {"no state", "/oauth/authorize"},
+        {"a state never given", "/oauth/authorize?state=mcp-0000000000000000s-0000000000000000s-00000"},
+        {"markup for a state", "/oauth/authorize?state=%3Cscript%3Ealert(1)%3C%2Fscript%3E"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const httplib::Result answer = browser.Get(row.path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+        EXPECT_EQ(answer->body.find("<script"), std::string::npos);
+        EXPECT_EQ(answer->body.find("<form"), std::string::npos);
+    }
+    EXPECT_EQ(press(state, "maybe")->status, 400);
+    EXPECT_EQ(press(QStringLiteral("<b>x</b>"), "allow")->status, 400);
+    EXPECT_EQ(open(QString::fromStdString(start.value("authorize_url", "")))->status, 200)
+        << "the real state still works";
+
+    // A server added with markup in its name shows that name as text.
+    const MCPServer added = MCPServer::fromJson(run(api()->createMCPServer(Json{
+        {"Name", "<img src=x onerror=alert(1)> Stock & \"Co\""},
+        {"URL", "https://tools.example.com/mcp"},
+        {"AuthMode", "oauth_bearer"},
+        {"Enabled", true},
+        {"OAuth", {{"authorization_url", "https://id.example.com/authorize"}, {"client_id", "velquin"}}}})));
+    const Json own = run(api()->startMCPServerOAuth(added.serverId));
+    const httplib::Result shown = open(QString::fromStdString(own.value("authorize_url", "")));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->body.find("<img"), std::string::npos);
+    EXPECT_NE(shown->body.find("&lt;img src=x onerror=alert(1)&gt; Stock &amp; &quot;Co&quot;"),
+              std::string::npos)
+        << shown->body;
+}
+
+} // namespace
+} // namespace velquin
