@@ -10,8 +10,6 @@ namespace {
 constexpr const char* kJobEditEntry =
     "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
     "and the page's rebuilds under the keyboard lose it on the way";
-constexpr const char* kUsageList = "the profile overview's usage history: the text runs it reports for a row "
-                                   "are not where the row paints them";
 constexpr const char* kDeviceRemoveFailed =
     "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
     "\"Sign out instead\", not back to the row's Remove";
@@ -23,7 +21,6 @@ constexpr const char* kConversationTitlesAt1024 =
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
-        {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
         {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
          kDeviceRemoveFailed},
