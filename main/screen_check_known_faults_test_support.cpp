@@ -10,16 +10,12 @@ namespace {
 constexpr const char* kJobEditEntry =
     "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
     "and the page's rebuilds under the keyboard lose it on the way";
-constexpr const char* kUsageList = "the profile overview's usage history: the text runs it reports for a row "
-                                   "are not where the row paints them";
 constexpr const char* kDeviceRemoveFailed =
     "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
     "\"Sign out instead\", not back to the row's Remove";
 constexpr const char* kConversationTitlesAt1024 =
     "conversation rows beside the open pane in German at 1024 px cut their one-line title and the "
     "summary's second line inside a word (\"Planning the open d…\")";
-constexpr const char* kTitleAfterReturn =
-    "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
 constexpr const char* kSecondCallLabel =
     "the second call's \"End and accept\" in Arabic fills its third of the banner to 6 px of its sides, less "
@@ -29,11 +25,9 @@ constexpr const char* kSecondCallLabel =
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
-        {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
         {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
         {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
          kDeviceRemoveFailed},
-        {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationTitlesAt1024},
         {"/call", "cut", "QPushButton", kSecondCallLabel},

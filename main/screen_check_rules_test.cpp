@@ -614,6 +614,38 @@ TEST_F(ScreenRulesTest, ALabelsTextStandsOnTheSideItsAlignmentMeansInTheLayout) 
     EXPECT_LT(inkLeft(trailing), 100) << "a trailing one ends on the left";
 }
 
+// A paragraph its sheet cuts below its first line: the last row it shows is
+// the sheet's own outline, whose straight edge starts where the rounded
+// corner ends, past the paragraph's start. That edge is no line of the text.
+TEST_F(ScreenRulesTest, AParagraphItsSheetCutsIsNotPlacedByTheSheetsEdge) {
+    class OutlinedSheet final : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), Qt::white);
+            p.fillRect(QRect(48, height() - 1, width() - 48, 1), QColor(0x55, 0x55, 0x55));
+        }
+    };
+    const AppTextStyle style = AppTheme::lightTheme().text.bodyMedium;
+    const int line = textLineHeight(style, 1.0);
+    auto* sheet = new OutlinedSheet(&window);
+    sheet->setGeometry(0, 20, 400, 8 + line);
+    // No descenders on its first line: the rows above the outline stay blank.
+    auto* paragraph = new ElidedLabel(
+        QStringLiteral("nice short words here and there and more of them over the next line and a last one"),
+        style, &AppColors::textPrimary, sheet);
+    paragraph->setMaxLines(0);
+    paragraph->setGeometry(24, 8, 300, paragraph->heightForWidth(300));
+    ASSERT_GE(paragraph->height(), 2 * line);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage image = window.grab().toImage();
+    const QStringList found = rulesOf(placementRules(image, shownTexts(&window, &window)));
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
 TEST(ScreenCatalogueTest, EnglishLeftInAnotherLanguageIsFoundButTheAccountsOwnTextsAreNot) {
     CatalogueTexts german(QString::fromStdString(checkoutDir()), QStringLiteral("de"));
     EXPECT_TRUE(german.leftInEnglish(QStringLiteral("Retry")));

@@ -5,6 +5,7 @@
 
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/readable_ink.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/content_rebuild.h"
 #include "core/widgets/flow_layout.h"
@@ -18,6 +19,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -67,6 +69,26 @@ protected:
 private:
     std::function<CapsuleColors()> colors_;
 };
+
+// The colours already painted at points (the painter's coordinates) of its
+// device, where that is a raster picture (the window's backing store, a
+// grab); nothing elsewhere.
+std::vector<QColor> paintedAt(QPainter& p, const std::vector<QPointF>& points) {
+    const QPaintEngine* engine = p.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) {
+        return {};
+    }
+    const auto* image = static_cast<const QImage*>(device);
+    std::vector<QColor> out;
+    for (const QPointF& point : points) {
+        const QPoint pixel = p.deviceTransform().map(point).toPoint();
+        if (image->valid(pixel)) {
+            out.push_back(image->pixelColor(pixel));
+        }
+    }
+    return out;
+}
 
 QAccessibleInterface* badgeFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("velquin::AppStatusBadge") && object && object->isWidgetType()) {
@@ -312,20 +334,46 @@ QFont AppStatusBadge::font() const {
     return scaledFont(style, media_->media().textScale);
 }
 
+int AppStatusBadge::mark() const {
+    return params_.icon ? DesignTokens::kIconTiny : kBadgeDot;
+}
+
+QColor AppStatusBadge::readableInk(QPainter& p, const CapsuleColors& c, const QRect& textBox) const {
+    // What the words stand on as painted: the fill over whatever lies behind
+    // the badge (a page, a card, a selected row), read across the text's box.
+    std::vector<QPointF> points;
+    for (int i = 1; i <= 3; ++i) {
+        points.emplace_back(textBox.left() + textBox.width() * i / 4.0, textBox.center().y() + 0.5);
+    }
+    const AppColors& roles = AppColors::of(this);
+    std::vector<QColor> grounds;
+    for (const QColor& painted : paintedAt(p, points)) {
+        // A ground not opaque (a grab of the badge alone) lies on the page.
+        grounds.push_back(compositeOver(painted, roles.background));
+    }
+    if (grounds.empty()) {
+        // Drawn where its pixels cannot be read: readable on a page and on a card.
+        grounds = {compositeOver(c.fill, roles.background), compositeOver(c.fill, roles.surface)};
+    }
+    QColor ink = c.foreground;
+    for (const QColor& ground : grounds) {
+        ink = readableInkOn(ink, ground, roles.textPrimary);
+    }
+    return ink;
+}
+
 QSize AppStatusBadge::sizeHint() const {
     const QFontMetricsF fm(font());
-    const int mark = params_.icon ? DesignTokens::kIconTiny : kBadgeDot;
     const int text = static_cast<int>(std::ceil(fm.horizontalAdvance(params_.label)));
-    const int line = static_cast<int>(std::ceil(std::max<qreal>(fm.height(), mark)));
-    return {2 * DesignTokens::kSpace8 + mark + DesignTokens::kSpace6 + text,
+    const int line = static_cast<int>(std::ceil(std::max<qreal>(fm.height(), mark())));
+    return {2 * DesignTokens::kSpace8 + mark() + DesignTokens::kSpace6 + text,
             2 * DesignTokens::kSpace3 + line};
 }
 
 QSize AppStatusBadge::minimumSizeHint() const {
     const QSize hint = sizeHint();
-    const int mark = params_.icon ? DesignTokens::kIconTiny : kBadgeDot;
     return {std::min(hint.width(),
-                     2 * DesignTokens::kSpace8 + mark + DesignTokens::kSpace6 + DesignTokens::kSpace12),
+                     2 * DesignTokens::kSpace8 + mark() + DesignTokens::kSpace6 + DesignTokens::kSpace12),
             hint.height()};
 }
 
@@ -339,10 +387,14 @@ void AppStatusBadge::paintEvent(QPaintEvent*) {
     p.setBrush(c.fill);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
 
+    const int textStart = DesignTokens::kSpace8 + mark() + DesignTokens::kSpace6;
+    const int textWidth = std::max(0, width() - textStart - DesignTokens::kSpace8);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int mark = params_.icon ? DesignTokens::kIconTiny : kBadgeDot;
+    const QRect textBox(rtl ? DesignTokens::kSpace8 : textStart, 0, textWidth, height());
+    const QColor ink = readableInk(p, c, textBox);
+
     const qreal markStart = DesignTokens::kSpace8;
-    QRectF markBox(rtl ? width() - markStart - mark : markStart, (height() - mark) / 2.0, mark, mark);
+    QRectF markBox(rtl ? width() - markStart - mark() : markStart, (height() - mark()) / 2.0, mark(), mark());
     if (params_.icon) {
         paintGlyph(&p, markBox, *params_.icon, c.foreground);
     } else {
@@ -350,12 +402,9 @@ void AppStatusBadge::paintEvent(QPaintEvent*) {
         p.setBrush(c.dot);
         p.drawEllipse(markBox);
     }
-    const int textStart = DesignTokens::kSpace8 + mark + DesignTokens::kSpace6;
-    const int textWidth = std::max(0, width() - textStart - DesignTokens::kSpace8);
-    const QRect textBox(rtl ? DesignTokens::kSpace8 : textStart, 0, textWidth, height());
     const QFont f = font();
     p.setFont(f);
-    p.setPen(c.foreground);
+    p.setPen(ink);
     const Qt::LayoutDirection labelDirection = textDirectionIn(params_.label, layoutDirection());
     const QString shown = needsDirectionalRuns(params_.label, labelDirection)
                               ? elideKeepingValues(params_.label, QFontMetricsF(f), textWidth, labelDirection)

@@ -101,6 +101,11 @@ protected:
 
 private:
     QFont font() const;
+    // The width of the dot or icon before the label.
+    int mark() const;
+    // The status's words, moved toward the strongest ink only as far as they
+    // read on what p has painted under textBox.
+    QColor readableInk(QPainter& p, const CapsuleColors& c, const QRect& textBox) const;
 
     AppStatusBadgeParams params_;
     MediaWatch* media_;

@@ -1,11 +1,16 @@
 #include "core/widgets/app_chip.h"
 
+#include "core/widgets/app_card.h"
 #include "core/widgets/kit_test_support.h"
 
+#include <QHash>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace velquin;
 using namespace velquin::kit_testing;
@@ -224,5 +229,76 @@ TEST(AppStatusBadgeTest, DrawsItsDotAndReadsItsLabel) {
         const QImage image = kit.shot(badge);
         // The dot's centre: 8 in, 3 across.
         EXPECT_LE(colorDistance(image.pixelColor(11, badge->height() / 2), kit.colors().success), 8);
+    }
+}
+
+namespace {
+// The strongest contrast of a pixel in box against the box's commonest colour.
+double strongestContrast(const QImage& image, const QRect& box) {
+    QHash<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    double strongest = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        strongest = std::max(strongest, contrastRatio(QColor::fromRgb(it.key()), QColor::fromRgb(ground)));
+    return strongest;
+}
+} // namespace
+
+// The badge as the screens build it: parentless, then placed on the page or
+// on a card. Its words read at 4.5:1 on what is painted under them (its own
+// fill over the ground), in every tone and both themes, in a grab and on
+// the screen.
+TEST(AppStatusBadgeTest, ItsWordsReadOnWhatItIsPaintedOver) {
+    const struct {
+        const char* name;
+        ThemedColor color;
+        bool neutral;
+    } tones[] = {
+        {"tint", [](const AppColors& c) { return c.tint; }, false},
+        {"success", [](const AppColors& c) { return c.success; }, false},
+        {"warning", [](const AppColors& c) { return c.warning; }, false},
+        {"error", [](const AppColors& c) { return c.error; }, false},
+        {"neutral", {}, true},
+    };
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        for (const bool onCard : {false, true}) {
+            for (const auto& tone : tones) {
+                const std::string where = std::string(b == Brightness::light ? "light " : "dark ") +
+                                          (onCard ? "card " : "page ") + tone.name;
+                KitWindow kit(b);
+                auto* badge = new AppStatusBadge(
+                    {.label = QStringLiteral("Scheduled"), .color = tone.color, .neutral = tone.neutral});
+                auto* column = new QVBoxLayout(&kit.window);
+                if (onCard) {
+                    column->addWidget(new AppCard(badge));
+                } else {
+                    column->addWidget(badge, 0, Qt::AlignLeading);
+                }
+                column->addStretch(1);
+                // Shown for real: the window's own pixels are read too.
+                kit.window.setAttribute(Qt::WA_DontShowOnScreen, false);
+                kit.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&kit.window));
+                QApplication::processEvents();
+                const QPoint at = badge->mapTo(&kit.window, QPoint(0, 0));
+                const QImage shown =
+                    kit.window.screen()
+                        ->grabWindow(kit.window.winId(), at.x(), at.y(), badge->width(), badge->height())
+                        .toImage();
+                const QImage grabbed = kit.shot(badge);
+                // The label's box: past the 6-pixel dot and its gap, short of the end padding.
+                const int start = DesignTokens::kSpace8 + 6 + DesignTokens::kSpace6;
+                const QRect text(start, 2, badge->width() - start - DesignTokens::kSpace8,
+                                 badge->height() - 4);
+                EXPECT_GE(strongestContrast(grabbed, text), 4.5) << where << " (grab)";
+                EXPECT_GE(strongestContrast(shown, text), 4.5) << where << " (screen)";
+            }
+        }
     }
 }

@@ -1383,8 +1383,13 @@ std::vector<Finding> placementRules(const QImage& source, const std::vector<Show
                                    (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
         if (side != Qt::AlignLeft && side != Qt::AlignRight)
             continue;
-        const QRect box =
-            QRect(w->mapTo(w->window(), w->contentsRect().topLeft()), w->contentsRect().size()) & t.rect;
+        const QRect whole(w->mapTo(w->window(), w->contentsRect().topLeft()), w->contentsRect().size());
+        const QRect box = whole & t.rect;
+        // A text its containers cut shows no last line of its own, and along
+        // the cut their own edge shows through it (a sheet's outline): it is
+        // placed in the looks that show it whole.
+        if (box != whole)
+            continue;
         const auto ink = lastLineInk(image, box);
         if (!ink || box.width() - (ink->second - ink->first + 1) < kRoom || noticeOver(w->window(), box, w))
             continue;
