@@ -7,9 +7,6 @@ namespace velquin::testing {
 namespace {
 
 // Seen by the stronger check, not mended yet.
-constexpr const char* kJobEditEntry =
-    "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
-    "and the page's rebuilds under the keyboard lose it on the way";
 constexpr const char* kUsageList = "the profile overview's usage history: the text runs it reports for a row "
                                    "are not where the row paints them";
 constexpr const char* kDeviceRemoveFailed =
@@ -26,7 +23,6 @@ constexpr const char* kTitleAfterReturn =
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
-        {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
         {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
          kDeviceRemoveFailed},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
