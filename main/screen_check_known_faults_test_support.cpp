@@ -9,9 +9,6 @@ namespace {
 // Seen by the stronger check, not mended yet.
 constexpr const char* kUsageList = "the profile overview's usage history: the text runs it reports for a row "
                                    "are not where the row paints them";
-constexpr const char* kDeviceRemoveFailed =
-    "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
-    "\"Sign out instead\", not back to the row's Remove";
 constexpr const char* kConversationTitlesAt1024 =
     "conversation rows beside the open pane in German at 1024 px cut their one-line title and the "
     "summary's second line inside a word (\"Planning the open d…\")";
@@ -23,8 +20,6 @@ constexpr const char* kTitleAfterReturn =
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/profile", "ink", "QListView in velquin::PaginatedListView row text", kUsageList},
-        {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
-         kDeviceRemoveFailed},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationTitlesAt1024},
