@@ -2,7 +2,9 @@
 // that control (the one the page rebuilt in its place), never on the rail,
 // where the next Enter leaves the page.
 #include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/desktop_title_bar_binding.h"
 #include "core/router/router_view.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "features/devices/device_list_tile.h"
 #include "main/app_root.h"
@@ -12,8 +14,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -130,12 +134,17 @@ TEST_F(FailedRequestKeyboardTest, AChipKeepsTheKeyboardOnItsControlWhenItsChange
     EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget() == surface()) << focusName();
 }
 
-// A device's removal that the service refuses, confirmed by the keyboard:
-// the row shows a spinner in its Remove's place while the request runs and
-// is rebuilt once it fails; the keyboard comes back to the Remove of the
-// row standing where the pressed one stood, not left on "Sign out instead"
-// below the list.
+// A device's removal that the service refuses, as a user tries it in the
+// window with its title bar: the confirmation opened and left by Escape, by
+// its Cancel, then confirmed again and again by the keyboard, each refusal
+// telling its notice over the list. The row shows a spinner in its Remove's
+// place while the request runs and is rebuilt once it fails; each time the
+// keyboard comes back to the Remove of the row standing where the pressed
+// one stood, not left on "Sign out instead" below the list.
 TEST_F(FailedRequestKeyboardTest, ARefusedDeviceRemovalKeepsTheKeyboardOnTheRowsRemove) {
+    auto* slot = new QVBoxLayout(root->titleBarSlot());
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->addWidget(createDesktopTitleBar(*container, router, root->routerView()));
     router.go(QStringLiteral("/build"));
     router.push(QStringLiteral("/device-management"));
     const auto removeButtons = [&] {
@@ -148,26 +157,63 @@ TEST_F(FailedRequestKeyboardTest, ARefusedDeviceRemovalKeepsTheKeyboardOnTheRows
     };
     ASSERT_TRUE(waitUntil([&] { return !removeButtons().isEmpty(); }, 20000));
     waitUntil([] { return false; }, 300);
-    QWidget* remove = removeButtons().front();
-    const QPoint stood = remove->mapTo(root, remove->rect().center());
-    remove->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == remove; }));
+    const QPoint stood = removeButtons().front()->mapTo(root, removeButtons().front()->rect().center());
+    const auto onTheRowsRemove = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && removeButtons().contains(f) && f->rect().contains(f->mapFrom(root, stood));
+    };
     testing::failChanges(account->control());
-    QTest::keyClick(remove, Qt::Key_Space);
-    QAbstractButton* confirm = nullptr;
-    ASSERT_TRUE(
-        waitUntil([&] { return (confirm = shownButton(QStringLiteral("appDialogConfirm"))) != nullptr; }));
-    const size_t before = changes();
-    confirm->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(confirm, Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            QWidget* f = QApplication::focusWidget();
-            return f && removeButtons().contains(f) && f->rect().contains(f->mapFrom(root, stood));
-        },
-        3000))
-        << focusName();
+    // The Remove standing there now, pressed by the keyboard: its dialog.
+    const auto ask = [&]() -> QWidget* {
+        QWidget* remove = nullptr;
+        for (QWidget* b : removeButtons()) {
+            if (b->rect().contains(b->mapFrom(root, stood)))
+                remove = b;
+        }
+        if (!remove)
+            return nullptr;
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Space);
+        QWidget* dialog = nullptr;
+        waitUntil([&] { return (dialog = modal()) != nullptr; });
+        return dialog;
+    };
+    const struct {
+        const char* what;
+        const char* button; // null: Escape
+        bool confirms;
+        int times;
+    } ways[] = {
+        {"left by Escape", nullptr, false, 1},
+        {"left by its Cancel", "appDialogCancel", false, 1},
+        {"confirmed, refused", "appDialogConfirm", true, 3},
+    };
+    for (const auto& way : ways) {
+        for (int time = 0; time < way.times; ++time) {
+            SCOPED_TRACE(std::string(way.what) + " #" + std::to_string(time + 1));
+            QPointer<QWidget> dialog = ask();
+            ASSERT_NE(dialog, nullptr) << focusName();
+            waitUntil([] { return false; }, 150);
+            const size_t before = changes();
+            if (way.button) {
+                QAbstractButton* b = shownButton(QString::fromLatin1(way.button));
+                ASSERT_NE(b, nullptr);
+                b->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(b, Qt::Key_Space);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+            ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+            if (way.confirms) {
+                ASSERT_TRUE(
+                    waitUntil([&] { return changes() > before && !removeButtons().isEmpty(); }, 5000));
+            }
+            // Measured as a user sees it a moment later, not once it has wandered back.
+            waitUntil([] { return false; }, 400);
+            EXPECT_TRUE(onTheRowsRemove()) << focusName();
+            EXPECT_TRUE(waitUntil(onTheRowsRemove, 3000)) << focusName();
+        }
+    }
 }
 
 } // namespace

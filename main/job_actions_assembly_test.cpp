@@ -242,8 +242,8 @@ protected:
     }
 
     // Opens the header's overflow menu with its button, then walks down to
-    // the entry with the keyboard and takes it with Return.
-    bool choose(jobs::JobDetailScreen* page, const QString& label) {
+    // the entry with the keyboard and takes it with Return (or a click).
+    bool choose(jobs::JobDetailScreen* page, const QString& label, bool byClick = false) {
         InteractiveSurface* more = nullptr;
         waitUntil([&] {
             more = nullptr;
@@ -266,7 +266,10 @@ protected:
             if (!at)
                 return false;
             if (at->accessibleName() == label) {
-                QTest::keyClick(at, Qt::Key_Return);
+                if (byClick)
+                    tap(at);
+                else
+                    QTest::keyClick(at, Qt::Key_Return);
                 return true;
             }
             QTest::keyClick(at, Qt::Key_Down);
@@ -285,6 +288,20 @@ protected:
                 return b;
         }
         return nullptr;
+    }
+
+    static QWidget* shownMore(QWidget* page) {
+        for (QWidget* w : page->findChildren<QWidget*>(QStringLiteral("header.more"))) {
+            if (w->isVisible())
+                return w;
+        }
+        return nullptr;
+    }
+    static std::string focusName() {
+        QWidget* f = QApplication::focusWidget();
+        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName())
+                       .toStdString()
+                 : std::string("nothing");
     }
 
     std::shared_ptr<RunningJobService> running = std::make_shared<RunningJobService>();
@@ -353,6 +370,48 @@ TEST_F(JobActionsAssemblyTest, AUserEditsTheObjectiveAndOnlyTheMissionIsSent) {
     }));
     EXPECT_EQ(page->editForm(), nullptr);
     EXPECT_EQ(page->saveButton(), nullptr);
+}
+
+// Edit, chosen from More by Enter or by a click, turns the page into its
+// form: the keyboard starts on the form's first field and stays there
+// through the page's rebuilds; leaving the form by Escape or by its Cancel
+// gives it back to More.
+TEST_F(JobActionsAssemblyTest, TheEditFormStartsOnItsFirstFieldAndLeavingItGivesMoreTheKeyboard) {
+    jobs::JobDetailScreen* page = openRunningJob();
+    ASSERT_NE(page, nullptr) << router.currentLocation().toStdString();
+    const struct {
+        const char* what;
+        bool chosenByClick;
+        bool leftByEscape;
+    } cases[] = {
+        {"chosen by Enter, left by Escape", false, true},
+        {"chosen by a click, left by its Cancel", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(choose(page, english().jobsJobDetailEditJob(), c.chosenByClick));
+        // The offscreen platform gives no window back once a menu closed; a desktop does.
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+        ASSERT_TRUE(waitUntil([&] { return page->editing() && page->editForm(); }));
+        QPointer<QWidget> first = page->editForm()->objectiveField()->editor();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }, 3000)) << focusName();
+        waitUntil([] { return false; }, 500);
+        EXPECT_EQ(QApplication::focusWidget(), first.data()) << focusName();
+
+        if (c.leftByEscape) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QWidget* cancel = page->findChild<QWidget*>(QStringLiteral("jobs.edit.cancel"));
+            ASSERT_NE(cancel, nullptr);
+            tap(cancel);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !page->editing() && shownMore(page); }));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == shownMore(page); }, 3000))
+            << focusName();
+        waitUntil([] { return false; }, 500);
+        EXPECT_EQ(QApplication::focusWidget(), shownMore(page)) << focusName();
+    }
 }
 
 // Export from the menu: the results come as the service wrote them and the

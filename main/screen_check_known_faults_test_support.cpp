@@ -7,12 +7,6 @@ namespace velquin::testing {
 namespace {
 
 // Seen by the stronger check, not mended yet.
-constexpr const char* kJobEditEntry =
-    "a call task's Edit entry turns the page into its form, whose first field takes the keyboard, "
-    "and the page's rebuilds under the keyboard lose it on the way";
-constexpr const char* kDeviceRemoveFailed =
-    "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
-    "\"Sign out instead\", not back to the row's Remove";
 constexpr const char* kConversationTitlesAt1024 =
     "conversation rows beside the open pane in German at 1024 px cut their one-line title and the "
     "summary's second line inside a word (\"Planning the open d…\")";
@@ -25,9 +19,6 @@ constexpr const char* kSecondCallLabel =
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
-        {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more", kJobEditEntry},
-        {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
-         kDeviceRemoveFailed},
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationTitlesAt1024},
         {"/call", "cut", "QPushButton", kSecondCallLabel},

@@ -865,6 +865,70 @@ TEST_F(ScreenRulesTest, AClosedSurfaceHandsTheKeyboardBackToItsOpener) {
         rulesOf(focusAfterCloseRules(&window, nullptr, QStringLiteral("Opener"), stood, nullptr)).size(), 1);
 }
 
+// A menu's choice that turns the page into a form (the opener going with
+// the old content) puts the keyboard on the form's first field, as a page
+// that opens does; a field the page had before, another field of the form,
+// or the first field while the opener still stands is no place for it.
+TEST_F(ScreenRulesTest, AChoiceThatTurnsThePageIntoAFormStartsOnItsFirstField) {
+    const struct {
+        const char* what;
+        bool openerStays;
+        bool searchStays;
+        int focusedField; // -1 the page's search field, else the form's field
+        bool found;
+    } cases[] = {
+        {"the form's first field", false, false, 0, false},
+        {"the form's second field", false, false, 1, true},
+        {"the page's field, kept from before", false, true, -1, true},
+        {"the form's first field beside the page's kept one", false, true, 0, true},
+        {"the form's first field, the opener still there", true, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget frame;
+        frame.resize(400, 300);
+        auto* page = new QWidget(&frame);
+        page->setGeometry(0, 0, 400, 300);
+        auto* more = new QPushButton(QStringLiteral("More"), page);
+        more->setGeometry(340, 10, 50, 30);
+        auto* search = new QLineEdit(page);
+        search->setGeometry(10, 60, 200, 30);
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        const QRect stood = more->geometry();
+        const QList<QPointer<QWidget>> atOpen = textFieldsOf(page);
+        // The choice: the read view goes, a form and its header come.
+        if (!c.openerStays)
+            delete more;
+        if (!c.searchStays)
+            delete search;
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), page);
+        cancel->setGeometry(290, 10, 40, 30);
+        QLineEdit* fields[] = {new QLineEdit(page), new QLineEdit(page)};
+        fields[0]->setGeometry(10, 120, 200, 30);
+        fields[1]->setGeometry(10, 170, 200, 30);
+        for (QWidget* w : page->findChildren<QWidget*>())
+            w->show();
+        QWidget* focused = c.focusedField < 0 ? static_cast<QWidget*>(search) : fields[c.focusedField];
+        focused->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        const QWidget* opener = c.openerStays ? more : nullptr;
+        const std::vector<Finding> found =
+            focusAfterCloseRules(page, opener, QStringLiteral("More"), stood, focused, atOpen);
+        if (c.found)
+            EXPECT_EQ(rulesOf(found), QStringList{QStringLiteral("focus-after-close: More")});
+        else
+            EXPECT_TRUE(found.empty()) << rulesOf(found).join(u'\n').toStdString();
+        // Without what the layer held at the opening, the rule asks for the
+        // control nearest the opener, as before.
+        if (!c.openerStays && !c.searchStays && c.focusedField == 0) {
+            EXPECT_EQ(rulesOf(focusAfterCloseRules(page, nullptr, QStringLiteral("More"), stood, focused)),
+                      QStringList{QStringLiteral("focus-after-close: More")});
+        }
+    }
+}
+
 // A failed request leaves the keyboard where it was: on the control that
 // started it, on the one a rebuild put in its place, or with that one gone
 // on the nearest control of the page; never on the rail beside the page,

@@ -1131,6 +1131,7 @@ protected:
                 continue;
             const QString name = testing::describe(control);
             const QRect stood = testing::visibleRect(control);
+            const QList<QPointer<QWidget>> fields = testing::textFieldsOf(userPage());
             control->setFocus(Qt::TabFocusReason);
             leftTo.clear();
             const int before = opened;
@@ -1150,10 +1151,11 @@ protected:
             if (router.currentLocation() != location && !returnTo(location))
                 break;
             // The keyboard goes back to the control that opened the surface,
-            // or to the nearest control where that one stood.
-            note(
-                QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
-                testing::focusAfterCloseRules(userPage(), control, name, stood, QApplication::focusWidget()));
+            // or to the nearest control where that one stood; to the first
+            // field of a form the surface's choice put in the page's place.
+            note(QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
+                 testing::focusAfterCloseRules(userPage(), control, name, stood, QApplication::focusWidget(),
+                                               fields));
         }
     }
     // A press that opens a section in place shows rows the page's first

@@ -1783,6 +1783,28 @@ std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* o
                              openerWas, focused);
 }
 
+std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* opener,
+                                          const QString& openerName, QRect openerWas, const QWidget* focused,
+                                          const QList<QPointer<QWidget>>& fieldsAtOpen) {
+    const bool openerGone = !opener || !opener->isVisible() || visibleRect(opener).isEmpty();
+    if (openerGone && focused) {
+        QWidget* first = firstTextField(layer);
+        const bool cameWithTheChoice = first && !fieldsAtOpen.contains(first);
+        if (cameWithTheChoice && (focused == first || first->isAncestorOf(focused)))
+            return {};
+    }
+    return focusAfterCloseRules(layer, opener, openerName, openerWas, focused);
+}
+
+QList<QPointer<QWidget>> textFieldsOf(const QWidget* layer) {
+    QList<QPointer<QWidget>> out;
+    for (QWidget* w : layer ? layer->findChildren<QWidget*>() : QList<QWidget*>()) {
+        if (isTextField(w))
+            out << w;
+    }
+    return out;
+}
+
 std::vector<Finding> focusAfterFailedRequestRules(const QWidget* layer, const QWidget* pressed,
                                                   const QString& pressedName, QRect pressedWas,
                                                   const QWidget* focused) {

@@ -191,6 +191,15 @@ std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focus
 // of the layer nearest to where it stood (openerWas, window coordinates).
 std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* opener,
                                           const QString& openerName, QRect openerWas, const QWidget* focused);
+// The same, knowing the layer's text fields as the surface opened
+// (fieldsAtOpen): a choice that turned the page into a form, the opener
+// gone with the old content, has the keyboard on the form's first field,
+// as a page that opens does.
+std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* opener,
+                                          const QString& openerName, QRect openerWas, const QWidget* focused,
+                                          const QList<QPointer<QWidget>>& fieldsAtOpen);
+// The text fields of the layer as it stands.
+QList<QPointer<QWidget>> textFieldsOf(const QWidget* layer);
 // Where the keyboard is once a request a control started has failed: where
 // it was, on that control (pressed, or the one of the same name a rebuild
 // put in its place); with it gone, on the control of the layer nearest to
