@@ -15,9 +15,6 @@ constexpr const char* kUsageList = "the profile overview's usage history: the te
 constexpr const char* kDeviceRemoveFailed =
     "a device's removal refused by the service rebuilds the device list: the keyboard goes to "
     "\"Sign out instead\", not back to the row's Remove";
-constexpr const char* kConversationTitlesAt1024 =
-    "conversation rows beside the open pane in German at 1024 px cut their one-line title and the "
-    "summary's second line inside a word (\"Planning the open d…\")";
 constexpr const char* kTitleAfterReturn =
     "the two-factor page's title, come back to from the set-up, stands right of its box's start at 1024 px";
 
@@ -30,8 +27,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/device-management", "focus-after-close", "QPushButton in velquin::AppListTile",
          kDeviceRemoveFailed},
         {"/settings/mfa", "placement", "velquin::ElidedLabel #settingsPage.title", kTitleAfterReturn},
-        {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
-         kConversationTitlesAt1024},
     };
     return rows;
 }

@@ -150,6 +150,187 @@ bool needsDirectionalRuns(const QString& text, Qt::LayoutDirection paragraph) {
     return runs.size() > 1 || (runs.size() == 1 && runs.front().direction != paragraph);
 }
 
+namespace {
+
+constexpr char16_t kEllipsis = 0x2026;
+
+// What may stand between two digit groups of one number.
+bool joinsDigits(QChar c) {
+    switch (c.unicode()) {
+    case u' ':
+    case 0x00A0: // no-break space
+    case 0x2009: // thin space
+    case 0x202F: // narrow no-break space
+    case u'-':
+    case 0x2010: // hyphen
+    case 0x2011: // non-breaking hyphen
+    case 0x2013: // en dash
+    case u'.':
+    case u',':
+    case u'/':
+    case u':':
+    case u'(':
+    case u')':
+    case 0x066B: // Arabic decimal separator
+    case 0x066C: // Arabic thousands separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Left out before an ellipsis: the space and the separator that ended the kept words.
+bool trailsWords(QChar c) {
+    if (c.isSpace() || c.category() == QChar::Punctuation_Dash || c.category() == QChar::Punctuation_Open ||
+        c.category() == QChar::Punctuation_Connector) {
+        return true;
+    }
+    switch (c.unicode()) {
+    case u',':
+    case u';':
+    case u':':
+    case 0x00B7: // middle dot
+    case 0x060C: // Arabic comma
+    case 0x061B: // Arabic semicolon
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString withEllipsis(QString kept) {
+    while (!kept.isEmpty() && trailsWords(kept.back())) {
+        kept.chop(1);
+    }
+    return kept + QChar(kEllipsis);
+}
+
+bool insideNumber(const std::vector<TextSpan>& numbers, qsizetype at) {
+    return std::any_of(numbers.begin(), numbers.end(),
+                       [at](const TextSpan& n) { return n.start < at && at < n.end; });
+}
+
+// The words of text from its start that fit width with an ellipsis after
+// them; inside the first word when none fits whole; never inside a number.
+QString cutWords(const QString& text, const QFontMetricsF& metrics, qreal width,
+                 const std::vector<TextSpan>& numbers) {
+    const qreal ellipsis = metrics.horizontalAdvance(QChar(kEllipsis));
+    QString best;
+    for (qsizetype k = 1; k <= text.size(); ++k) {
+        // A word ends before a space (or at the text's end), not inside a number.
+        const bool wordEnd = !text[k - 1].isSpace() && (k == text.size() || text[k].isSpace());
+        if (!wordEnd || insideNumber(numbers, k)) {
+            continue;
+        }
+        const QString kept = withEllipsis(text.left(k));
+        if (kept.size() == 1) {
+            continue;
+        }
+        if (metrics.horizontalAdvance(kept) > width) {
+            break;
+        }
+        best = kept;
+    }
+    if (!best.isEmpty()) {
+        return best;
+    }
+    // Not even the first word fits: it is cut, but never to some of a number's digits.
+    if (width < ellipsis) {
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    }
+    QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    if (!cut.endsWith(QChar(kEllipsis))) {
+        return cut;
+    }
+    qsizetype kept = cut.size() - 1;
+    for (const TextSpan& n : numbers) {
+        if (n.start < kept && kept < n.end) {
+            kept = n.start;
+        }
+    }
+    return kept == cut.size() - 1 ? cut : withEllipsis(text.left(kept));
+}
+
+} // namespace
+
+std::vector<TextSpan> numberSpans(const QString& text) {
+    std::vector<TextSpan> spans;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!text[i].isDigit()) {
+            ++i;
+            continue;
+        }
+        qsizetype start = i;
+        while (start > 0 && (text[start - 1] == u'+' || text[start - 1] == u'(')) {
+            --start;
+        }
+        qsizetype end = i + 1;
+        qsizetype j = i + 1;
+        while (j < text.size()) {
+            if (text[j].isDigit()) {
+                end = ++j;
+                continue;
+            }
+            // A few joining marks, then a digit: the same number goes on.
+            qsizetype k = j;
+            while (k < text.size() && k - j < 3 && joinsDigits(text[k])) {
+                ++k;
+            }
+            if (k == j || k >= text.size() || !text[k].isDigit()) {
+                break;
+            }
+            j = k;
+        }
+        // A bracket opened inside the number closes with it.
+        if (end < text.size() && text[end] == u')' &&
+            text.mid(start, end - start).count(u'(') > text.mid(start, end - start).count(u')')) {
+            ++end;
+        }
+        spans.push_back({start, end});
+        i = end;
+    }
+    return spans;
+}
+
+QString cutAtWord(const QString& text, const QFontMetricsF& metrics, qreal width) {
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    const std::vector<TextSpan> numbers = numberSpans(text);
+    // A number at the text's end stays; the words before it give way.
+    if (!numbers.empty() && numbers.back().start > 0) {
+        const TextSpan& last = numbers.back();
+        const bool atEnd =
+            std::all_of(text.begin() + last.end, text.end(), [](QChar c) { return !c.isLetterOrNumber(); });
+        qsizetype wordsEnd = last.start;
+        while (wordsEnd > 0 && text[wordsEnd - 1].isSpace()) {
+            --wordsEnd;
+        }
+        if (atEnd && wordsEnd > 0) {
+            const QString tail = text.mid(wordsEnd);
+            const qreal room = width - metrics.horizontalAdvance(tail);
+            if (room >= metrics.horizontalAdvance(QChar(kEllipsis))) {
+                const QString words = text.left(wordsEnd);
+                const std::vector<TextSpan> before(numbers.begin(), numbers.end() - 1);
+                const QString cut = cutWords(words, metrics, room, before);
+                if (!cut.isEmpty() && metrics.horizontalAdvance(cut + tail) <= width) {
+                    return cut + tail;
+                }
+            }
+        }
+    }
+    return cutWords(text, metrics, width, numbers);
+}
+
+QString elideText(const QString& text, const QFontMetricsF& metrics, qreal width,
+                  Qt::LayoutDirection paragraph) {
+    if (needsDirectionalRuns(text, paragraph)) {
+        return elideKeepingValues(text, metrics, width, paragraph);
+    }
+    return cutAtWord(text, metrics, width);
+}
+
 QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qreal width,
                            Qt::LayoutDirection paragraph) {
     if (metrics.horizontalAdvance(text) <= width) {
@@ -157,7 +338,7 @@ QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qr
     }
     std::vector<DirectionalRun> runs = directionalRuns(text, paragraph);
     if (runs.size() <= 1) {
-        return metrics.elidedText(text, Qt::ElideRight, width);
+        return cutAtWord(runs.empty() ? text : runs.front().text, metrics, width);
     }
     std::vector<qreal> advances;
     qreal total = 0;
@@ -165,7 +346,7 @@ QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qr
         advances.push_back(metrics.horizontalAdvance(r.text));
         total += advances.back();
     }
-    const qreal ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+    const qreal ellipsis = metrics.horizontalAdvance(QChar(kEllipsis));
     // Words give way, widest first; a run with a value stays whole.
     for (;;) {
         if (total <= width) {
@@ -180,14 +361,27 @@ QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qr
             }
         }
         if (widest < 0) {
-            // Only values are left to cut: the whole text is cut at its end.
-            return metrics.elidedText(text, Qt::ElideRight, width);
+            // Only values are left to give way: the last runs go whole, an
+            // ellipsis in their place; none is cut to some of its digits.
+            for (size_t keep = runs.size() - 1; keep > 0; --keep) {
+                QString out;
+                for (size_t k = 0; k < keep; ++k) {
+                    out += marked(runs[k]);
+                }
+                if (!runs[keep - 1].text.endsWith(QChar(kEllipsis))) {
+                    out = withEllipsis(out);
+                }
+                if (metrics.horizontalAdvance(out) <= width) {
+                    return out;
+                }
+            }
+            return QString(QChar(kEllipsis));
         }
         DirectionalRun& r = runs[static_cast<size_t>(widest)];
         const qreal room = std::max(ellipsis, width - (total - advances[static_cast<size_t>(widest)]));
-        QString cut = metrics.elidedText(r.text, Qt::ElideRight, room);
+        QString cut = cutAtWord(r.text, metrics, room);
         if (cut.isEmpty()) {
-            cut = QString(QChar(0x2026));
+            cut = QString(QChar(kEllipsis));
         }
         total += metrics.horizontalAdvance(cut) - advances[static_cast<size_t>(widest)];
         advances[static_cast<size_t>(widest)] = metrics.horizontalAdvance(cut);

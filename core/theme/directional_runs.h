@@ -9,7 +9,8 @@
 //
 // Shortening keeps what the reader needs whole: a run that holds a digit (a
 // number, a time, a duration) is never cut while a run of words can give
-// way ("Charles Wh… · 6:36 م", not "Charles Wheatstone · 6:3…").
+// way ("Charles… · 6:36 م", not "Charles Wheatstone · 6:3…"), and words are
+// cut at their end, not inside.
 
 #include <QFont>
 #include <QRectF>
@@ -47,9 +48,34 @@ bool needsDirectionalRuns(const QString& text, Qt::LayoutDirection paragraph);
 // The text cut to width with an ellipsis, the runs that hold a value kept
 // whole while a run of words can give way; the text itself when it fits. A
 // run that was cut comes back isolated, so its ellipsis stays at its end.
-// Texts of one run are cut as QFontMetricsF::elidedText cuts them.
+// Each run of words is cut as cutAtWord cuts it; with only values left to
+// give way, the last ones go whole.
 QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qreal width,
                            Qt::LayoutDirection paragraph);
+
+// Where the numbers of text stand, as [start, end) in it: from a digit (a
+// "+" or "(" just before it included) to the last digit of its group, the
+// spaces, dashes, dots, commas, slashes, colons and brackets between digit
+// groups included ("+1 415 555 0100", "(030) 1234-56", "6:36", "1.250,50").
+struct TextSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+std::vector<TextSpan> numberSpans(const QString& text);
+
+// Text of one direction cut to width with an ellipsis: after the last whole
+// word that fits (the spaces and separators before the ellipsis left out),
+// inside the first word only when not even it fits; a number is one word
+// whose inner spaces are no place to cut. A text that ends in a number (a
+// phone number in a title) keeps it whole while the words before it give
+// way ("Call… +1 415 555 0100"); when not even the number fits, it goes
+// whole. The text itself when it fits.
+QString cutAtWord(const QString& text, const QFontMetricsF& metrics, qreal width);
+
+// The kit's shortening of one line: elideKeepingValues for a text of
+// several directions in the paragraph, else cutAtWord.
+QString elideText(const QString& text, const QFontMetricsF& metrics, qreal width,
+                  Qt::LayoutDirection paragraph);
 
 // One line painted run by run, shaped once.
 class DirectionalLine {

@@ -2,12 +2,17 @@
 
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/role_label.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QFontInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 using namespace velquin;
 using namespace velquin::kit_testing;
@@ -250,5 +255,79 @@ TEST(ElidedLabelTest, NumbersTimesAndLatinNamesArePaintedInTheirOwnDirection) {
         // The name is what was cut: the narrow row paints its start, "Charles".
         EXPECT_GE(findPaintedText(narrowShot, QStringLiteral("Charles"), font, Qt::LeftToRight, ground, pen),
                   0);
+    }
+}
+
+// A title or line that holds a phone number, shortened to a narrow label:
+// what is painted holds the number whole or none of it, never some of its
+// digits, and words are cut after a whole word. A number at the end stays
+// while the words before it give way.
+TEST(ElidedLabelTest, ANumberIsPaintedWholeOrNotAtAllAndWordsAreCutAtTheirEnd) {
+    const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
+    std::string digits = "14155550100";
+    std::sort(digits.begin(), digits.end());
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection direction;
+        bool atEnd;
+    };
+    const Case cases[] = {
+        {"at the end", QStringLiteral("Call to +1 415 555 0100"), Qt::LeftToRight, true},
+        {"in the middle", QStringLiteral("Call +1 415 555 0100 about the lease renewal"), Qt::LeftToRight,
+         false},
+        {"Arabic, isolated",
+         QStringLiteral("\u0627\u062a\u0635\u0627\u0644 \u0628\u0627\u0644\u0631\u0642\u0645 ") + lri +
+             QStringLiteral("+1 415 555 0100") + pdi,
+         Qt::RightToLeft, true},
+        {"Arabic digits, not isolated",
+         QStringLiteral("\u0627\u062a\u0635\u0627\u0644 \u0628\u0627\u0644\u0631\u0642\u0645 "
+                        "\u0661 \u0664\u0661\u0665 \u0665\u0665\u0665 \u0660\u0661\u0660\u0660"),
+         Qt::RightToLeft, true},
+    };
+    const AppTextStyle& style = AppTheme::lightTheme().text.titleSmall;
+    const QFontMetricsF fm(scaledFont(style, 1.0));
+    const qreal numberWidth = fm.horizontalAdvance(QStringLiteral("\u2026 +1 415 555 0100"));
+    for (const Case& c : cases) {
+        bool cut = false;
+        for (const int width : {60, 90, 120, 150, 180, 210}) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at " << width << " px");
+            KitWindow kit(Brightness::light, c.direction);
+            auto* label = new ElidedLabel(c.text, style, &AppColors::textPrimary, &kit.window);
+            label->setGeometry(0, 0, width, 24);
+            kit.show();
+            QString shown;
+            for (const velquin::testing::PaintedRun& run : velquin::testing::paintedRuns(label))
+                shown += run.text;
+            cut = cut || label->isElided();
+            // Arabic-Indic digits are the same number's; a run painted right to
+            // left reports its groups in the order they stand, so the digits
+            // are compared as a set of them.
+            std::string paintedDigits;
+            for (const QChar ch : shown)
+                if (ch.isDigit())
+                    paintedDigits += char('0' + ch.digitValue());
+            std::sort(paintedDigits.begin(), paintedDigits.end());
+            EXPECT_TRUE(paintedDigits.empty() || paintedDigits == digits)
+                << "painted " << shown.toStdString();
+            if (c.atEnd && width >= numberWidth + 4) {
+                EXPECT_EQ(paintedDigits, digits) << "painted " << shown.toStdString();
+            }
+            // The words before an ellipsis end where a word of the text ends.
+            QString words = shown;
+            words.remove(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")));
+            const qsizetype ellipsis = words.indexOf(QChar(0x2026));
+            if (ellipsis > 0) {
+                const QString kept = words.left(ellipsis).trimmed();
+                QString plain = c.text;
+                plain.remove(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")));
+                const qsizetype at = plain.indexOf(kept);
+                if (at >= 0 && kept.contains(u' ')) {
+                    EXPECT_FALSE(plain[at + kept.size()].isLetterOrNumber())
+                        << "painted " << shown.toStdString();
+                }
+            }
+        }
+        EXPECT_TRUE(cut) << c.name;
     }
 }
