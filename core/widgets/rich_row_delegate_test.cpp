@@ -739,20 +739,33 @@ TEST(RichRowElisionTest, ANarrowRowCutsItsTitleAndSummaryAfterAWholeWord) {
             SCOPED_TRACE(::testing::Message() << c.title.toStdString() << " at " << width << " px");
             const PaintedRow painted = paintOne(row, width, c.direction);
             ASSERT_FALSE(painted.runs.empty());
-            for (const velquin::testing::PaintedRun& run : painted.runs) {
-                const QString text = withoutMarks(run.text).trimmed();
+            // The runs of each line joined in the order they are painted (an
+            // ellipsis the text's font lacks comes as a run of its own).
+            std::map<int, QString> lines;
+            for (const velquin::testing::PaintedRun& run : painted.runs)
+                lines[qRound(run.rect.bottom())] += run.text;
+            for (const auto& [bottom, line] : lines) {
+                const QString text = withoutMarks(line).trimmed();
                 if (!text.endsWith(QChar(0x2026)))
                     continue;
                 ++cuts;
                 const QString kept = text.chopped(1);
                 ASSERT_FALSE(kept.isEmpty()) << "a line of a lone ellipsis";
-                const QString& whole = c.title.startsWith(kept) ? c.title : c.summary;
-                const qsizetype at = whole.indexOf(kept);
-                ASSERT_GE(at, 0) << "painted " << run.text.toStdString();
-                const qsizetype after = at + kept.size();
-                ASSERT_LT(after, whole.size());
-                EXPECT_FALSE(whole[after].isLetterOrNumber())
-                    << "cut inside a word: " << run.text.toStdString();
+                // Where the kept words stand in the title or the summary, from a
+                // word's start: one of those places ends where a word ends.
+                bool found = false;
+                bool atWordEnd = false;
+                for (const QString& whole : {c.title, c.summary}) {
+                    for (qsizetype at = whole.indexOf(kept); at >= 0; at = whole.indexOf(kept, at + 1)) {
+                        if (at > 0 && !whole[at - 1].isSpace())
+                            continue;
+                        found = true;
+                        const qsizetype after = at + kept.size();
+                        atWordEnd = atWordEnd || after >= whole.size() || !whole[after].isLetterOrNumber();
+                    }
+                }
+                ASSERT_TRUE(found) << "painted " << line.toStdString();
+                EXPECT_TRUE(atWordEnd) << "cut inside a word: " << line.toStdString();
             }
         }
         EXPECT_GT(cuts, 4) << "the widths cut the title and the summary";
