@@ -179,7 +179,8 @@ bool joinsDigits(QChar c) {
     }
 }
 
-// Left out before an ellipsis: the space and the separator that ended the kept words.
+// Left out before an ellipsis that stands in a number's place: the space
+// and the separator before the number.
 bool trailsWords(QChar c) {
     if (c.isSpace() || c.category() == QChar::Punctuation_Dash || c.category() == QChar::Punctuation_Open ||
         c.category() == QChar::Punctuation_Connector) {
@@ -205,41 +206,13 @@ QString withEllipsis(QString kept) {
     return kept + QChar(kEllipsis);
 }
 
-bool insideNumber(const std::vector<TextSpan>& numbers, qsizetype at) {
-    return std::any_of(numbers.begin(), numbers.end(),
-                       [at](const TextSpan& n) { return n.start < at && at < n.end; });
-}
-
-// The words of text from its start that fit width with an ellipsis after
-// them; inside the first word when none fits whole; never inside a number.
-QString cutWords(const QString& text, const QFontMetricsF& metrics, qreal width,
-                 const std::vector<TextSpan>& numbers) {
-    const qreal ellipsis = metrics.horizontalAdvance(QChar(kEllipsis));
-    QString best;
-    for (qsizetype k = 1; k <= text.size(); ++k) {
-        // A word ends before a space (or at the text's end), not inside a number.
-        const bool wordEnd = !text[k - 1].isSpace() && (k == text.size() || text[k].isSpace());
-        if (!wordEnd || insideNumber(numbers, k)) {
-            continue;
-        }
-        const QString kept = withEllipsis(text.left(k));
-        if (kept.size() == 1) {
-            continue;
-        }
-        if (metrics.horizontalAdvance(kept) > width) {
-            break;
-        }
-        best = kept;
-    }
-    if (!best.isEmpty()) {
-        return best;
-    }
-    // Not even the first word fits: it is cut, but never to some of a number's digits.
-    if (width < ellipsis) {
-        return metrics.elidedText(text, Qt::ElideRight, width);
-    }
-    QString cut = metrics.elidedText(text, Qt::ElideRight, width);
-    if (!cut.endsWith(QChar(kEllipsis))) {
+// Text cut at a character to width with an ellipsis, as Qt cuts it, but
+// never inside a number: a cut that would keep some of a number's digits
+// keeps what stands before the number instead.
+QString cutAtCharacter(const QString& text, const QFontMetricsF& metrics, qreal width,
+                       const std::vector<TextSpan>& numbers) {
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    if (cut == text || !cut.endsWith(QChar(kEllipsis)) || !text.startsWith(cut.chopped(1))) {
         return cut;
     }
     qsizetype kept = cut.size() - 1;
@@ -293,12 +266,12 @@ std::vector<TextSpan> numberSpans(const QString& text) {
     return spans;
 }
 
-QString cutAtWord(const QString& text, const QFontMetricsF& metrics, qreal width) {
+QString cutKeepingNumbers(const QString& text, const QFontMetricsF& metrics, qreal width) {
     if (metrics.horizontalAdvance(text) <= width) {
         return text;
     }
     const std::vector<TextSpan> numbers = numberSpans(text);
-    // A number at the text's end stays; the words before it give way.
+    // A number at the text's end stays; the text before it gives way.
     if (!numbers.empty() && numbers.back().start > 0) {
         const TextSpan& last = numbers.back();
         const bool atEnd =
@@ -313,14 +286,14 @@ QString cutAtWord(const QString& text, const QFontMetricsF& metrics, qreal width
             if (room >= metrics.horizontalAdvance(QChar(kEllipsis))) {
                 const QString words = text.left(wordsEnd);
                 const std::vector<TextSpan> before(numbers.begin(), numbers.end() - 1);
-                const QString cut = cutWords(words, metrics, room, before);
+                const QString cut = cutAtCharacter(words, metrics, room, before);
                 if (!cut.isEmpty() && metrics.horizontalAdvance(cut + tail) <= width) {
                     return cut + tail;
                 }
             }
         }
     }
-    return cutWords(text, metrics, width, numbers);
+    return cutAtCharacter(text, metrics, width, numbers);
 }
 
 QString elideText(const QString& text, const QFontMetricsF& metrics, qreal width,
@@ -328,7 +301,7 @@ QString elideText(const QString& text, const QFontMetricsF& metrics, qreal width
     if (needsDirectionalRuns(text, paragraph)) {
         return elideKeepingValues(text, metrics, width, paragraph);
     }
-    return cutAtWord(text, metrics, width);
+    return cutKeepingNumbers(text, metrics, width);
 }
 
 QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qreal width,
@@ -338,7 +311,7 @@ QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qr
     }
     std::vector<DirectionalRun> runs = directionalRuns(text, paragraph);
     if (runs.size() <= 1) {
-        return cutAtWord(runs.empty() ? text : runs.front().text, metrics, width);
+        return cutKeepingNumbers(runs.empty() ? text : runs.front().text, metrics, width);
     }
     std::vector<qreal> advances;
     qreal total = 0;
@@ -379,7 +352,7 @@ QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qr
         }
         DirectionalRun& r = runs[static_cast<size_t>(widest)];
         const qreal room = std::max(ellipsis, width - (total - advances[static_cast<size_t>(widest)]));
-        QString cut = cutAtWord(r.text, metrics, room);
+        QString cut = cutKeepingNumbers(r.text, metrics, room);
         if (cut.isEmpty()) {
             cut = QString(QChar(kEllipsis));
         }

@@ -243,7 +243,7 @@ std::vector<ElidedLabel::Line> ElidedLabel::computeLines(int width) const {
     width = std::max(width, 1);
     const Qt::LayoutDirection direction = textDirectionIn(text_, layoutDirection());
     // A number, a time or a name in the other script keeps its own direction
-    // and stays whole while the words around it give way, cut at their end.
+    // and stays whole while the words around it give way.
     const auto elided = [&](const QString& line) { return elideText(line, fm, width, direction); };
     if (maxLines_ == 1) {
         const QString one = singleLine(text_);

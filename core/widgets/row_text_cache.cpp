@@ -36,7 +36,7 @@ struct RowPaintedLine {
 
 namespace {
 
-// Cut to width as the kit's texts are: at a word's end, a value kept whole.
+// Cut to width as the kit's texts are: at a character, a value kept whole.
 QString elidedIn(const QString& text, const QFontMetricsF& metrics, int width,
                  Qt::LayoutDirection direction) {
     return elideText(text, metrics, width, direction);

@@ -45,7 +45,7 @@ public:
 
     // As drawTextIn(p, box, alignment, elideText(text, QFontMetricsF(font),
     // width, the text's direction), direction): placed by the row's
-    // direction, read in the text's own, cut after a whole word and never
+    // direction, read in the text's own, cut at a character but never
     // inside a number. The pen is p's, the font is font whatever p's is.
     void draw(QPainter* p, const QRect& box, Qt::Alignment alignment, int slot, const QFont& font,
               const QString& text, int width, Qt::LayoutDirection direction);
