@@ -258,14 +258,13 @@ TEST(ElidedLabelTest, NumbersTimesAndLatinNamesArePaintedInTheirOwnDirection) {
     }
 }
 
-// A title or line that holds a phone number, shortened to a narrow label:
-// what is painted holds the number whole or none of it, never some of its
-// digits, and words are cut after a whole word. A number at the end stays
-// while the words before it give way.
-TEST(ElidedLabelTest, ANumberIsPaintedWholeOrNotAtAllAndWordsAreCutAtTheirEnd) {
+// A title or line shortened to a narrow label: what is painted holds a
+// number whole or none of it, never some of its digits, and a number at the
+// end stays while the words before it give way. Words are cut right after
+// the last characters that fit, inside a name where it must ("Ada Lovela…",
+// not "Ada…").
+TEST(ElidedLabelTest, ANumberIsPaintedWholeOrNotAtAllAndWordsAreCutAtTheLastCharactersThatFit) {
     const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
-    std::string digits = "14155550100";
-    std::sort(digits.begin(), digits.end());
     struct Case {
         const char* name;
         QString text;
@@ -276,6 +275,8 @@ TEST(ElidedLabelTest, ANumberIsPaintedWholeOrNotAtAllAndWordsAreCutAtTheirEnd) {
         {"at the end", QStringLiteral("Call to +1 415 555 0100"), Qt::LeftToRight, true},
         {"in the middle", QStringLiteral("Call +1 415 555 0100 about the lease renewal"), Qt::LeftToRight,
          false},
+        {"a name", QStringLiteral("Ada Lovelace"), Qt::LeftToRight, false},
+        {"a name and a role", QStringLiteral("Charles Wheatstone, front desk"), Qt::LeftToRight, false},
         {"Arabic, isolated",
          QStringLiteral("\u0627\u062a\u0635\u0627\u0644 \u0628\u0627\u0644\u0631\u0642\u0645 ") + lri +
              QStringLiteral("+1 415 555 0100") + pdi,
@@ -285,10 +286,26 @@ TEST(ElidedLabelTest, ANumberIsPaintedWholeOrNotAtAllAndWordsAreCutAtTheirEnd) {
                         "\u0661 \u0664\u0661\u0665 \u0665\u0665\u0665 \u0660\u0661\u0660\u0660"),
          Qt::RightToLeft, true},
     };
+    const QRegularExpression marks(QStringLiteral("[\\x{2066}-\\x{2069}]"));
+    // Arabic-Indic digits are the same number's; a run painted right to left
+    // reports its groups in the order they stand, so the digits are compared
+    // as a set of them.
+    const auto digitsOf = [](const QString& text) {
+        std::string out;
+        for (const QChar ch : text)
+            if (ch.isDigit())
+                out += char('0' + ch.digitValue());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
     const AppTextStyle& style = AppTheme::lightTheme().text.titleSmall;
     const QFontMetricsF fm(scaledFont(style, 1.0));
     const qreal numberWidth = fm.horizontalAdvance(QStringLiteral("\u2026 +1 415 555 0100"));
+    int insideAWord = 0;
     for (const Case& c : cases) {
+        const std::string digits = digitsOf(c.text);
+        QString plain = c.text;
+        plain.remove(marks);
         bool cut = false;
         for (const int width : {60, 90, 120, 150, 180, 210}) {
             SCOPED_TRACE(::testing::Message() << c.name << " at " << width << " px");
@@ -299,35 +316,32 @@ TEST(ElidedLabelTest, ANumberIsPaintedWholeOrNotAtAllAndWordsAreCutAtTheirEnd) {
             QString shown;
             for (const velquin::testing::PaintedRun& run : velquin::testing::paintedRuns(label))
                 shown += run.text;
+            shown.remove(marks);
             cut = cut || label->isElided();
-            // Arabic-Indic digits are the same number's; a run painted right to
-            // left reports its groups in the order they stand, so the digits
-            // are compared as a set of them.
-            std::string paintedDigits;
-            for (const QChar ch : shown)
-                if (ch.isDigit())
-                    paintedDigits += char('0' + ch.digitValue());
-            std::sort(paintedDigits.begin(), paintedDigits.end());
+            const std::string paintedDigits = digitsOf(shown);
             EXPECT_TRUE(paintedDigits.empty() || paintedDigits == digits)
                 << "painted " << shown.toStdString();
             if (c.atEnd && width >= numberWidth + 4) {
                 EXPECT_EQ(paintedDigits, digits) << "painted " << shown.toStdString();
             }
-            // The words before an ellipsis end where a word of the text ends.
-            QString words = shown;
-            words.remove(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")));
-            const qsizetype ellipsis = words.indexOf(QChar(0x2026));
-            if (ellipsis > 0) {
-                const QString kept = words.left(ellipsis).trimmed();
-                QString plain = c.text;
-                plain.remove(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")));
-                const qsizetype at = plain.indexOf(kept);
-                if (at >= 0 && kept.contains(u' ')) {
-                    EXPECT_FALSE(plain[at + kept.size()].isLetterOrNumber())
-                        << "painted " << shown.toStdString();
-                }
-            }
+            // Left to right, the words before an ellipsis are the text's start,
+            // and one more of its characters would not have fit; unless the cut
+            // gave way to a number that follows them.
+            const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+            if (c.direction != Qt::LeftToRight || ellipsis <= 0)
+                continue;
+            const QString kept = shown.left(ellipsis);
+            ASSERT_TRUE(plain.startsWith(kept)) << "painted " << shown.toStdString();
+            const QString next = plain.mid(kept.size()).trimmed();
+            if (next.isEmpty() || next[0].isDigit() || next[0] == u'+' || next[0] == u'(')
+                continue;
+            const QString oneMore = kept + plain[kept.size()] + shown.mid(ellipsis);
+            EXPECT_GT(fm.horizontalAdvance(oneMore), label->width())
+                << "painted " << shown.toStdString() << ", " << oneMore.toStdString() << " fits";
+            if (kept.back().isLetter() && plain[kept.size()].isLetter())
+                ++insideAWord;
         }
         EXPECT_TRUE(cut) << c.name;
     }
+    EXPECT_GT(insideAWord, 0) << "some widths cut inside a word";
 }

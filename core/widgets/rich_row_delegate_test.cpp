@@ -696,9 +696,10 @@ QString withoutMarks(QString text) {
 }
 
 // A conversation's title and two-line summary in a column too narrow for
-// them: every text the row cuts ends after a whole word of it, an ellipsis
-// after that word, never inside one ("Planning the open d…").
-TEST(RichRowElisionTest, ANarrowRowCutsItsTitleAndSummaryAfterAWholeWord) {
+// them: every line the row cuts ends in an ellipsis right after the last
+// characters that fit, as Qt cuts a text at its end, inside a word where
+// one stands there ("Ada Lovela…", not "Ada…").
+TEST(RichRowElisionTest, ANarrowRowCutsItsTitleAndSummaryAtTheLastCharactersThatFit) {
     struct Case {
         QString title;
         QString summary;
@@ -709,6 +710,10 @@ TEST(RichRowElisionTest, ANarrowRowCutsItsTitleAndSummaryAfterAWholeWord) {
          QStringLiteral(
              "Planning the open day: the caller\u2019s wishes were noted and a follow-up was agreed "
              "with the front desk for next week."),
+         Qt::LeftToRight},
+        {QStringLiteral("Ada Lovelace"),
+         QStringLiteral("Ada Lovelace asked for a callback about the invoice of the last visit and the "
+                        "next appointment."),
          Qt::LeftToRight},
         {QStringLiteral("Termin f\u00fcr die Vorsorgeuntersuchung vereinbaren"),
          QStringLiteral("Die W\u00fcnsche des Anrufers wurden notiert und ein Folgetermin mit der Praxis "
@@ -725,6 +730,8 @@ TEST(RichRowElisionTest, ANarrowRowCutsItsTitleAndSummaryAfterAWholeWord) {
              "\u0641\u064a \u0627\u0644\u0623\u0633\u0628\u0648\u0639 \u0627\u0644\u0642\u0627\u062f\u0645"),
          Qt::RightToLeft},
     };
+    const RichRowMetrics m = metricsAt();
+    const QChar ellipsis(0x2026);
     for (const Case& c : cases) {
         RichRow row;
         row.id = QStringLiteral("r1");
@@ -735,40 +742,63 @@ TEST(RichRowElisionTest, ANarrowRowCutsItsTitleAndSummaryAfterAWholeWord) {
         row.subtitleLines = 2;
         row.trailing = RichRowTrailing::chevron;
         int cuts = 0;
-        for (const int width : {240, 270, 300, 330, 360, 390}) {
+        int insideAWord = 0;
+        for (const int width : {180, 200, 240, 270, 300, 330, 360, 390}) {
             SCOPED_TRACE(::testing::Message() << c.title.toStdString() << " at " << width << " px");
             const PaintedRow painted = paintOne(row, width, c.direction);
             ASSERT_FALSE(painted.runs.empty());
-            // The runs of each line joined in the order they are painted (an
-            // ellipsis the text's font lacks comes as a run of its own).
-            std::map<int, QString> lines;
-            for (const velquin::testing::PaintedRun& run : painted.runs)
-                lines[qRound(run.rect.bottom())] += run.text;
-            for (const auto& [bottom, line] : lines) {
-                const QString text = withoutMarks(line).trimmed();
-                if (!text.endsWith(QChar(0x2026)))
+            // The title's line and the summary's lines, each one's runs joined in
+            // the order they are painted (an ellipsis the text's font lacks comes
+            // as a run of its own).
+            QString title;
+            std::map<int, QString> summary;
+            for (const velquin::testing::PaintedRun& run : painted.runs) {
+                const QPoint centre = run.rect.center().toPoint();
+                if (painted.geometry.title.contains(centre))
+                    title += run.text;
+                else if (painted.geometry.subtitle.contains(centre))
+                    summary[qRound(run.rect.bottom())] += run.text;
+            }
+            ASSERT_FALSE(title.isEmpty());
+            ASSERT_FALSE(summary.empty());
+            // What each painted line should read: its text from where the line
+            // starts, cut as Qt cuts it to the line's box.
+            struct Line {
+                QString painted;
+                QString from;
+                QFont font;
+                int width;
+            };
+            std::vector<Line> lines{{withoutMarks(title), c.title, m.title, painted.geometry.title.width()}};
+            QString rest = c.summary;
+            for (const auto& [bottom, text] : summary) {
+                const QString shown = withoutMarks(text);
+                lines.push_back({shown, rest, m.subtitle, painted.geometry.subtitle.width()});
+                if (!shown.endsWith(ellipsis)) {
+                    ASSERT_TRUE(rest.startsWith(shown.trimmed())) << "painted " << shown.toStdString();
+                    rest = rest.mid(shown.trimmed().size()).trimmed();
+                }
+            }
+            for (const Line& line : lines) {
+                if (!line.painted.endsWith(ellipsis))
                     continue;
                 ++cuts;
-                const QString kept = text.chopped(1);
-                ASSERT_FALSE(kept.isEmpty()) << "a line of a lone ellipsis";
-                // Where the kept words stand in the title or the summary, from a
-                // word's start: one of those places ends where a word ends.
-                bool found = false;
-                bool atWordEnd = false;
-                for (const QString& whole : {c.title, c.summary}) {
-                    for (qsizetype at = whole.indexOf(kept); at >= 0; at = whole.indexOf(kept, at + 1)) {
-                        if (at > 0 && !whole[at - 1].isSpace())
-                            continue;
-                        found = true;
-                        const qsizetype after = at + kept.size();
-                        atWordEnd = atWordEnd || after >= whole.size() || !whole[after].isLetterOrNumber();
-                    }
-                }
-                ASSERT_TRUE(found) << "painted " << line.toStdString();
-                EXPECT_TRUE(atWordEnd) << "cut inside a word: " << line.toStdString();
+                const QString kept = line.painted.chopped(1);
+                EXPECT_FALSE(kept.trimmed().isEmpty()) << "a line of a lone ellipsis";
+                EXPECT_EQ(
+                    line.painted.toStdString(),
+                    QFontMetricsF(line.font).elidedText(line.from, Qt::ElideRight, line.width).toStdString());
+                // A cut that keeps a letter's joining form ends in a zero-width joiner.
+                QString letters = kept;
+                if (letters.endsWith(QChar(0x200D)))
+                    letters.chop(1);
+                if (line.from.startsWith(letters) && !letters.isEmpty() && letters.back().isLetter() &&
+                    line.from[letters.size()].isLetter())
+                    ++insideAWord;
             }
         }
         EXPECT_GT(cuts, 4) << "the widths cut the title and the summary";
+        EXPECT_GT(insideAWord, 0) << "some widths cut inside a word";
     }
 }
 
