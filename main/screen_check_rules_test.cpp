@@ -45,8 +45,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 namespace velquin::testing {
 namespace {
 
@@ -867,34 +865,26 @@ TEST_F(ScreenRulesTest, APaintedRowsVisibleTextIsReadLikeALabels) {
                             .elidedText(
                                 text, Qt::ElideRight,
                                 QFontMetrics(option.font).horizontalAdvance(QStringLiteral("Remind ")) + 12);
-            if (kind == 4)
-                shown = text.left(index.data(Qt::UserRole + 1).toInt()) + QChar(0x2026);
             p->setPen(kind == 3 ? Qt::white : Qt::black);
             const ShapedLine line(shown, option.font, kind == 2 ? Qt::RightToLeft : Qt::LeftToRight);
             line.draw(p, option.rect.adjusted(16, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter);
         }
     };
     auto* model = new QStandardItemModel(&window);
-    // Kind 4 is cut to its first characters: inside a word, after a whole
-    // one, inside a first word too long for its line.
-    const std::tuple<const char*, int, int> rows[] = {{"Call Mary back.", 0, 0},
-                                                      {"Remind me to call the dentist", 1, 0},
-                                                      {"Call Ann back.", 2, 0},
-                                                      {"Blank row", 3, 0},
-                                                      {"Planning the open day together", 4, 19},
-                                                      {"Planning our open day at noon", 4, 17},
-                                                      {"Vorsorgeuntersuchungstermin", 4, 12}};
-    for (const auto& [text, kind, kept] : rows) {
+    const std::pair<const char*, int> rows[] = {{"Call Mary back.", 0},
+                                                {"Remind me to call the dentist", 1},
+                                                {"Call Ann back.", 2},
+                                                {"Blank row", 3}};
+    for (const auto& [text, kind] : rows) {
         auto* item = new QStandardItem(QString::fromLatin1(text));
         item->setData(kind, Qt::UserRole);
-        item->setData(kept, Qt::UserRole + 1);
         model->appendRow(item);
     }
     auto* list = new QListView(&window);
     list->setFrameShape(QFrame::NoFrame);
     list->setItemDelegate(new Painted(list));
     list->setModel(model);
-    list->setGeometry(10, 10, 380, 285);
+    list->setGeometry(10, 10, 380, 200);
     ASSERT_NO_FATAL_FAILURE(show());
     const std::vector<ShownText> texts = shownTexts(&window, &window);
     std::vector<Finding> found = paintedRunRules(texts);
@@ -915,10 +905,6 @@ TEST_F(ScreenRulesTest, APaintedRowsVisibleTextIsReadLikeALabels) {
     EXPECT_EQ(rule("Call Ann"), QStringList{QStringLiteral("direction")})
         << rulesOf(found).join(u'\n').toStdString();
     EXPECT_EQ(rule("Blank"), QStringList{QStringLiteral("ink")}) << rulesOf(found).join(u'\n').toStdString();
-    EXPECT_EQ(rule("Planning the"), QStringList{QStringLiteral("cut")})
-        << rulesOf(found).join(u'\n').toStdString();
-    EXPECT_EQ(rule("Planning our"), QStringList{}) << rulesOf(found).join(u'\n').toStdString();
-    EXPECT_EQ(rule("Vorsorge"), QStringList{}) << rulesOf(found).join(u'\n').toStdString();
 }
 
 // A sentence built with an empty argument shows it: a double space, a space

@@ -1599,29 +1599,6 @@ QString lettersOf(const QString& text) {
     return out;
 }
 
-// A run cut after some words of its row's text but inside the next one
-// ("Planning the open d…"): the kit cuts after a whole word. A first word
-// too long for its line is cut where it must.
-bool cutInsideAWord(const QString& shown, const QString& rowText) {
-    static const QRegularExpression marks(QStringLiteral("[\\x{2066}-\\x{2069}\\x{200d}]"));
-    QString kept = QString(shown).remove(marks).trimmed();
-    kept.chop(1);
-    kept = kept.trimmed();
-    if (!kept.contains(QChar::Space))
-        return false;
-    const QString whole = QString(rowText).remove(marks);
-    bool found = false;
-    for (qsizetype at = whole.indexOf(kept); at >= 0; at = whole.indexOf(kept, at + 1)) {
-        if (at > 0 && whole[at - 1].isLetterOrNumber())
-            continue;
-        const qsizetype after = at + kept.size();
-        if (after >= whole.size() || !whole[after].isLetterOrNumber())
-            return false;
-        found = true;
-    }
-    return found;
-}
-
 } // namespace
 
 std::vector<PaintedRun> paintedRuns(QWidget* w) {
@@ -1647,10 +1624,6 @@ std::vector<Finding> paintedRunRules(const std::vector<ShownText>& texts) {
             if (!kept.isEmpty() && kept.size() < kStub && lettersOf(t.rowText).size() > kept.size())
                 out.push_back({QStringLiteral("cut"), t.element,
                                QStringLiteral("shows only %1 of %2").arg(quoted(shown), quoted(t.rowText))});
-            else if (cutInsideAWord(shown, t.rowText))
-                out.push_back(
-                    {QStringLiteral("cut"), t.element,
-                     QStringLiteral("is cut inside a word: %1 of %2").arg(quoted(shown), quoted(t.rowText))});
         }
     }
     return out;
