@@ -150,6 +150,160 @@ bool needsDirectionalRuns(const QString& text, Qt::LayoutDirection paragraph) {
     return runs.size() > 1 || (runs.size() == 1 && runs.front().direction != paragraph);
 }
 
+namespace {
+
+constexpr char16_t kEllipsis = 0x2026;
+
+// What may stand between two digit groups of one number.
+bool joinsDigits(QChar c) {
+    switch (c.unicode()) {
+    case u' ':
+    case 0x00A0: // no-break space
+    case 0x2009: // thin space
+    case 0x202F: // narrow no-break space
+    case u'-':
+    case 0x2010: // hyphen
+    case 0x2011: // non-breaking hyphen
+    case 0x2013: // en dash
+    case u'.':
+    case u',':
+    case u'/':
+    case u':':
+    case u'(':
+    case u')':
+    case 0x066B: // Arabic decimal separator
+    case 0x066C: // Arabic thousands separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Left out before an ellipsis that stands in a number's place: the space
+// and the separator before the number.
+bool trailsWords(QChar c) {
+    if (c.isSpace() || c.category() == QChar::Punctuation_Dash || c.category() == QChar::Punctuation_Open ||
+        c.category() == QChar::Punctuation_Connector) {
+        return true;
+    }
+    switch (c.unicode()) {
+    case u',':
+    case u';':
+    case u':':
+    case 0x00B7: // middle dot
+    case 0x060C: // Arabic comma
+    case 0x061B: // Arabic semicolon
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString withEllipsis(QString kept) {
+    while (!kept.isEmpty() && trailsWords(kept.back())) {
+        kept.chop(1);
+    }
+    return kept + QChar(kEllipsis);
+}
+
+// Text cut at a character to width with an ellipsis, as Qt cuts it, but
+// never inside a number: a cut that would keep some of a number's digits
+// keeps what stands before the number instead.
+QString cutAtCharacter(const QString& text, const QFontMetricsF& metrics, qreal width,
+                       const std::vector<TextSpan>& numbers) {
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    if (cut == text || !cut.endsWith(QChar(kEllipsis)) || !text.startsWith(cut.chopped(1))) {
+        return cut;
+    }
+    qsizetype kept = cut.size() - 1;
+    for (const TextSpan& n : numbers) {
+        if (n.start < kept && kept < n.end) {
+            kept = n.start;
+        }
+    }
+    return kept == cut.size() - 1 ? cut : withEllipsis(text.left(kept));
+}
+
+} // namespace
+
+std::vector<TextSpan> numberSpans(const QString& text) {
+    std::vector<TextSpan> spans;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!text[i].isDigit()) {
+            ++i;
+            continue;
+        }
+        qsizetype start = i;
+        while (start > 0 && (text[start - 1] == u'+' || text[start - 1] == u'(')) {
+            --start;
+        }
+        qsizetype end = i + 1;
+        qsizetype j = i + 1;
+        while (j < text.size()) {
+            if (text[j].isDigit()) {
+                end = ++j;
+                continue;
+            }
+            // A few joining marks, then a digit: the same number goes on.
+            qsizetype k = j;
+            while (k < text.size() && k - j < 3 && joinsDigits(text[k])) {
+                ++k;
+            }
+            if (k == j || k >= text.size() || !text[k].isDigit()) {
+                break;
+            }
+            j = k;
+        }
+        // A bracket opened inside the number closes with it.
+        if (end < text.size() && text[end] == u')' &&
+            text.mid(start, end - start).count(u'(') > text.mid(start, end - start).count(u')')) {
+            ++end;
+        }
+        spans.push_back({start, end});
+        i = end;
+    }
+    return spans;
+}
+
+QString cutKeepingNumbers(const QString& text, const QFontMetricsF& metrics, qreal width) {
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    const std::vector<TextSpan> numbers = numberSpans(text);
+    // A number at the text's end stays; the text before it gives way.
+    if (!numbers.empty() && numbers.back().start > 0) {
+        const TextSpan& last = numbers.back();
+        const bool atEnd =
+            std::all_of(text.begin() + last.end, text.end(), [](QChar c) { return !c.isLetterOrNumber(); });
+        qsizetype wordsEnd = last.start;
+        while (wordsEnd > 0 && text[wordsEnd - 1].isSpace()) {
+            --wordsEnd;
+        }
+        if (atEnd && wordsEnd > 0) {
+            const QString tail = text.mid(wordsEnd);
+            const qreal room = width - metrics.horizontalAdvance(tail);
+            if (room >= metrics.horizontalAdvance(QChar(kEllipsis))) {
+                const QString words = text.left(wordsEnd);
+                const std::vector<TextSpan> before(numbers.begin(), numbers.end() - 1);
+                const QString cut = cutAtCharacter(words, metrics, room, before);
+                if (!cut.isEmpty() && metrics.horizontalAdvance(cut + tail) <= width) {
+                    return cut + tail;
+                }
+            }
+        }
+    }
+    return cutAtCharacter(text, metrics, width, numbers);
+}
+
+QString elideText(const QString& text, const QFontMetricsF& metrics, qreal width,
+                  Qt::LayoutDirection paragraph) {
+    if (needsDirectionalRuns(text, paragraph)) {
+        return elideKeepingValues(text, metrics, width, paragraph);
+    }
+    return cutKeepingNumbers(text, metrics, width);
+}
+
 QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qreal width,
                            Qt::LayoutDirection paragraph) {
     if (metrics.horizontalAdvance(text) <= width) {
@@ -157,7 +311,7 @@ QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qr
     }
     std::vector<DirectionalRun> runs = directionalRuns(text, paragraph);
     if (runs.size() <= 1) {
-        return metrics.elidedText(text, Qt::ElideRight, width);
+        return cutKeepingNumbers(runs.empty() ? text : runs.front().text, metrics, width);
     }
     std::vector<qreal> advances;
     qreal total = 0;
@@ -165,7 +319,7 @@ QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qr
         advances.push_back(metrics.horizontalAdvance(r.text));
         total += advances.back();
     }
-    const qreal ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+    const qreal ellipsis = metrics.horizontalAdvance(QChar(kEllipsis));
     // Words give way, widest first; a run with a value stays whole.
     for (;;) {
         if (total <= width) {
@@ -180,14 +334,27 @@ QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qr
             }
         }
         if (widest < 0) {
-            // Only values are left to cut: the whole text is cut at its end.
-            return metrics.elidedText(text, Qt::ElideRight, width);
+            // Only values are left to give way: the last runs go whole, an
+            // ellipsis in their place; none is cut to some of its digits.
+            for (size_t keep = runs.size() - 1; keep > 0; --keep) {
+                QString out;
+                for (size_t k = 0; k < keep; ++k) {
+                    out += marked(runs[k]);
+                }
+                if (!runs[keep - 1].text.endsWith(QChar(kEllipsis))) {
+                    out = withEllipsis(out);
+                }
+                if (metrics.horizontalAdvance(out) <= width) {
+                    return out;
+                }
+            }
+            return QString(QChar(kEllipsis));
         }
         DirectionalRun& r = runs[static_cast<size_t>(widest)];
         const qreal room = std::max(ellipsis, width - (total - advances[static_cast<size_t>(widest)]));
-        QString cut = metrics.elidedText(r.text, Qt::ElideRight, room);
+        QString cut = cutKeepingNumbers(r.text, metrics, room);
         if (cut.isEmpty()) {
-            cut = QString(QChar(0x2026));
+            cut = QString(QChar(kEllipsis));
         }
         total += metrics.horizontalAdvance(cut) - advances[static_cast<size_t>(widest)];
         advances[static_cast<size_t>(widest)] = metrics.horizontalAdvance(cut);

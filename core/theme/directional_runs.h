@@ -9,7 +9,8 @@
 //
 // Shortening keeps what the reader needs whole: a run that holds a digit (a
 // number, a time, a duration) is never cut while a run of words can give
-// way ("Charles Wh… · 6:36 م", not "Charles Wheatstone · 6:3…").
+// way ("Charles Wh… · 6:36 م", not "Charles Wheatstone · 6:3…"); words are
+// cut at any character, a number never to some of its digits.
 
 #include <QFont>
 #include <QRectF>
@@ -47,9 +48,34 @@ bool needsDirectionalRuns(const QString& text, Qt::LayoutDirection paragraph);
 // The text cut to width with an ellipsis, the runs that hold a value kept
 // whole while a run of words can give way; the text itself when it fits. A
 // run that was cut comes back isolated, so its ellipsis stays at its end.
-// Texts of one run are cut as QFontMetricsF::elidedText cuts them.
+// Each run of words is cut as cutKeepingNumbers cuts it; with only values
+// left to give way, the last ones go whole.
 QString elideKeepingValues(const QString& text, const QFontMetricsF& metrics, qreal width,
                            Qt::LayoutDirection paragraph);
+
+// Where the numbers of text stand, as [start, end) in it: from a digit (a
+// "+" or "(" just before it included) to the last digit of its group, the
+// spaces, dashes, dots, commas, slashes, colons and brackets between digit
+// groups included ("+1 415 555 0100", "(030) 1234-56", "6:36", "1.250,50").
+struct TextSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+std::vector<TextSpan> numberSpans(const QString& text);
+
+// Text of one direction cut to width with an ellipsis at the last character
+// that fits, as QFontMetricsF::elidedText cuts it, except that a number is
+// never cut to some of its digits: the cut backs off to before the number
+// (the space and separator before it left out). A text that ends in a
+// number (a phone number in a title) keeps it whole while the text before
+// it gives way ("Call to… +1 415 555 0100"); when not even "… number" fits,
+// the number goes whole. The text itself when it fits.
+QString cutKeepingNumbers(const QString& text, const QFontMetricsF& metrics, qreal width);
+
+// The kit's shortening of one line: elideKeepingValues for a text of
+// several directions in the paragraph, else cutKeepingNumbers.
+QString elideText(const QString& text, const QFontMetricsF& metrics, qreal width,
+                  Qt::LayoutDirection paragraph);
 
 // One line painted run by run, shaped once.
 class DirectionalLine {

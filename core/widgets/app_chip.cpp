@@ -406,9 +406,7 @@ void AppStatusBadge::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(ink);
     const Qt::LayoutDirection labelDirection = textDirectionIn(params_.label, layoutDirection());
-    const QString shown = needsDirectionalRuns(params_.label, labelDirection)
-                              ? elideKeepingValues(params_.label, QFontMetricsF(f), textWidth, labelDirection)
-                              : QFontMetricsF(f).elidedText(params_.label, Qt::ElideRight, textWidth);
+    const QString shown = elideText(params_.label, QFontMetricsF(f), textWidth, labelDirection);
     drawTextIn(&p, textBox, Qt::AlignLeading | Qt::AlignVCenter, shown, layoutDirection(),
                textDirectionIn(params_.label, layoutDirection()));
 }

@@ -44,10 +44,17 @@ QString singleLine(QString text) {
 }
 
 // A number the program isolated (a phone number, an amount) keeps to one
-// line: the spaces of an isolate without letters do not break. The text
-// keeps its length, so the lines' places hold for the text itself.
+// line: the spaces of an isolate without letters do not break, nor those
+// between a number's digit groups. The text keeps its length, so the
+// lines' places hold for the text itself.
 QString withUnbreakableNumbers(const QString& text) {
     QString out = text;
+    for (const TextSpan& number : numberSpans(text)) {
+        for (qsizetype j = number.start; j < number.end; ++j) {
+            if (out[j] == QChar::Space)
+                out[j] = QChar::Nbsp;
+        }
+    }
     int depth = 0;
     qsizetype start = 0;
     bool letters = false;
@@ -237,10 +244,7 @@ std::vector<ElidedLabel::Line> ElidedLabel::computeLines(int width) const {
     const Qt::LayoutDirection direction = textDirectionIn(text_, layoutDirection());
     // A number, a time or a name in the other script keeps its own direction
     // and stays whole while the words around it give way.
-    const auto elided = [&](const QString& line) {
-        return needsDirectionalRuns(line, direction) ? elideKeepingValues(line, fm, width, direction)
-                                                     : fm.elidedText(line, Qt::ElideRight, width);
-    };
+    const auto elided = [&](const QString& line) { return elideText(line, fm, width, direction); };
     if (maxLines_ == 1) {
         const QString one = singleLine(text_);
         const QString shown = elided(one);

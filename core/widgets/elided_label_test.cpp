@@ -2,12 +2,17 @@
 
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/role_label.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QFontInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 using namespace velquin;
 using namespace velquin::kit_testing;
@@ -251,4 +256,92 @@ TEST(ElidedLabelTest, NumbersTimesAndLatinNamesArePaintedInTheirOwnDirection) {
         EXPECT_GE(findPaintedText(narrowShot, QStringLiteral("Charles"), font, Qt::LeftToRight, ground, pen),
                   0);
     }
+}
+
+// A title or line shortened to a narrow label: what is painted holds a
+// number whole or none of it, never some of its digits, and a number at the
+// end stays while the words before it give way. Words are cut right after
+// the last characters that fit, inside a name where it must ("Ada Lovela…",
+// not "Ada…").
+TEST(ElidedLabelTest, ANumberIsPaintedWholeOrNotAtAllAndWordsAreCutAtTheLastCharactersThatFit) {
+    const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection direction;
+        bool atEnd;
+    };
+    const Case cases[] = {
+        {"at the end", QStringLiteral("Call to +1 415 555 0100"), Qt::LeftToRight, true},
+        {"in the middle", QStringLiteral("Call +1 415 555 0100 about the lease renewal"), Qt::LeftToRight,
+         false},
+        {"a name", QStringLiteral("Ada Lovelace"), Qt::LeftToRight, false},
+        {"a name and a role", QStringLiteral("Charles Wheatstone, front desk"), Qt::LeftToRight, false},
+        {"Arabic, isolated",
+         QStringLiteral("\u0627\u062a\u0635\u0627\u0644 \u0628\u0627\u0644\u0631\u0642\u0645 ") + lri +
+             QStringLiteral("+1 415 555 0100") + pdi,
+         Qt::RightToLeft, true},
+        {"Arabic digits, not isolated",
+         QStringLiteral("\u0627\u062a\u0635\u0627\u0644 \u0628\u0627\u0644\u0631\u0642\u0645 "
+                        "\u0661 \u0664\u0661\u0665 \u0665\u0665\u0665 \u0660\u0661\u0660\u0660"),
+         Qt::RightToLeft, true},
+    };
+    const QRegularExpression marks(QStringLiteral("[\\x{2066}-\\x{2069}]"));
+    // Arabic-Indic digits are the same number's; a run painted right to left
+    // reports its groups in the order they stand, so the digits are compared
+    // as a set of them.
+    const auto digitsOf = [](const QString& text) {
+        std::string out;
+        for (const QChar ch : text)
+            if (ch.isDigit())
+                out += char('0' + ch.digitValue());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const AppTextStyle& style = AppTheme::lightTheme().text.titleSmall;
+    const QFontMetricsF fm(scaledFont(style, 1.0));
+    const qreal numberWidth = fm.horizontalAdvance(QStringLiteral("\u2026 +1 415 555 0100"));
+    int insideAWord = 0;
+    for (const Case& c : cases) {
+        const std::string digits = digitsOf(c.text);
+        QString plain = c.text;
+        plain.remove(marks);
+        bool cut = false;
+        for (const int width : {60, 90, 120, 150, 180, 210}) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at " << width << " px");
+            KitWindow kit(Brightness::light, c.direction);
+            auto* label = new ElidedLabel(c.text, style, &AppColors::textPrimary, &kit.window);
+            label->setGeometry(0, 0, width, 24);
+            kit.show();
+            QString shown;
+            for (const velquin::testing::PaintedRun& run : velquin::testing::paintedRuns(label))
+                shown += run.text;
+            shown.remove(marks);
+            cut = cut || label->isElided();
+            const std::string paintedDigits = digitsOf(shown);
+            EXPECT_TRUE(paintedDigits.empty() || paintedDigits == digits)
+                << "painted " << shown.toStdString();
+            if (c.atEnd && width >= numberWidth + 4) {
+                EXPECT_EQ(paintedDigits, digits) << "painted " << shown.toStdString();
+            }
+            // Left to right, the words before an ellipsis are the text's start,
+            // and one more of its characters would not have fit; unless the cut
+            // gave way to a number that follows them.
+            const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+            if (c.direction != Qt::LeftToRight || ellipsis <= 0)
+                continue;
+            const QString kept = shown.left(ellipsis);
+            ASSERT_TRUE(plain.startsWith(kept)) << "painted " << shown.toStdString();
+            const QString next = plain.mid(kept.size()).trimmed();
+            if (next.isEmpty() || next[0].isDigit() || next[0] == u'+' || next[0] == u'(')
+                continue;
+            const QString oneMore = kept + plain[kept.size()] + shown.mid(ellipsis);
+            EXPECT_GT(fm.horizontalAdvance(oneMore), label->width())
+                << "painted " << shown.toStdString() << ", " << oneMore.toStdString() << " fits";
+            if (kept.back().isLetter() && plain[kept.size()].isLetter())
+                ++insideAWord;
+        }
+        EXPECT_TRUE(cut) << c.name;
+    }
+    EXPECT_GT(insideAWord, 0) << "some widths cut inside a word";
 }

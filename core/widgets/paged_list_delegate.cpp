@@ -55,12 +55,9 @@ QRect visual(const QStyleOptionViewItem& o, const QRect& logical) {
 
 // A text cut to the box, at the row's leading edge, read in the direction of
 // the whole text (a number or a Latin name keeps its order in Arabic).
-void drawLeading(QPainter* p, const QStyleOptionViewItem& o, const QRect& box, const QFontMetrics& metrics,
-                 const QString& text) {
+void drawLeading(QPainter* p, const QStyleOptionViewItem& o, const QRect& box, const QString& text) {
     const Qt::LayoutDirection direction = textDirectionIn(text, o.direction);
-    const QString shown = needsDirectionalRuns(text, direction)
-                              ? elideKeepingValues(text, QFontMetricsF(p->font()), box.width(), direction)
-                              : metrics.elidedText(text, Qt::ElideRight, box.width());
+    const QString shown = elideText(text, QFontMetricsF(p->font()), box.width(), direction);
     drawTextIn(p, box, Qt::AlignLeft | Qt::AlignVCenter, shown, o.direction, direction);
 }
 
@@ -257,19 +254,18 @@ void PagedListDelegate::paintItem(QPainter* p, const QStyleOptionViewItem& o, co
         const QRect logical(content.right() - trailingWidth + 1, top, trailingWidth, s.titleLine);
         p->setFont(s.trailing);
         p->setPen(c.textTertiary);
-        drawLeading(p, o, visual(o, logical), *s.trailingMetrics, text.trailing);
+        drawLeading(p, o, visual(o, logical), text.trailing);
         trailingWidth += 8;
     }
     const int textWidth = std::max(0, content.width() - trailingWidth);
     p->setFont(s.title);
     p->setPen(c.textPrimary);
-    drawLeading(p, o, visual(o, QRect(content.left(), top, textWidth, s.titleLine)), *s.titleMetrics,
-                text.title);
+    drawLeading(p, o, visual(o, QRect(content.left(), top, textWidth, s.titleLine)), text.title);
     if (!text.subtitle.isEmpty()) {
         p->setFont(s.subtitle);
         p->setPen(c.textSecondary);
         const QRect logical(content.left(), top + s.titleLine + kLineGap, content.width(), s.subtitleLine);
-        drawLeading(p, o, visual(o, logical), *s.subtitleMetrics, text.subtitle);
+        drawLeading(p, o, visual(o, logical), text.subtitle);
     }
 }
 
@@ -278,7 +274,7 @@ void PagedListDelegate::paintSection(QPainter* p, const QStyleOptionViewItem& o,
     const QRect logical = o.rect.adjusted(kPadH + 4, 16, -(kPadH + 4), -8);
     p->setFont(s.section);
     p->setPen(s.colors->textSecondary);
-    drawLeading(p, o, visual(o, logical), *s.sectionMetrics, index.data().toString());
+    drawLeading(p, o, visual(o, logical), index.data().toString());
 }
 
 void PagedListDelegate::paintSkeleton(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex&,
@@ -319,7 +315,7 @@ void PagedListDelegate::paintError(QPainter* p, const QStyleOptionViewItem& o, c
                         s.bodyLine);
     p->setFont(s.body);
     p->setPen(c.textPrimary);
-    drawLeading(p, o, visual(o, message), *s.bodyMetrics, index.data().toString());
+    drawLeading(p, o, visual(o, message), index.data().toString());
     const QRect button = retryRect(o, index);
     if (o.state & QStyle::State_MouseOver) {
         p->setRenderHint(QPainter::Antialiasing);

@@ -108,10 +108,7 @@ int chipWidth(const RichRowChip& chip, qreal advance, const RichRowMetrics& m) {
 
 // Text cut to width as the row's texts are cut, a value inside it kept whole.
 QString cutToWidth(const QString& text, const QFont& font, int width, Qt::LayoutDirection direction) {
-    if (needsDirectionalRuns(text, direction)) {
-        return elideKeepingValues(text, QFontMetricsF(font), width, direction);
-    }
-    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    return elideText(text, QFontMetricsF(font), width, direction);
 }
 
 bool holdsDigit(const QString& text) {

@@ -4,9 +4,11 @@
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/rich_row_pictures.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QAccessible>
 #include <QListView>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -656,6 +658,206 @@ TEST(RichRowPicturesTest, KeepsABoundedNumberAndAsksOncePerPicture) {
         (void)gone.circle(QStringLiteral("x"), 40, 1);
     }
     late(QImage(4, 4, QImage::Format_RGB32));
+}
+
+// One row painted alone in a list of the width, as a screen shows it: the
+// runs of text it paints, top to bottom.
+struct PaintedRow {
+    std::vector<velquin::testing::PaintedRun> runs;
+    RichRowGeometry geometry;
+};
+
+PaintedRow paintOne(const RichRow& row, int width, Qt::LayoutDirection direction) {
+    ThemedWindow shell(Brightness::light, QSize(width, 300));
+    shell.window.setLayoutDirection(direction);
+    auto* view = new QListView(&shell.window);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setGeometry(0, 0, width, 300);
+    RichRowDelegate::attach(view);
+    PagedListAdapter<Thread>::Presenter p;
+    p.id = [](const Thread& t) { return t.id; };
+    p.rich = [row](const Thread&) { return row; };
+    auto* model = new PagedListAdapter<Thread>(p, view);
+    view->setModel(model);
+    PagedListState<Thread> state;
+    state.items = {{QStringLiteral("r1"), QString(), QString(), 0}};
+    model->setState(state);
+    shell.window.show();
+    settle();
+    PaintedRow out;
+    out.runs = velquin::testing::paintedRuns(view->viewport());
+    out.geometry = layoutRichRow(row, view->visualRect(model->index(0)), direction, metricsAt());
+    return out;
+}
+
+QString withoutMarks(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")));
+    return text;
+}
+
+// A conversation's title and two-line summary in a column too narrow for
+// them: every line the row cuts ends in an ellipsis right after the last
+// characters that fit, as Qt cuts a text at its end, inside a word where
+// one stands there ("Ada Lovela…", not "Ada…").
+TEST(RichRowElisionTest, ANarrowRowCutsItsTitleAndSummaryAtTheLastCharactersThatFit) {
+    struct Case {
+        QString title;
+        QString summary;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Planning the open day"),
+         QStringLiteral(
+             "Planning the open day: the caller\u2019s wishes were noted and a follow-up was agreed "
+             "with the front desk for next week."),
+         Qt::LeftToRight},
+        {QStringLiteral("Ada Lovelace"),
+         QStringLiteral("Ada Lovelace asked for a callback about the invoice of the last visit and the "
+                        "next appointment."),
+         Qt::LeftToRight},
+        {QStringLiteral("Termin f\u00fcr die Vorsorgeuntersuchung vereinbaren"),
+         QStringLiteral("Die W\u00fcnsche des Anrufers wurden notiert und ein Folgetermin mit der Praxis "
+                        "vereinbart, sobald die Unterlagen vorliegen."),
+         Qt::LeftToRight},
+        {QStringLiteral(
+             "\u062a\u062e\u0637\u064a\u0637 \u064a\u0648\u0645 \u0627\u0644\u0623\u0628\u0648\u0627\u0628 "
+             "\u0627\u0644\u0645\u0641\u062a\u0648\u062d\u0629 \u0644\u0644\u0639\u064a\u0627\u062f\u0629"),
+         QStringLiteral(
+             "\u062a\u0645 \u062a\u0633\u062c\u064a\u0644 \u0631\u063a\u0628\u0627\u062a "
+             "\u0627\u0644\u0645\u062a\u0635\u0644 \u0648\u0627\u0644\u0627\u062a\u0641\u0627\u0642 "
+             "\u0639\u0644\u0649 \u0645\u0648\u0639\u062f \u0645\u062a\u0627\u0628\u0639\u0629 "
+             "\u0645\u0639 \u0645\u0643\u062a\u0628 \u0627\u0644\u0627\u0633\u062a\u0642\u0628\u0627\u0644 "
+             "\u0641\u064a \u0627\u0644\u0623\u0633\u0628\u0648\u0639 \u0627\u0644\u0642\u0627\u062f\u0645"),
+         Qt::RightToLeft},
+    };
+    const RichRowMetrics m = metricsAt();
+    const QChar ellipsis(0x2026);
+    for (const Case& c : cases) {
+        RichRow row;
+        row.id = QStringLiteral("r1");
+        row.leadingIcon = kPhone;
+        row.title = c.title;
+        row.meta = QStringLiteral("11:20");
+        row.subtitle = c.summary;
+        row.subtitleLines = 2;
+        row.trailing = RichRowTrailing::chevron;
+        int cuts = 0;
+        int insideAWord = 0;
+        for (const int width : {180, 200, 240, 270, 300, 330, 360, 390}) {
+            SCOPED_TRACE(::testing::Message() << c.title.toStdString() << " at " << width << " px");
+            const PaintedRow painted = paintOne(row, width, c.direction);
+            ASSERT_FALSE(painted.runs.empty());
+            // The title's line and the summary's lines, each one's runs joined in
+            // the order they are painted (an ellipsis the text's font lacks comes
+            // as a run of its own).
+            QString title;
+            std::map<int, QString> summary;
+            for (const velquin::testing::PaintedRun& run : painted.runs) {
+                const QPoint centre = run.rect.center().toPoint();
+                if (painted.geometry.title.contains(centre))
+                    title += run.text;
+                else if (painted.geometry.subtitle.contains(centre))
+                    summary[qRound(run.rect.bottom())] += run.text;
+            }
+            ASSERT_FALSE(title.isEmpty());
+            ASSERT_FALSE(summary.empty());
+            // What each painted line should read: its text from where the line
+            // starts, cut as Qt cuts it to the line's box.
+            struct Line {
+                QString painted;
+                QString from;
+                QFont font;
+                int width;
+            };
+            std::vector<Line> lines{{withoutMarks(title), c.title, m.title, painted.geometry.title.width()}};
+            QString rest = c.summary;
+            for (const auto& [bottom, text] : summary) {
+                const QString shown = withoutMarks(text);
+                lines.push_back({shown, rest, m.subtitle, painted.geometry.subtitle.width()});
+                if (!shown.endsWith(ellipsis)) {
+                    ASSERT_TRUE(rest.startsWith(shown.trimmed())) << "painted " << shown.toStdString();
+                    rest = rest.mid(shown.trimmed().size()).trimmed();
+                }
+            }
+            for (const Line& line : lines) {
+                if (!line.painted.endsWith(ellipsis))
+                    continue;
+                ++cuts;
+                const QString kept = line.painted.chopped(1);
+                EXPECT_FALSE(kept.trimmed().isEmpty()) << "a line of a lone ellipsis";
+                EXPECT_EQ(
+                    line.painted.toStdString(),
+                    QFontMetricsF(line.font).elidedText(line.from, Qt::ElideRight, line.width).toStdString());
+                // A cut that keeps a letter's joining form ends in a zero-width joiner.
+                QString letters = kept;
+                if (letters.endsWith(QChar(0x200D)))
+                    letters.chop(1);
+                if (line.from.startsWith(letters) && !letters.isEmpty() && letters.back().isLetter() &&
+                    line.from[letters.size()].isLetter())
+                    ++insideAWord;
+            }
+        }
+        EXPECT_GT(cuts, 4) << "the widths cut the title and the summary";
+        EXPECT_GT(insideAWord, 0) << "some widths cut inside a word";
+    }
+}
+
+// A title that holds a phone number, in a row too narrow for it: the
+// number is painted whole or not at all, never some of its digits; one at
+// the title's end stays while the words before it give way.
+TEST(RichRowElisionTest, ANumberInATitleIsPaintedWholeOrNotAtAll) {
+    const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
+    const QString digits = QStringLiteral("14155550100");
+    struct Case {
+        const char* name;
+        QString title;
+        Qt::LayoutDirection direction;
+        bool atEnd;
+    };
+    const Case cases[] = {
+        {"at the end", QStringLiteral("Call to +1 415 555 0100"), Qt::LeftToRight, true},
+        {"isolated at the end", QStringLiteral("Call to ") + lri + QStringLiteral("+1 415 555 0100") + pdi,
+         Qt::LeftToRight, true},
+        {"in the middle", QStringLiteral("Call +1 415 555 0100 about the lease renewal"), Qt::LeftToRight,
+         false},
+        {"Arabic, isolated",
+         QStringLiteral("\u0627\u062a\u0635\u0627\u0644 \u0628\u0627\u0644\u0631\u0642\u0645 ") + lri +
+             QStringLiteral("+1 415 555 0100") + pdi,
+         Qt::RightToLeft, true},
+        {"Arabic, in the middle",
+         QStringLiteral("\u0627\u062a\u0635\u0644 \u0639\u0644\u0649 ") + lri +
+             QStringLiteral("+1 415 555 0100") + pdi +
+             QStringLiteral(" \u0628\u062e\u0635\u0648\u0635 \u062a\u062c\u062f\u064a\u062f "
+                            "\u0627\u0644\u0639\u0642\u062f"),
+         Qt::RightToLeft, false},
+    };
+    const QFontMetricsF fm(metricsAt().title);
+    const qreal numberWidth = fm.horizontalAdvance(QStringLiteral("\u2026 +1 415 555 0100"));
+    for (const Case& c : cases) {
+        RichRow row;
+        row.id = QStringLiteral("r1");
+        row.leadingIcon = kPhone;
+        row.title = c.title;
+        row.trailing = RichRowTrailing::chevron;
+        bool cut = false;
+        for (const int width : {120, 150, 170, 190, 210, 240, 270}) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at " << width << " px");
+            const PaintedRow painted = paintOne(row, width, c.direction);
+            QString shown;
+            for (const velquin::testing::PaintedRun& run : painted.runs)
+                shown += run.text;
+            cut = cut || shown.contains(QChar(0x2026));
+            QString paintedDigits = shown;
+            paintedDigits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+            EXPECT_TRUE(paintedDigits.isEmpty() || paintedDigits == digits)
+                << "painted " << shown.toStdString();
+            if (c.atEnd && painted.geometry.title.width() >= numberWidth + 4) {
+                EXPECT_EQ(paintedDigits, digits)
+                    << "the number reads, the words give way: " << shown.toStdString();
+            }
+        }
+        EXPECT_TRUE(cut) << c.name << ": the widths cut the title";
+    }
 }
 
 } // namespace

@@ -36,12 +36,10 @@ struct RowPaintedLine {
 
 namespace {
 
-// Cut to width as the row's other texts are, keeping a value whole.
-QString elidedIn(const QString& text, const QFont& font, int width, Qt::LayoutDirection direction) {
-    if (needsDirectionalRuns(text, direction)) {
-        return elideKeepingValues(text, QFontMetricsF(font), width, direction);
-    }
-    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+// Cut to width as the kit's texts are: at a character, a value kept whole.
+QString elidedIn(const QString& text, const QFontMetricsF& metrics, int width,
+                 Qt::LayoutDirection direction) {
+    return elideText(text, metrics, width, direction);
 }
 
 } // namespace
@@ -54,7 +52,7 @@ QStringList wrapTextLines(const QString& text, const QFont& font, int width, int
     }
     const QFontMetrics fm(font);
     if (lines <= 1 || fm.horizontalAdvance(text) <= width) {
-        out << elidedIn(text, font, width, direction);
+        out << elidedIn(text, QFontMetricsF(font), width, direction);
         return out;
     }
     int start = 0;
@@ -64,7 +62,7 @@ QStringList wrapTextLines(const QString& text, const QFont& font, int width, int
     }
     const QString rest = text.mid(start).trimmed();
     if (!rest.isEmpty()) {
-        out << elidedIn(rest, font, width, direction);
+        out << elidedIn(rest, QFontMetricsF(font), width, direction);
     }
     return out;
 }
@@ -116,7 +114,7 @@ QString RowTextCache::fittedText(int slot, const QFont& font, const QString& tex
         found != advances_.end() && found->second <= width && !text.contains(QChar(0x9C))) {
         return text;
     }
-    return elidedIn(text, font, width, direction);
+    return elidedIn(text, QFontMetricsF(font), width, direction);
 }
 
 void RowTextCache::draw(QPainter* p, const QRect& box, Qt::Alignment alignment, int slot, const QFont& font,

@@ -31,7 +31,8 @@ class ShapedLine;
 struct RowPaintedLine;
 
 // At most lines lines of text in width, wrapped at word boundaries (anywhere
-// in a word longer than the line); the last is cut with an ellipsis.
+// in a word longer than the line, never inside a number); the last is cut
+// with an ellipsis as elideText cuts it.
 QStringList wrapTextLines(const QString& text, const QFont& font, int width, int lines,
                           Qt::LayoutDirection direction);
 
@@ -42,10 +43,10 @@ public:
     RowTextCache(const RowTextCache&) = delete;
     RowTextCache& operator=(const RowTextCache&) = delete;
 
-    // As drawTextIn(p, box, alignment, QFontMetrics(font).elidedText(text,
-    // Qt::ElideRight, width), direction): placed by the row's direction, read
-    // in the text's own; a text with runs of their own direction is cut by
-    // elideKeepingValues instead. The pen is p's, the font is font whatever p's is.
+    // As drawTextIn(p, box, alignment, elideText(text, QFontMetricsF(font),
+    // width, the text's direction), direction): placed by the row's
+    // direction, read in the text's own, cut at a character but never
+    // inside a number. The pen is p's, the font is font whatever p's is.
     void draw(QPainter* p, const QRect& box, Qt::Alignment alignment, int slot, const QFont& font,
               const QString& text, int width, Qt::LayoutDirection direction);
     // wrapTextLines(text, font, box.width(), lines, the text's direction),

@@ -72,12 +72,9 @@ TEST(RowTextCacheTest, DrawsTheSamePixelsAsDrawText) {
                             const QImage expected = painted(direction, [&](QPainter& p) {
                                 p.setFont(font);
                                 // In the direction of the whole text, however short the cut;
-                                // a text of several directions cut keeping its values whole.
+                                // cut as the kit cuts a line.
                                 const Qt::LayoutDirection own = textDirectionIn(text, direction);
-                                const QString cut =
-                                    needsDirectionalRuns(text, own)
-                                        ? elideKeepingValues(text, QFontMetricsF(font), box.width, own)
-                                        : QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width);
+                                const QString cut = elideText(text, QFontMetricsF(font), box.width, own);
                                 drawTextIn(&p, box.rect, alignment, cut, direction, own);
                             });
                             // Twice: once shaping, once from the cache.
@@ -165,8 +162,8 @@ TEST(RowTextCacheTest, KeepsEachTextApartAndStartsAgainWhenFull) {
         const QImage expected = painted(direction, [&](QPainter& p) {
             p.setFont(font);
             drawTextIn(&p, box, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(font).elidedText(kMixed, Qt::ElideRight, width), direction,
-                       textDirectionIn(kMixed, direction));
+                       elideText(kMixed, QFontMetricsF(font), width, textDirectionIn(kMixed, direction)),
+                       direction, textDirectionIn(kMixed, direction));
         });
         const QImage drawn = painted(direction, [&](QPainter& p) {
             cache.draw(&p, box, Qt::AlignLeft | Qt::AlignVCenter, font.pixelSize(), font, kMixed, width,

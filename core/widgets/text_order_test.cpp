@@ -1,3 +1,4 @@
+#include "core/theme/directional_runs.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
@@ -126,7 +127,7 @@ TEST_F(ArabicTextOrderTest, ALatinNameShortensAtItsOwnEnd) {
     kit.show();
     ASSERT_TRUE(label->isElided());
     const QFont font = scaledFont(label->textStyle(), 1.0);
-    const QString cut = QFontMetrics(font).elidedText(label->text(), Qt::ElideRight, label->width());
+    const QString cut = elideText(label->text(), QFontMetricsF(font), label->width(), Qt::LeftToRight);
     ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
     const QString wrong = QChar(0x2026) + cut.chopped(1);
     expectReads(shown(kit.shot(&kit.window), inWindow(label)), cut, wrong, font, "elided name");
