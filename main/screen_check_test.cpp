@@ -39,6 +39,7 @@
 #include "main/app_root.h"
 #include "main/module_start.h"
 #include "main/root_event_callbacks.h"
+#include "main/screen_check_closings_order_test_support.h"
 #include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -1330,36 +1331,26 @@ protected:
         const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
         // With changes failing, the page's own requests first (a surface
         // only closed by Escape), then the surfaces' own ways.
-        QSet<QString> pressed;
-        QStringList surfaces;
-        for (int pass = failing ? 0 : 1; pass < 2; ++pass) {
-            for (int round = 0; round < 200; ++round) {
-                if (!whole && spent.elapsed() > kClosingsMs)
-                    return;
-                if (!root || SessionPresence::instance().present() == std::optional<bool>(false))
-                    return;
-                if ((router.currentLocation() != location || view()->currentModal()) && !returnTo(location))
-                    return;
-                const QList<QWidget*> controls = pageControls();
-                const QStringList keys = controlKeys(controls);
-                qsizetype next = -1;
-                for (qsizetype i = 0; i < keys.size() && next < 0; ++i) {
-                    if (pass == 0 ? !pressed.contains(keys[i])
-                                  : surfaces.contains(keys[i]) || !pressed.contains(keys[i]))
-                        next = i;
-                }
-                if (next < 0)
-                    break;
-                pressed.insert(keys[next]);
-                surfaces.removeAll(keys[next]);
-                QPointer<QWidget> control = controls[next];
-                scrollTo(control);
-                if (!control || testing::visibleRect(control).isEmpty())
-                    continue;
-                if (pressClosing(control, keys[next], failing, location, pass == 0))
-                    surfaces << keys[next];
-                closeLeftOver();
-            }
+        testing::ClosingsOrder order(failing);
+        for (int round = 0; round < 400; ++round) {
+            if (!whole && spent.elapsed() > kClosingsMs)
+                return;
+            if (!root || SessionPresence::instance().present() == std::optional<bool>(false))
+                return;
+            if ((router.currentLocation() != location || view()->currentModal()) && !returnTo(location))
+                return;
+            const QList<QWidget*> controls = pageControls();
+            const QStringList keys = controlKeys(controls);
+            const testing::ClosingsOrder::Step next = order.next(keys);
+            if (next.index < 0)
+                break;
+            QPointer<QWidget> control = controls[next.index];
+            scrollTo(control);
+            if (!control || testing::visibleRect(control).isEmpty())
+                continue;
+            if (pressClosing(control, keys[next.index], failing, location, next.escapeOnly))
+                order.openedSurface();
+            closeLeftOver();
         }
     }
     // One control of the page pressed, and what follows; true when it opened
