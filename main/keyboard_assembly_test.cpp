@@ -673,20 +673,25 @@ protected:
         }
         return false;
     }
+    // The calendar, with the day's event of that title chosen by a click and
+    // shown in the pane's editor.
+    void openInPane(const QString& title, QPointer<CalendarEventDetailSheetContent>& editor) {
+        router.go(QStringLiteral("/calendar"));
+        ASSERT_TRUE(waitUntil([&] { return clickEntry(title); }, 20000));
+        ASSERT_TRUE(waitUntil([&] {
+            editor = root->findChild<CalendarEventDetailSheetContent*>();
+            return editor && editor->isVisible() && editor->isEmbedded();
+        }));
+        endRequestsUnderWay();
+    }
     std::unique_ptr<fake::StandInAccount> account;
 };
 
 // An event chosen in the calendar's day list opens in the pane beside it and
 // leaves the keyboard on the list, so the next keys still browse the day.
 TEST_F(CalendarPaneKeyboardTest, AnEventOpenedInThePaneLeavesTheKeyboardOnTheList) {
-    router.go(QStringLiteral("/calendar"));
-    ASSERT_TRUE(waitUntil([&] { return clickEntry(QStringLiteral("Supplier call")); }, 20000));
     QPointer<CalendarEventDetailSheetContent> editor;
-    ASSERT_TRUE(waitUntil([&] {
-        editor = root->findChild<CalendarEventDetailSheetContent*>();
-        return editor && editor->isVisible() && editor->isEmbedded();
-    }));
-    endRequestsUnderWay();
+    ASSERT_NO_FATAL_FAILURE(openInPane(QStringLiteral("Supplier call"), editor));
     waitUntil([] { return false; }, 300);
     QWidget* focused = QApplication::focusWidget();
     EXPECT_FALSE(focused && editor->isAncestorOf(focused)) << focused->objectName().toStdString();
@@ -697,14 +702,8 @@ TEST_F(CalendarPaneKeyboardTest, AnEventOpenedInThePaneLeavesTheKeyboardOnTheLis
 // An event opened in the calendar's pane: Tab reads the whole editor, rows
 // built after the floating button included, before it reaches the button.
 TEST_F(CalendarPaneKeyboardTest, TheFloatingButtonComesAfterThePanesEditor) {
-    router.go(QStringLiteral("/calendar"));
-    ASSERT_TRUE(waitUntil([&] { return clickEntry(QStringLiteral("Supplier call")); }, 20000));
     QPointer<CalendarEventDetailSheetContent> editor;
-    ASSERT_TRUE(waitUntil([&] {
-        editor = root->findChild<CalendarEventDetailSheetContent*>();
-        return editor && editor->isVisible() && editor->isEmbedded();
-    }));
-    endRequestsUnderWay();
+    ASSERT_NO_FATAL_FAILURE(openInPane(QStringLiteral("Supplier call"), editor));
     waitUntil([] { return false; }, 500);
     auto* fab = root->findChild<ActionsFab*>();
     ASSERT_NE(fab, nullptr);

@@ -143,6 +143,26 @@ protected:
             QTest::qWait(5);
         }
     }
+    // The rented number +15550102 (purchase p2), its release previewed by
+    // the service; the schedule it confirms. Answers the release route's path.
+    std::string serveReleasable(Json& confirmed) {
+        Json n = rented("+15550102", "p2");
+        Json preview = {{"purchase_id", "p2"},
+                        {"phone_e164", "+15550102"},
+                        {"status", "available"},
+                        {"can_keep", false},
+                        {"preview_version", "v1"},
+                        {"release_at", "2026-03-01T00:00:00Z"},
+                        {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+        n["release_schedule"] = preview;
+        confirmed = preview;
+        confirmed["status"] = "scheduled";
+        confirmed["generation"] = "g1";
+        serveNumbers({n});
+        const std::string path = "/api/v1/me/numbers/+15550102/release-schedule";
+        service.on("GET", path, ScriptedResponse::json(200, preview));
+        return path;
+    }
     QPointer<ProfileScreen> screen;
 };
 
@@ -472,28 +492,9 @@ TEST_F(NumbersBlockTest, ACodeDialogThatWaitedBehindAnotherStillClosesOnEscape) 
     EXPECT_TRUE(waitUntil([&] { return modal() == nullptr; }));
 }
 
-// The release schedule the service previews for purchase p2.
-Json releasePreview(const std::string& phone) {
-    return {{"purchase_id", "p2"},
-            {"phone_e164", phone},
-            {"status", "available"},
-            {"can_keep", false},
-            {"preview_version", "v1"},
-            {"release_at", "2026-03-01T00:00:00Z"},
-            {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
-}
-
 TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
-    const std::string phone = "+15550102";
-    Json n = rented(phone, "p2");
-    Json preview = releasePreview(phone);
-    n["release_schedule"] = preview;
-    Json confirmed = preview;
-    confirmed["status"] = "scheduled";
-    confirmed["generation"] = "g1";
-    serveNumbers({n});
-    const std::string path = "/api/v1/me/numbers/+15550102/release-schedule";
-    service.on("GET", path, ScriptedResponse::json(200, preview));
+    Json confirmed;
+    const std::string path = serveReleasable(confirmed);
     // The first answer is lost.
     service.onSequence(
         "POST", path,
@@ -535,16 +536,8 @@ TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
 // Confirmed by key: the keyboard the disabled buttons let go while the
 // request ran comes to the result's Close, so Enter closes the dialog.
 TEST_F(NumbersBlockTest, AReleaseConfirmedByKeyLeavesTheKeyboardOnTheResultsClose) {
-    const std::string phone = "+15550102";
-    Json n = rented(phone, "p2");
-    Json preview = releasePreview(phone);
-    n["release_schedule"] = preview;
-    Json confirmed = preview;
-    confirmed["status"] = "scheduled";
-    confirmed["generation"] = "g1";
-    serveNumbers({n});
-    const std::string path = "/api/v1/me/numbers/+15550102/release-schedule";
-    service.on("GET", path, ScriptedResponse::json(200, preview));
+    Json confirmed;
+    const std::string path = serveReleasable(confirmed);
     service.on("POST", path, ScriptedResponse::json(200, confirmed));
     NumbersBlock* block = open(1280);
     ASSERT_NE(block, nullptr);
