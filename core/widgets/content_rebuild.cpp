@@ -1,5 +1,7 @@
 #include "core/widgets/content_rebuild.h"
 
+#include "core/widgets/focus_mark.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -28,6 +30,7 @@ void RebuildFocus::beforeRebuild() {
     }
     QWidget* focused = QApplication::focusWidget();
     was_ = focused != block_ ? focused : nullptr;
+    place_ = focused != block_ ? shownPlace(focused) : QRect();
     if (focused != block_ && !focused->objectName().isEmpty()) {
         wanted_ = focused->objectName();
     }
@@ -55,8 +58,19 @@ void RebuildFocus::afterRebuild() {
     retry_ = timer;
     timer->setInterval(kRetryMs);
     QObject::connect(timer, &QTimer::timeout, timer, [this, timer, tries = 0]() mutable {
-        if (++tries >= kRetries || giveBack() == Outcome::done)
+        if (giveBack() == Outcome::done) {
             timer->deleteLater();
+        } else if (++tries >= kRetries) {
+            // Gone for good (the row now offers another action): the
+            // control standing where it stood, rather than the block.
+            if (block_ && QApplication::focusWidget() == block_) {
+                if (QWidget* near = nearestControl(block_, place_))
+                    near->setFocus(Qt::OtherFocusReason);
+            }
+            wanted_.clear();
+            was_ = nullptr;
+            timer->deleteLater();
+        }
     });
     timer->start();
     QMetaObject::invokeMethod(

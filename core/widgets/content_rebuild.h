@@ -6,6 +6,7 @@
 // control being replaced, and that control may hold the keyboard.
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -20,7 +21,8 @@ void retireWidget(QWidget* widget);
 // the old content hands the focus to the control of the same object name in
 // the new content. While the new content has no such control that can take
 // it (a button disabled while its request runs) the block itself holds the
-// focus, and the control gets it back after a later rebuild.
+// focus, and the control gets it back after a later rebuild; when none
+// comes, the control that stands where it stood takes it.
 class RebuildFocus {
 public:
     explicit RebuildFocus(QWidget* block) : block_(block) {}
@@ -64,6 +66,8 @@ private:
     // The focused control, while it may survive the rebuild.
     QPointer<QWidget> was_;
     QString wanted_;
+    // Where the focused control stood, in its window's coordinates.
+    QRect place_;
 };
 
 } // namespace velquin
