@@ -410,7 +410,10 @@ protected:
         new EscapeCancels(this, cancel_);
         connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
         connect(resend_, &QPushButton::clicked, this, [this] { resend(); });
-        setFocusProxy(field_);
+        // No focus proxy: the code field takes the keyboard as the first
+        // control, and a button busy with its request lends the keyboard to
+        // the dialog itself, not past it to the page's modal layer (whose
+        // trap would hand it to the field and keep it from coming back).
     }
 
 private:

@@ -1,5 +1,6 @@
 // The numbers block on the profile page, driven against the stand-in service.
 #include "core/theme/app_colors.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
@@ -10,6 +11,7 @@
 #include "features/profile/profile_screen.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -490,6 +492,45 @@ TEST_F(NumbersBlockTest, ACodeDialogThatWaitedBehindAnotherStillClosesOnEscape) 
     settle();
     QTest::keyClick(part<AppTextField>(modal(), "numbers.verify.code")->lineEdit(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return modal() == nullptr; }));
+}
+
+// Resend pressed by key: a refusal shows its text under the code field and
+// the keyboard stays on "Send a new code", so the next Space asks again.
+TEST_F(NumbersBlockTest, ARefusedResendLeavesTheKeyboardOnSendANewCode) {
+    serveNumbers({personal("+15550101", "pending")});
+    service.onSequence("POST", "/api/v1/me/numbers/verify-outbound",
+                       {ScriptedResponse::json(500, {{"error", "Internal server error"}}),
+                        ScriptedResponse::json(200, Json::object())});
+    NumbersBlock* block = open(1280);
+    ASSERT_NE(block, nullptr);
+    click(part<QPushButton>(block, "numbers.row.enter_code"));
+    ASSERT_TRUE(waitUntil([&] { return part(modal(), "numbers.verify_dialog") != nullptr; }));
+    settle();
+    auto* resend = part<QPushButton>(modal(), "numbers.verify.resend");
+    auto* field = part<AppTextField>(modal(), "numbers.verify.code");
+    ASSERT_NE(resend, nullptr);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isAncestorOf(QApplication::focusWidget()))
+        << "the code field takes the keyboard on open";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), resend);
+    QTest::keyClick(resend, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] {
+        QLabel* error = field->decorator()->supportingLabel();
+        return error && error->text() == QStringLiteral("Couldn’t send a new code. Try again.");
+    }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), resend)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nowhere");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/numbers/verify-outbound") == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* info = part<QWidget>(modal(), "numbers.verify.info");
+        return info && info->isVisible();
+    }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), resend) << "a sent code keeps it there too";
 }
 
 TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
