@@ -75,6 +75,20 @@ protected:
                        .toStdString()
                  : std::string("nothing");
     }
+    // Enter on the page's row of that name, once the page has settled (it
+    // rebuilds as its reads come in: the row as it stands then).
+    void pressRow(const QString& name) {
+        QPointer<AppListTile> row;
+        const auto findRow = [&] {
+            row = page() ? page()->findChild<AppListTile*>(name) : nullptr;
+            return row && row->isVisible() && row->isEnabled();
+        };
+        ASSERT_TRUE(waitUntil(findRow, 20000));
+        waitUntil([] { return false; }, 500);
+        ASSERT_TRUE(waitUntil(findRow));
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Return);
+    }
     size_t reads() const {
         size_t n = 0;
         for (const fake::RecordedRequest& r : service.requests())
@@ -176,17 +190,7 @@ TEST_F(KeyboardAssemblyTest, ANoticeRisingWhileThePageLoadsTakesNoKeyboard) {
 TEST_F(KeyboardAssemblyTest, ASettingsRowGivesItsPageTheKeyboardAndGetsItBack) {
     DesktopTitleBar* bar = addTitleBar();
     router.go(QStringLiteral("/settings"));
-    // The page rebuilds as its reads come in: the row as it stands now.
-    QPointer<AppListTile> row;
-    const auto findRow = [&] {
-        row = page() ? page()->findChild<AppListTile*>(QStringLiteral("settings.language")) : nullptr;
-        return row && row->isVisible() && row->isEnabled();
-    };
-    ASSERT_TRUE(waitUntil(findRow, 20000));
-    waitUntil([] { return false; }, 500);
-    ASSERT_TRUE(waitUntil(findRow));
-    row->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(pressRow(QStringLiteral("settings.language")));
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/language"); }));
     EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
     EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
@@ -599,17 +603,7 @@ namespace velquin {
 TEST_F(KeyboardAssemblyTest, AWorkflowRowOpensItsPageWithTheKeyboardAndEscapeComesBackToTheRow) {
     addTitleBar();
     router.go(QStringLiteral("/build"));
-    QPointer<AppListTile> row;
-    const auto findRow = [&] {
-        row =
-            page() ? page()->findChild<AppListTile*>(QStringLiteral("build.workflow.ai_assistant")) : nullptr;
-        return row && row->isVisible() && row->isEnabled();
-    };
-    ASSERT_TRUE(waitUntil(findRow, 20000));
-    waitUntil([] { return false; }, 500);
-    ASSERT_TRUE(waitUntil(findRow));
-    row->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(pressRow(QStringLiteral("build.workflow.ai_assistant")));
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/build/ai_assistant"); }));
     const auto onAControl = [&] {
         QWidget* f = QApplication::focusWidget();

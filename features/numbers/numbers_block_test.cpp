@@ -147,15 +147,19 @@ protected:
     }
     // The rented number +15550102 (purchase p2), its release previewed by
     // the service; the schedule it confirms. Answers the release route's path.
+    // The release of +15550102 (purchase p2) as the service previews it.
+    static Json releasePreview() {
+        return {{"purchase_id", "p2"},
+                {"phone_e164", "+15550102"},
+                {"status", "available"},
+                {"can_keep", false},
+                {"preview_version", "v1"},
+                {"release_at", "2026-03-01T00:00:00Z"},
+                {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+    }
     std::string serveReleasable(Json& confirmed) {
         Json n = rented("+15550102", "p2");
-        Json preview = {{"purchase_id", "p2"},
-                        {"phone_e164", "+15550102"},
-                        {"status", "available"},
-                        {"can_keep", false},
-                        {"preview_version", "v1"},
-                        {"release_at", "2026-03-01T00:00:00Z"},
-                        {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+        Json preview = releasePreview();
         n["release_schedule"] = preview;
         confirmed = preview;
         confirmed["status"] = "scheduled";
@@ -608,13 +612,7 @@ TEST_F(NumbersBlockTest, AReleaseConfirmedByKeyLeavesTheKeyboardOnTheResultsClos
 // status and Close: the keyboard is on what it shows, and Tab stays on it.
 TEST_F(NumbersBlockTest, AFailedReleasePreviewKeepsTheKeyboardOnTheDialogsShownButtons) {
     Json n = rented("+15550102", "p2");
-    n["release_schedule"] = {{"purchase_id", "p2"},
-                             {"phone_e164", "+15550102"},
-                             {"status", "available"},
-                             {"can_keep", false},
-                             {"preview_version", "v1"},
-                             {"release_at", "2026-03-01T00:00:00Z"},
-                             {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+    n["release_schedule"] = releasePreview();
     serveNumbers({n});
     service.on("GET", "/api/v1/me/numbers/+15550102/release-schedule",
                ScriptedResponse::json(500, {{"error", "Internal server error"}}));
