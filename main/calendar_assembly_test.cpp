@@ -22,6 +22,8 @@
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -195,6 +197,64 @@ TEST_F(CalendarAssemblyTest, TheActionsPageOpensAnEventInThePaneWhenWideAndInThe
     settle();
     activate();
     expectEditorAndClose(false);
+}
+
+// The keyboard goes back where the user left it when the calendars sheet
+// closes, and stays on a calendar's checkbox whose change is refused.
+class CalendarsSheetKeyboardTest : public CalendarAssemblyTest {
+protected:
+    QWidget* focused() const { return QApplication::focusWidget(); }
+    static QString describe(const QWidget* w) {
+        return w ? QStringLiteral("%1 #%2 '%3'")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                            w->accessibleName())
+                 : QStringLiteral("nothing");
+    }
+    QWidget* shortcut(CalendarScreen* page) const {
+        for (QWidget* w : page->findChildren<QWidget*>(QStringLiteral("activity.shortcut")))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    CalendarsPanel* openPanelFrom(QWidget* opener) {
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(opener, Qt::LeftButton);
+        CalendarsPanel* panel = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            panel = shown<CalendarsPanel>();
+            return panel != nullptr;
+        }));
+        settle();
+        return panel;
+    }
+};
+
+TEST_F(CalendarsSheetKeyboardTest, ARefusedChangeLeavesTheKeyboardOnTheCalendarsCheckbox) {
+    service.on("GET", "/api/v1/me/calendars",
+               ScriptedResponse::json(200, Json::array({{{"name", "Work"}, {"color", "#4285F4"}},
+                                                        {{"name", "Clinic"}, {"color", "#0B8043"}}})));
+    service.on("PATCH", "/api/v1/me/calendars/Clinic",
+               ScriptedResponse::json(500, {{"error", "Internal server error"}, {"code", "internal_error"}}));
+    mount({1024, 768});
+    CalendarScreen* page = openCalendar();
+    ASSERT_NE(page, nullptr);
+    QPointer<CalendarsPanel> panel = openPanelFrom(shortcut(page));
+    ASSERT_NE(panel, nullptr);
+    const auto clinic = [&]() -> QCheckBox* {
+        for (QCheckBox* box : panel ? panel->findChildren<QCheckBox*>() : QList<QCheckBox*>())
+            if (box->isVisible() && box->accessibleName() == QStringLiteral("Clinic"))
+                return box;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return clinic() != nullptr; }));
+    QCheckBox* box = clinic();
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Space);
+    // Refused: the row is drawn back as it was, the keyboard still on it.
+    ASSERT_TRUE(waitUntil([&] { return clinic() && clinic() != box && clinic()->isChecked(); }));
+    settle();
+    ASSERT_TRUE(panel && panel->isVisible());
+    EXPECT_EQ(focused(), clinic()) << describe(focused()).toStdString();
 }
 
 } // namespace

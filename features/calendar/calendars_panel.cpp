@@ -19,6 +19,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -74,7 +75,7 @@ class CalendarRow : public QWidget {
 public:
     CalendarRow(const Calendar& calendar, const AppLocalizations& t, std::function<void()> onToggle,
                 std::function<void()> onColor, QWidget* parent)
-        : QWidget(parent), onToggle_(std::move(onToggle)) {
+        : QWidget(parent), onToggle_(std::move(onToggle)), key_(calendar.key()) {
         setMinimumHeight(56);
         auto* row = new QHBoxLayout(this);
         setReadingMargins(row, {DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0});
@@ -90,7 +91,7 @@ public:
         label->setWordWrap(true);
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         row->addWidget(label, 1);
-        auto* color = new QToolButton(this);
+        auto* color = color_ = new QToolButton(this);
         color->setIcon(appIcon(icon_glyphs::calendarBlank, &AppColors::textSecondary));
         color->setIconSize(QSize(22, 22));
         color->setAutoRaise(true);
@@ -101,6 +102,8 @@ public:
         row->addWidget(color);
     }
     QCheckBox* check() const { return check_; }
+    QToolButton* color() const { return color_; }
+    const QString& key() const { return key_; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -111,7 +114,9 @@ protected:
 
 private:
     std::function<void()> onToggle_;
+    QString key_;
     QCheckBox* check_ = nullptr;
+    QToolButton* color_ = nullptr;
 };
 
 } // namespace
@@ -177,6 +182,19 @@ void CalendarsPanel::build() {
 
 void CalendarsPanel::draw(const CalendarsState& state) {
     const AppLocalizations t = l10n();
+    // A change redraws the rows (and again when it is refused): the keyboard
+    // stays on the same calendar's control.
+    QString focusedKey;
+    bool focusedColor = false;
+    if (const QWidget* focused = QApplication::focusWidget()) {
+        for (QWidget* w : rows_) {
+            auto* row = static_cast<CalendarRow*>(w);
+            if (focused == row->check() || focused == row->color()) {
+                focusedKey = row->key();
+                focusedColor = focused == row->color();
+            }
+        }
+    }
     clearLayoutLater(body_);
     rows_.clear();
     const bool placeholder = state.calendars.empty() && !state.error && state.isLoading;
@@ -224,6 +242,10 @@ void CalendarsPanel::draw(const CalendarsState& state) {
                 this);
             rows_ << row;
             body_->addWidget(row);
+            if (!focusedKey.isEmpty() && row->key() == focusedKey) {
+                QWidget* again = focusedColor ? static_cast<QWidget*>(row->color()) : row->check();
+                again->setFocus(Qt::OtherFocusReason);
+            }
         }
     }
     showAll_->setVisible(!state.calendars.empty() || placeholder);
