@@ -67,5 +67,43 @@ TEST(RebuildFocusTest, TheKeyboardGoesBackToTheControlOfItsNameWhenItComes) {
     }
 }
 
+// A rebuild that takes the focused control away for good (a row's Keep
+// replaced by Schedule once the change is made): after the wait for one of
+// its name, the keyboard goes to the control standing where it stood, not
+// left on the block, where Tab would start from outside it.
+TEST(RebuildFocusTest, AControlGoneForGoodHandsTheKeyboardToTheOneInItsPlace) {
+    QWidget window;
+    auto* block = new QWidget(&window);
+    block->setFocusPolicy(Qt::StrongFocus);
+    block->setGeometry(0, 0, 300, 300);
+    auto* column = new QVBoxLayout(block);
+    auto* first = new QPushButton(QStringLiteral("Details"));
+    first->setObjectName(QStringLiteral("details"));
+    column->addWidget(first);
+    QPointer<QPushButton> keep = new QPushButton(QStringLiteral("Keep"));
+    keep->setObjectName(QStringLiteral("keep"));
+    column->addWidget(keep);
+    column->addStretch();
+    window.resize(300, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    keep->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keep->hasFocus());
+
+    RebuildFocus focus(block);
+    QPointer<QPushButton> schedule;
+    {
+        const RebuildFocus::Pass pass(focus);
+        delete keep.data();
+        schedule = new QPushButton(QStringLiteral("Schedule"));
+        schedule->setObjectName(QStringLiteral("schedule"));
+        column->insertWidget(1, schedule);
+    }
+    EXPECT_TRUE(waitUntil([&] { return schedule && schedule->hasFocus(); }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nowhere");
+}
+
 } // namespace
 } // namespace velquin
