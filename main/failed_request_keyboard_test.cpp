@@ -4,6 +4,8 @@
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/desktop_title_bar_binding.h"
 #include "core/router/router_view.h"
+#include "core/shared/shared_providers.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "features/devices/device_list_tile.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -214,6 +217,62 @@ TEST_F(FailedRequestKeyboardTest, ARefusedDeviceRemovalKeepsTheKeyboardOnTheRows
             EXPECT_TRUE(waitUntil(onTheRowsRemove, 3000)) << focusName();
         }
     }
+}
+
+// A number plan chosen in the number plans sheet while the tab read its plans
+// again below the sheet (its row rebuilt): the sheet closes for the plan
+// change's own sheet, whose preview the service refuses, and that one is left
+// by Escape. The keyboard comes back to the tab's rebuilt "Velquin numbers"
+// row, not to the page header's edit.
+TEST_F(FailedRequestKeyboardTest, ANumberPlanRefusedAfterARebuildGivesTheKeyboardBackToTheRow) {
+    auto* slot = new QVBoxLayout(root->titleBarSlot());
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->addWidget(createDesktopTitleBar(*container, router, root->routerView()));
+    router.go(QStringLiteral("/profile?tab=1"));
+    const auto numbersRow = [&]() -> QWidget* {
+        for (QWidget* card : root->findChildren<QWidget*>(QStringLiteral("billing.phone_rental"))) {
+            for (AppListTile* tile : card->findChildren<AppListTile*>()) {
+                if (tile->isVisible() && tile->isEnabled())
+                    return tile;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return numbersRow() != nullptr; }, 20000));
+    waitUntil([] { return false; }, 300);
+    QPointer<QWidget> row = numbersRow();
+    for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(row, 8, 8);
+            break;
+        }
+    }
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row; }));
+    testing::failChanges(account->control());
+    QTest::keyClick(row, Qt::Key_Space);
+    const QString name = QStringLiteral("billing.phone_rental.action.phone_rental_2");
+    ASSERT_TRUE(waitUntil([&] { return shownButton(name) != nullptr; }, 5000));
+    container->invalidate(subscriptionsProvider);
+    ASSERT_TRUE(waitUntil([&] { return !row && numbersRow() != nullptr && shownButton(name); }, 5000));
+    waitUntil([] { return false; }, 150);
+    QAbstractButton* choose = shownButton(name);
+    choose->setFocus(Qt::TabFocusReason);
+    const size_t before = changes();
+    QTest::keyClick(choose, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
+    waitUntil([] { return false; }, 300);
+    if (QWidget* sheet = modal()) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return modal() == nullptr; }, 3000));
+    }
+    const auto onTheRow = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && f == numbersRow();
+    };
+    waitUntil([] { return false; }, 400);
+    EXPECT_TRUE(onTheRow()) << focusName();
+    EXPECT_TRUE(waitUntil(onTheRow, 3000)) << focusName();
 }
 
 } // namespace

@@ -757,6 +757,11 @@ void RouterView::present(const std::shared_ptr<Modal>& modal) {
             if (page && !(heldBefore && keyboardScope(page)->isAncestorOf(heldBefore)))
                 modal->trap->setOpener(rebuiltAway_);
         }
+        // Opened as another modal closed, before the view gave the keyboard
+        // back to that one's opener: it goes back there as well.
+        if (closedFromEntry_ && closedFromEntry_ == modal->ownerEntry && !closedFrom_.className.isEmpty() &&
+            !modal->parent.lock() && (!heldBefore || heldBefore == this || !heldBefore->isVisible()))
+            modal->trap->setOpener(closedFrom_);
     }
     // Waiting for its turn while its page was covered: it stays out of sight.
     modal->onScreen = true;

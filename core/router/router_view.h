@@ -194,6 +194,12 @@ private:
     // the keyboard.
     FocusMark rebuiltAway_;
     quint64 rebuiltAwayEntry_ = 0;
+    // A closed modal's opener the view is about to give the keyboard back to
+    // (it was rebuilt while the modal stood): a surface the modal's choice
+    // opens before then (a sheet's button that opens the next sheet) goes
+    // back to it too.
+    FocusMark closedFrom_;
+    quint64 closedFromEntry_ = 0;
     int lastTransitionMs_ = 0;
     QPointer<QWidget> pageFade_;
 };

@@ -496,10 +496,18 @@ void RouterView::returnToPage(const FocusMark& mark) {
     holdKeyboard();
     QPointer<RouterView> self(this);
     const quint64 entryId = shownTop_;
+    closedFrom_ = mark;
+    closedFromEntry_ = entryId;
     QMetaObject::invokeMethod(
         this,
         [self, mark, entryId] {
-            if (!self || self->shownTop_ != entryId || self->anyModalOnScreen() || !self->holdsKeyboard())
+            if (!self)
+                return;
+            if (self->closedFromEntry_ == entryId) {
+                self->closedFrom_ = {};
+                self->closedFromEntry_ = 0;
+            }
+            if (self->shownTop_ != entryId || self->anyModalOnScreen() || !self->holdsKeyboard())
                 return;
             // The opener rebuilt in its place (once enabled), else the
             // control that now stands where it stood.
