@@ -225,13 +225,16 @@ void BuildScreen::render(bool force) {
     if (!force && shown_ && *shown_ == view) {
         return;
     }
+    // Another view of the destination: a workflow's page, or the list again.
+    const auto workflowOf = [](const View& v) -> std::optional<VelquinCapability> {
+        if (const auto* workspaceView = std::get_if<WorkspaceView>(&v))
+            return workspaceView->capability;
+        return std::nullopt;
+    };
+    const std::optional<VelquinCapability> left = shown_ ? workflowOf(*shown_) : std::nullopt;
+    const bool moved = shown_ && left != workflowOf(view);
     shown_ = view;
     ++builds_;
-    // Another view of the destination: a workflow's page, or the list again.
-    const std::optional<VelquinCapability> left = renderedFor_;
-    const bool moved = rendered_ && workspace() != left;
-    rendered_ = true;
-    renderedFor_ = workspace();
     RebuildFocus::Pass keepFocus(focus_);
     if (body_) {
         retireWidget(body_);
@@ -252,7 +255,7 @@ void BuildScreen::render(bool force) {
     // The keyboard goes to the page's first control, or back to the row of
     // the workflow left, not to a control of the old view's name.
     if (moved) {
-        if (left && !workspace())
+        if (left && !workflowOf(view))
             focus_.moveTo(nullptr, QStringLiteral("build.workflow.") + velquin_capability::wireId(*left));
         else
             focus_.moveTo(firstFocusableControl(body_));

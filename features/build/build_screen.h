@@ -111,9 +111,6 @@ private:
     AsyncValue<int> receptionists_;
     bool busy_ = false;
     std::optional<View> shown_;
-    // The workflow the shown view is of (none: the list), once one is shown.
-    bool rendered_ = false;
-    std::optional<VelquinCapability> renderedFor_;
     int builds_ = 0;
     ProviderSubscription numbers_;
     QVBoxLayout* root_ = nullptr;
