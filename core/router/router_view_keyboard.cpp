@@ -132,10 +132,7 @@ protected:
     }
 
 private:
-    bool sameName(const QWidget* w) const {
-        return w->objectName() == mark_.objectName && w->accessibleName() == mark_.accessibleName &&
-               mark_.className == w->metaObject()->className();
-    }
+    bool sameName(const QWidget* w) const { return sameNameAs(w, mark_); }
     static constexpr int kWatchMs = 10000;
     void finish() {
         if (done_)

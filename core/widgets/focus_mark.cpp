@@ -47,6 +47,11 @@ FocusMark markOf(QWidget* control) {
     return mark;
 }
 
+bool sameNameAs(const QWidget* w, const FocusMark& mark) {
+    return w->objectName() == mark.objectName && w->accessibleName() == mark.accessibleName &&
+           mark.className == w->metaObject()->className();
+}
+
 QWidget* findMarked(QWidget* scope, const FocusMark& mark, bool evenDisabled) {
     if (!scope) {
         return nullptr;
@@ -64,8 +69,7 @@ QWidget* findMarked(QWidget* scope, const FocusMark& mark, bool evenDisabled) {
         return nullptr;
     }
     for (QWidget* w : scope->findChildren<QWidget*>()) {
-        if (w->objectName() == mark.objectName && w->accessibleName() == mark.accessibleName &&
-            mark.className == w->metaObject()->className() && fits(w)) {
+        if (sameNameAs(w, mark) && fits(w)) {
             return w;
         }
     }

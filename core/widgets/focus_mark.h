@@ -21,6 +21,8 @@ struct FocusMark {
     QRect place;
 };
 FocusMark markOf(QWidget* control);
+// Whether the widget is of the marked control's class and names.
+bool sameNameAs(const QWidget* w, const FocusMark& mark);
 // The marked control inside scope, or the one of the same class and names
 // that stands there now; null when neither takes the keyboard (or, with
 // evenDisabled, would take it once enabled).
