@@ -88,6 +88,7 @@ if(BUILD_TESTING)
   # Its own file type keeps it out of core_tests: it must run inside the namespace.
   # The window's call glue and screens come with the app library.
   add_executable(calling_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_media_call_test.cc
+    ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine_parts_test.cc
     ${CMAKE_SOURCE_DIR}/features/inbound_agents/receptionist_preview_media_test.cc
     ${CMAKE_SOURCE_DIR}/main/call_window_media_test.cc)
   target_link_libraries(calling_media_tests PRIVATE calling_media_test_support)

@@ -64,9 +64,13 @@ bool hasProperty(gpointer object, const char* name) {
 }
 
 void setOnFirst(GstElement* bin, const char* property, const QString& value) {
+    // An empty name is none: the element's own default device, not a device
+    // named "" (which pulsesink cannot open, so nothing would play).
+    const QByteArray utf8 = value.toUtf8();
+    const char* text = value.isEmpty() ? nullptr : utf8.constData();
     if (!GST_IS_BIN(bin)) {
         if (hasProperty(bin, property)) {
-            g_object_set(bin, property, value.toUtf8().constData(), nullptr);
+            g_object_set(bin, property, text, nullptr);
         }
         return;
     }
@@ -75,7 +79,7 @@ void setOnFirst(GstElement* bin, const char* property, const QString& value) {
     while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
         auto* element = GST_ELEMENT(g_value_get_object(&item));
         if (hasProperty(element, property)) {
-            g_object_set(element, property, value.toUtf8().constData(), nullptr);
+            g_object_set(element, property, text, nullptr);
             g_value_reset(&item);
             break;
         }

@@ -49,7 +49,8 @@ GstElement* parseBin(const QString& description);
 
 bool hasProperty(gpointer object, const char* name);
 
-// Sets a property on the first element of the bin that has it.
+// Sets a string property on the first element of the bin that has it; an
+// empty value sets none (NULL).
 void setOnFirst(GstElement* bin, const char* property, const QString& value);
 
 // Runs a blocking GStreamer call off the Qt thread and resumes on it.
