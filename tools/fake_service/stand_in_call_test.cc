@@ -160,6 +160,26 @@ TEST_F(StandInCallTest, AnIncomingCallIsAnsweredAndCarriesAudio) {
     EXPECT_EQ(farEnds, 1);
 }
 
+// An incoming call whose answer the service refuses, then hung up: the
+// caller's missed call heads the recents, not a call of no one since 1970.
+TEST_F(StandInCallTest, AnIncomingCallWhoseAnswerIsRefusedIsMissed) {
+    const std::string callId = account->ring("+14155550188", "Ada Byron");
+    const Json incoming = account->state("incoming_calls").value(callId, Json::object());
+    account->control().fail("POST", "/me/webrtc/calls/:id/answer", 500, 1);
+    EXPECT_ANY_THROW(run(media->answerIncomingCall(QString::fromStdString(callId), Json::array(),
+                                                   QString::fromStdString(incoming.value("sdp", "")))));
+    run(media->hangup());
+    ASSERT_TRUE(waitUntil([&] {
+        const Json recents = account->state("recents");
+        return !recents.empty() && recents[0].value("call_session_id", "") == "cs-" + callId;
+    })) << "the hang-up is recorded";
+    const Json row = account->state("recents")[0];
+    EXPECT_EQ(row.value("from_phone", ""), "+14155550188");
+    EXPECT_EQ(row.value("direction", ""), "inbound");
+    EXPECT_EQ(row.value("status", ""), "missed");
+    EXPECT_EQ(row.value("duration_seconds", -1), 0);
+}
+
 TEST(StandInCallRefusal, WithoutAFarEndACallIsRefusedAsTheServiceRefusesIt) {
     fake::FakeService service;
     fake::StandInAccount account(service, [] {

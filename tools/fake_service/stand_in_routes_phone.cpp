@@ -306,9 +306,29 @@ void StandInAccount::Impl::installCalls() {
     route("POST", "/me/webrtc/calls/:id/hangup", [this](const RecordedRequest& r, Json& db) {
         const std::string callId = segment(r, 4);
         const bool known = calls.erase(callId) > 0;
+        // An incoming call hung up before it was answered (declined, or its
+        // answer refused) is a missed call of its caller, not a call since 1970.
+        const Json& incoming = db["incoming_calls"];
+        const Json ringing = incoming.is_object() ? incoming.value(callId, Json()) : Json();
+        if (known && !db["active_calls"].contains(callId) && ringing.is_object()) {
+            Json row = {{"call_session_id", "cs-" + callId},
+                        {"from_phone", ringing.value("from", "")},
+                        {"to_phone", "+14155550100"},
+                        {"direction", "inbound"},
+                        {"conversation_type", "inbound_call"},
+                        {"duration_seconds", 0},
+                        {"status", "missed"},
+                        {"created_at", now()}};
+            db["recents"].insert(db["recents"].begin(), row);
+            Json event = row;
+            event["call_id"] = callId;
+            event["start_time"] = now();
+            push("call_ended", event);
+            return ok();
+        }
         if (known) {
             const Json call = db["active_calls"].value(callId, Json::object());
-            const long long seconds = clockNow() - call.value("started", 0LL);
+            const long long seconds = clockNow() - call.value("started", clockNow());
             db["active_calls"].erase(callId);
             // The test call's result is final once the call is over.
             const std::string preview = call.value("preview", "");
