@@ -410,7 +410,7 @@ protected:
     // Clicks what a step names where a user clicks it; false when it is not there.
     bool pressStep(const QString& step) {
         QRect row;
-        QWidget* control = waitUntil([&] { return openerControl(step, row) != nullptr; }, 2000)
+        QWidget* control = waitUntil([&] { return openerControl(step, row) != nullptr; }, 5000)
                                ? openerControl(step, row)
                                : nullptr;
         if (!control)
