@@ -116,7 +116,8 @@ struct StandInAccount::Impl {
     void installNumbers();
     void installSettings();
     void installCalls();
-    // The tool servers' browser sign-in page at the stand-in's own address.
+    // The browser sign-in page of the tool servers and the calendar and
+    // notes providers, at the stand-in's own address.
     void installSignInPage();
     // That page's address for one issued state.
     std::string signInAddress(const std::string& state) const;

@@ -238,6 +238,44 @@ TEST_F(StandInBillingFlowsTest, AReleaseIsScheduledAsPreviewedAndTheNumberKept) 
     EXPECT_FALSE(run(api().getNumberReleaseSchedule(target)).generation) << "a fresh preview again";
 }
 
+TEST_F(StandInBillingFlowsTest, AReleaseThatTookEffectIsRetainedThenRestoredAndRentedAgain) {
+    const auto clinic = numberOf(numbers(), kClinic);
+    ASSERT_TRUE(clinic && clinic->purchaseId);
+    const NumberReleaseTarget target(kClinic, *clinic->purchaseId);
+    const NumberReleaseSchedule preview = run(api().getNumberReleaseSchedule(target));
+    const NumberReleaseSchedule scheduled = run(api().scheduleNumberRelease(target, preview, uuidV4()));
+    ASSERT_TRUE(scheduled.generation);
+    // The paid period ends: the release date has come.
+    account->change([&](Json& state) {
+        for (Json& n : state["numbers"]["registered_numbers"]) {
+            if (n.value("number", "") == kClinic.toStdString()) {
+                n["release_schedule"]["release_at"] = "2020-01-01T00:00:00Z";
+            }
+        }
+    });
+
+    const auto retained = numberOf(numbers(), kClinic);
+    ASSERT_TRUE(retained && retained->rentalRetention);
+    EXPECT_FALSE(retained->isHeldRentedNumber()) << "released";
+    EXPECT_FALSE(retained->releaseSchedule);
+    EXPECT_EQ(retained->rentalRetention->state, RentalRetentionState::reserved);
+    EXPECT_TRUE(retained->rentalRetention->canRestore);
+    ASSERT_TRUE(retained->rentalRetention->generation);
+    EXPECT_NE(*retained->rentalRetention->generation, *scheduled.generation) << "a cycle of its own";
+    EXPECT_THROW(run(api().restoreRentedNumber(*clinic->purchaseId, *scheduled.generation)),
+                 http::HttpFailure)
+        << "the schedule's generation is spent";
+
+    EXPECT_EQ(run(api().restoreRentedNumber(*clinic->purchaseId, *retained->rentalRetention->generation)),
+              NumberRestoreStatus::restored);
+    const auto rented = numberOf(numbers(), kClinic);
+    ASSERT_TRUE(rented);
+    EXPECT_TRUE(rented->isHeldRentedNumber()) << "rented again";
+    EXPECT_FALSE(rented->rentalRetention);
+    ASSERT_TRUE(rented->releaseSchedule) << "offered for release again";
+    EXPECT_FALSE(rented->releaseSchedule->generation);
+}
+
 TEST_F(StandInBillingFlowsTest, ARetainedNumberIsRestoredAsItsRetentionAllows) {
     struct Row {
         const char* name;

@@ -9,6 +9,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_path.h"
+#include "core/api/http_client.h"
 #include "core/api/job_budget_api.h"
 #include "core/auth/auth_exceptions.h"
 #include "core/auth/auth_service.h"
@@ -460,7 +461,16 @@ TEST_F(StandInContractTest, EachFlowRunsToItsEnd) {
                      InboundAgent::fromJson(run(api()->getInboundAgent(QStringLiteral("rcp-front"))));
                  return a.outcomeWiring ? a.outcomeWiring->webhookSecret : QString();
              };
+             if (secretNow().isEmpty()) {
+                 run(api()->regenerateInboundAgentWebhookSecret(QStringLiteral("rcp-front")));
+             }
              const QString before = secretNow();
+             ASSERT_FALSE(before.isEmpty());
+             // A regeneration that fails leaves the old secret in force.
+             account.control().fail("POST", "/me/inbound-agents/:id/regenerate-webhook-secret", 503, 1);
+             EXPECT_THROW(run(api()->regenerateInboundAgentWebhookSecret(QStringLiteral("rcp-front"))),
+                          http::HttpFailure);
+             EXPECT_EQ(secretNow(), before);
              const QString secret =
                  run(api()->regenerateInboundAgentWebhookSecret(QStringLiteral("rcp-front")));
              EXPECT_FALSE(secret.isEmpty());
@@ -476,6 +486,27 @@ TEST_F(StandInContractTest, EachFlowRunsToItsEnd) {
              EXPECT_TRUE(events->saw("event: recording_stopped"));
              EXPECT_EQ(run(api()->triggerRecording(call)).value("status", ""), "recording_resumed");
              EXPECT_EQ(run(api()->stopRecording(call)).value("status", ""), "recording_stopped");
+
+             // Paused, then stopped without a resume; each step confirmed on the stream.
+             const auto stopsPushed = [&] {
+                 std::lock_guard lock(events->mutex);
+                 int n = 0;
+                 for (size_t at = 0;
+                      (at = events->received.find("event: recording_stopped", at)) != std::string::npos;
+                      ++at) {
+                     ++n;
+                 }
+                 return n;
+             };
+             const QString second = QStringLiteral("CA-contract-2");
+             run(api()->triggerRecording(second));
+             const int pushed = stopsPushed();
+             EXPECT_EQ(run(api()->pauseRecording(second)).value("status", ""), "paused");
+             EXPECT_TRUE(testing::waitUntil([&] { return stopsPushed() == pushed + 1; }));
+             EXPECT_THROW(run(api()->pauseRecording(second)), http::HttpFailure) << "paused already";
+             EXPECT_EQ(run(api()->stopRecording(second)).value("status", ""), "recording_stopped");
+             EXPECT_TRUE(testing::waitUntil([&] { return stopsPushed() == pushed + 2; }));
+             EXPECT_THROW(run(api()->stopRecording(second)), http::HttpFailure) << "stopped already";
          }},
         {"incoming call: offered, then answered",
          [&] {

@@ -107,6 +107,38 @@ Json releasePreview(Json& db, const Json& n, std::time_t now) {
             {"slot_reusable_at", isoTime(at + kSlotCooldown)}};
 }
 
+std::time_t fromIsoTime(const std::string& time) {
+    std::tm tm{};
+    if (std::sscanf(time.c_str(), "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                    &tm.tm_min, &tm.tm_sec) != 6) {
+        return 0;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return timegm(&tm);
+}
+
+// Scheduled releases whose time has come: the rental ends and the number is
+// held for the user, who can still restore it until the slot is reusable.
+void lapseReleases(Json& db, std::time_t now) {
+    for (Json& n : numberList(db)) {
+        const Json schedule = n.value("release_schedule", Json::object());
+        const std::time_t at = fromIsoTime(schedule.value("release_at", ""));
+        if (schedule.value("status", "") != "scheduled" || at == 0 || at > now) {
+            continue;
+        }
+        n.erase("release_schedule");
+        n["status"] = "released";
+        n["rental_retention"] = {
+            {"state", "reserved"},
+            {"generation", uuidV7(now)},
+            {"can_restore", true},
+            {"coverage_ends_at", isoTime(at)},
+            {"restore_by", schedule.value("slot_reusable_at", isoTime(at + kSlotCooldown))}};
+        db["release_keys"].erase(n.value("purchase_id", ""));
+    }
+}
+
 std::string countryOfPhone(const std::string& phone) {
     if (phone.rfind("+44", 0) == 0) {
         return "GB";
@@ -228,6 +260,7 @@ ScriptedResponse unknownSubmission(const RecordedRequest& r) {
 
 void StandInAccount::Impl::installNumbers() {
     route("GET", "/me/numbers", [this](const RecordedRequest&, Json& db) {
+        lapseReleases(db, clockNow());
         Json answer = db["numbers"];
         answer["did_count"] = heldRentedCount(db);
         // A rented number that can go carries the schedule its release
@@ -429,6 +462,7 @@ void StandInAccount::Impl::installNumbers() {
     route("POST", "/me/numbers/:id/restore", [this](const RecordedRequest& r, Json& db) {
         const std::string purchaseId = segment(r, 3);
         const std::string generation = r.json().value("generation", "");
+        lapseReleases(db, clockNow());
         Json* n = findBy(numberList(db), "purchase_id", purchaseId);
         if (!n) {
             return refusal(404, "number_not_found", "No such rented number");

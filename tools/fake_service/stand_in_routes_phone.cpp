@@ -128,10 +128,12 @@ void StandInAccount::Impl::installPhone() {
     for (const std::string path : {"/call/record-pause", "/call/record-stop"}) {
         route("POST", path, [this, path](const RecordedRequest& r, Json& db) {
             const std::string sid = r.json().value("callSid", "");
-            if (!db["recordings"].is_object() || db["recordings"].value(sid, "") != "recording") {
+            const bool pause = path == "/call/record-pause";
+            // A paused recording can still be stopped; only a running one pauses.
+            const std::string now = db["recordings"].is_object() ? db["recordings"].value(sid, "") : "";
+            if (now != "recording" && (pause || now != "paused")) {
                 return refusal(409, "not_recording", "This call is not being recorded");
             }
-            const bool pause = path == "/call/record-pause";
             db["recordings"][sid] = pause ? "paused" : "stopped";
             push("recording_stopped", {{"rtc_call_id", sid}, {"call_id", sid}});
             return ok({{"callSid", sid}, {"status", pause ? "paused" : "recording_stopped"}});

@@ -1,13 +1,16 @@
-// The browser sign-in page of the account's tool servers, served at the
-// stand-in's own address: the provider's name with "Allow" and "Deny" for
-// one issued state. Allow gives the one-time code the client completes the
-// sign-in with, through the app's return link or typed in; Deny spends the
-// state, so the server keeps needing its sign-in.
+// The browser sign-in page of the account's tool servers and of its
+// calendar and notes providers (Google, Microsoft, Notion), served at the
+// stand-in's own address: the name with "Allow" and "Deny" for one issued
+// state. Allow gives the one-time code the client completes the sign-in
+// with, through the app's return link or typed in; Deny spends the state, so
+// the server keeps needing its sign-in and the provider stays disconnected.
 
 #include "tools/fake_service/stand_in_account_impl.h"
 
 #include <openssl/rand.h>
 
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace velquin::fake {
@@ -18,6 +21,9 @@ constexpr const char* kPagePath = "/oauth/authorize";
 // The client's return link: its deep-link scheme (the build's default) and
 // the return page, whose fragment carries the code and the state.
 constexpr const char* kReturnLink = "velquin://app/settings/integration-return.html";
+// The calendar and notes providers by the names their states are kept under.
+const std::map<std::string, std::string> kProviderBrands = {
+    {"google", "Google"}, {"outlook", "Microsoft"}, {"notion", "Notion"}};
 
 std::string escapeHtml(const std::string& text) {
     std::string out;
@@ -153,27 +159,34 @@ std::string StandInAccount::Impl::signInAddress(const std::string& state) const 
 }
 
 void StandInAccount::Impl::installSignInPage() {
-    // The tool server a state signs in, while its page has not been answered.
-    const auto serverFor = [this](const std::string& state) -> const Json* {
+    // The name of what a state signs in (a tool server, or a calendar and
+    // notes provider), while its page has not been answered.
+    const auto subjectOf = [this](const std::string& state) -> std::optional<std::string> {
         const auto owner = integrations->stateOwners.find(state);
         if (state.empty() || owner == integrations->stateOwners.end() ||
-            owner->second.rfind("mcp:", 0) != 0 || integrations->issuedCodes.count(state)) {
-            return nullptr;
+            integrations->issuedCodes.count(state)) {
+            return std::nullopt;
         }
-        return findBy(integrations->mcpServers, "ServerId", owner->second.substr(4));
+        const std::string& who = owner->second;
+        if (who.rfind("mcp:", 0) != 0) {
+            const auto brand = kProviderBrands.find(who);
+            return brand == kProviderBrands.end() ? std::nullopt : std::optional<std::string>(brand->second);
+        }
+        const Json* server = findBy(integrations->mcpServers, "ServerId", who.substr(4));
+        if (!server) {
+            return std::nullopt;
+        }
+        const std::string name = server->value("Name", "");
+        return name.empty() ? server->value("URL", "") : name;
     };
-    const auto nameOf = [](const Json& server) {
-        const std::string name = server.value("Name", "");
-        return name.empty() ? server.value("URL", "") : name;
-    };
-    service.onHandler("GET", kPagePath, [this, serverFor, nameOf](const RecordedRequest& r) {
+    service.onHandler("GET", kPagePath, [this, subjectOf](const RecordedRequest& r) {
         const std::string state = r.queryValue("state").value_or("");
         std::scoped_lock lock(mutex, integrations->mutex);
-        const Json* server = serverFor(state);
-        if (!server) {
+        const std::optional<std::string> subject = subjectOf(state);
+        if (!subject) {
             return notValid();
         }
-        const std::string name = escapeHtml(nameOf(*server));
+        const std::string name = escapeHtml(*subject);
         const std::string email = escapeHtml(db["profile"].value("email", ""));
         return page(200, "Sign in to " + name,
                     "<h1>Sign in to " + name + "</h1><p>Velquin asks to use " + name + " for " + email +
@@ -183,15 +196,15 @@ void StandInAccount::Impl::installSignInPage() {
                         "</button><button class=\"deny\" type=\"submit\" name=\"decision\" value=\"deny\">"
                         "Deny</button></form>");
     });
-    service.onHandler("POST", kPagePath, [this, serverFor, nameOf](const RecordedRequest& r) {
+    service.onHandler("POST", kPagePath, [this, subjectOf](const RecordedRequest& r) {
         const std::string state = formField(r.body, "state");
         const std::string decision = formField(r.body, "decision");
         std::scoped_lock lock(mutex, integrations->mutex);
-        const Json* server = serverFor(state);
-        if (!server || (decision != "allow" && decision != "deny")) {
+        const std::optional<std::string> subject = subjectOf(state);
+        if (!subject || (decision != "allow" && decision != "deny")) {
             return notValid();
         }
-        const std::string name = escapeHtml(nameOf(*server));
+        const std::string name = escapeHtml(*subject);
         if (decision == "deny") {
             integrations->stateOwners.erase(state);
             return page(200, "Sign-in refused",

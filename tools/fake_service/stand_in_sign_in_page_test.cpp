@@ -1,15 +1,18 @@
-// The tool servers' browser sign-in, walked as a person with the run command
-// walks it: the client opens the address the account gives, the page there
-// is answered by HTTP, and the client's own return link, completion and
-// readers see the outcome.
+// The browser sign-in of the tool servers and of Google, Microsoft and
+// Notion, walked as a person with the run command walks it: the client opens
+// the address the account gives, the page there is answered by HTTP, and the
+// client's own return link, completion and readers see the outcome.
 #include "tools/fake_service/stand_in_contract_fixture.h"
 
 #include "core/api/http_client.h"
 #include "core/desktop/integration_return.h"
+#include "core/models/basic_profile.h"
 #include "core/server_kit/integration_authorization.h"
 #include "features/connected_tools/connected_tools.h"
 #include "features/inbound_agents/mcp_catalog.h"
 #include "features/inbound_agents/mcp_server.h"
+#include "features/settings/api_keys.h"
+#include "features/settings/calendar_selection_screen.h"
 
 #include <httplib.h>
 
@@ -37,6 +40,29 @@ protected:
         httplib::Client browser("127.0.0.1", service.port());
         return browser.Post("/oauth/authorize", "state=" + state.toStdString() + "&decision=" + decision,
                             "application/x-www-form-urlencoded");
+    }
+    // Allow pressed: the code its return link carries to the flow waiting
+    // under the state, which the page also shows for typing in.
+    QString allow(const QString& state) {
+        const httplib::Result allowed = press(state, "allow");
+        if (!allowed || allowed->status != 200) {
+            ADD_FAILURE() << "allow not answered";
+            return {};
+        }
+        std::smatch found;
+        if (!std::regex_search(allowed->body, found, std::regex("href=\"(velquin://[^\"]+)\""))) {
+            ADD_FAILURE() << allowed->body;
+            return {};
+        }
+        const QString link =
+            QString::fromStdString(std::regex_replace(found[1].str(), std::regex("&amp;"), "&"));
+        const std::shared_ptr<IntegrationCodeHolder> waiting = IntegrationReturn::begin(state);
+        EXPECT_TRUE(IntegrationReturn::receive(link)) << link.toStdString();
+        IntegrationReturn::end(state);
+        const QString code = waiting->value().value_or(QString());
+        EXPECT_TRUE(validIntegrationCode(code)) << link.toStdString();
+        EXPECT_NE(allowed->body.find("<code>" + code.toStdString() + "</code>"), std::string::npos);
+        return code;
     }
     MCPServer server(const QString& id) { return MCPServer::fromJson(run(api()->getMCPServer(id))); }
     QString toolStatus(const QString& id) {
@@ -111,6 +137,101 @@ TEST_F(StandInSignInPageTest, DenyLeavesTheServerNeedingSignIn) {
     EXPECT_FALSE(server(QStringLiteral("srv-deals")).oauthConnected());
     EXPECT_EQ(toolStatus(QStringLiteral("srv-deals")), QStringLiteral("reconnect"));
     EXPECT_EQ(press(state, "allow")->status, 400) << "nor can it be allowed afterwards";
+}
+
+// Google, Microsoft and Notion: each sign-in opens the account's own page
+// with a state of its own; Deny leaves the provider disconnected, Allow
+// connects it, and Google's calendars go and come back with its connection.
+TEST_F(StandInSignInPageTest, ProvidersConnectOnTheAccountsOwnPageAndDenyLeavesThemDisconnected) {
+    using Start = QCoro::Task<Json> (ApiClient::*)(CancelTokenPtr);
+    struct Row {
+        const char* provider;
+        const char* brand;
+        Start start;
+        Start disconnect;
+        bool BasicProfile::*connected;
+    };
+    const Row rows[] = {
+        {"google", "Google", &ApiClient::getGoogleAuthUrl, &ApiClient::disconnectGoogle,
+         &BasicProfile::googleConnected},
+        {"outlook", "Microsoft", &ApiClient::getOutlookAuthUrl, &ApiClient::disconnectOutlook,
+         &BasicProfile::outlookConnected},
+        {"notion", "Notion", &ApiClient::getNotionAuthUrl, &ApiClient::disconnectNotion,
+         &BasicProfile::notionConnected},
+    };
+    const auto profile = [&] { return BasicProfile::fromJson(run(api()->getProfile())); };
+    const auto googleCalendars = [&] {
+        QStringList names;
+        for (const Json& entry : run(api()->listGoogleCalendars())) {
+            if (const auto c = calendarChoiceOf(entry, CalendarAccount::google)) {
+                names << c->name;
+            }
+        }
+        return names;
+    };
+    const auto grants = [&] { return run(api()->listOAuthGrants()).value("grants", Json::array()); };
+    const QStringList sampleCalendars = googleCalendars();
+    ASSERT_FALSE(sampleCalendars.isEmpty());
+    const QString sampleEmail = profile().googleEmail;
+    const Json sampleGrants = grants();
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.provider);
+        // The sample's Google is connected: disconnected first, its calendars go with it.
+        run((api().get()->*row.disconnect)(nullptr));
+        EXPECT_FALSE(profile().*row.connected);
+        if (std::string(row.provider) == "google") {
+            EXPECT_TRUE(googleCalendars().isEmpty());
+            EXPECT_TRUE(profile().googleEmail.isEmpty());
+        }
+
+        const auto begin = [&] {
+            const Json answer = run((api().get()->*row.start)(nullptr));
+            const QString address = QString::fromStdString(answer.value("auth_url", ""));
+            const QString state = QString::fromStdString(answer.value("state", ""));
+            EXPECT_TRUE(
+                integrationAddressUsable(QUrl(address, QUrl::StrictMode), api()->httpClient().baseUrl()))
+                << address.toStdString();
+            EXPECT_TRUE(address.startsWith(QString::fromStdString(service.origin())));
+            EXPECT_TRUE(validIntegrationState(state)) << state.toStdString();
+            const httplib::Result shown = open(address);
+            EXPECT_TRUE(shown && shown->status == 200);
+            if (shown) {
+                EXPECT_NE(shown->body.find(std::string("Sign in to ") + row.brand), std::string::npos)
+                    << shown->body;
+            }
+            return state;
+        };
+
+        const QString denied = begin();
+        const QString again = begin();
+        EXPECT_NE(denied, again) << "each sign-in has its own state";
+        const httplib::Result refused = press(denied, "deny");
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->body.find("Sign-in refused"), std::string::npos);
+        EXPECT_THROW(run(api()->completeIntegrationOAuth(denied, QStringLiteral("ABCDEFGHJKLMNPQR"))),
+                     http::HttpFailure);
+        EXPECT_FALSE(profile().*row.connected) << "deny leaves it disconnected";
+
+        const QString code = allow(again);
+        EXPECT_FALSE(profile().*row.connected) << "connected once the client completes";
+        run(api()->completeIntegrationOAuth(again, code));
+        EXPECT_TRUE(profile().*row.connected);
+        EXPECT_EQ(open(QString::fromStdString(service.origin()) + "/oauth/authorize?state=" + again)->status,
+                  400)
+            << "the state is spent";
+        if (std::string(row.provider) == "google") {
+            EXPECT_EQ(googleCalendars(), sampleCalendars) << "listed again";
+            EXPECT_EQ(profile().googleEmail, sampleEmail);
+        }
+        // Grants are what other apps hold on this account: a provider's connection leaves them be.
+        EXPECT_EQ(grants(), sampleGrants);
+    }
+
+    // Disconnected again, Google lists no calendars.
+    run(api()->disconnectGoogle());
+    EXPECT_FALSE(profile().googleConnected);
+    EXPECT_TRUE(googleCalendars().isEmpty());
 }
 
 // States the account never gave, a decision of another kind, and names and

@@ -32,6 +32,13 @@ public:
     // The provider a browser sign-in's state belongs to, or "mcp:<server id>"
     // for a tool server's own sign-in.
     std::map<std::string, std::string> stateOwners;
+    // The address of a sign-in page that answers for an issued state, when
+    // one is served beside these routes (the sample account's own); without
+    // it the providers' sign-ins point at their own addresses.
+    std::function<std::string(const std::string& state)> signInPage;
+    // What a disconnect took away, by provider: the account's label and its
+    // calendars, back once the same provider is connected again.
+    std::map<std::string, nlohmann::json> disconnected;
     // Codes given out by the stand-in's own sign-in page, by state: the
     // completion takes them as well as acceptedCode.
     std::map<std::string, std::string> issuedCodes;
@@ -87,10 +94,16 @@ public:
             service.onHandler(
                 "GET", "/api/v1/me/" + provider + "/auth", [this, provider](const RecordedRequest&) {
                     std::lock_guard lock(mutex);
-                    json answer = authAnswers.count(provider)
-                                      ? authAnswers[provider]
-                                      : json{{"auth_url", "https://accounts.example.com/" + provider},
-                                             {"state", stateFor(provider)}};
+                    json answer;
+                    if (authAnswers.count(provider)) {
+                        answer = authAnswers[provider];
+                    } else {
+                        // Each sign-in has a state of its own.
+                        const std::string state = newState();
+                        answer = {{"auth_url", signInPage ? signInPage(state)
+                                                          : "https://accounts.example.com/" + provider},
+                                  {"state", state}};
+                    }
                     if (answer.contains("state") && answer["state"].is_string()) {
                         stateOwners[answer["state"].get<std::string>()] = provider;
                     }
@@ -98,8 +111,8 @@ public:
                 });
             service.onHandler("POST", "/api/v1/me/" + provider + "/disconnect",
                               [this, provider](const RecordedRequest&) {
-                                  std::lock_guard lock(settings_.mutex);
-                                  settings_.profile[connectedKey(provider)] = false;
+                                  std::scoped_lock lock(mutex, settings_.mutex);
+                                  disconnect(provider);
                                   return ScriptedResponse::json(200, {{"ok", true}});
                               });
             service.onHandler(
@@ -148,7 +161,7 @@ public:
                 }
                 return ScriptedResponse::json(200, {{"ok", true}});
             }
-            settings_.profile[connectedKey(owner)] = true;
+            connect(owner);
             return ScriptedResponse::json(200, {{"ok", true}});
         });
         for (const std::string provider : {"google", "outlook"}) {
@@ -299,14 +312,67 @@ private:
         return text;
     }
 
-    static std::string stateFor(const std::string& provider) {
-        std::string state = provider + "-state-";
-        while (state.size() < 43) {
-            state += 'x';
+    // 32 random bytes in unpadded base64url: 43 characters.
+    static std::string newState() {
+        unsigned char raw[33] = {};
+        RAND_bytes(raw, 32);
+        static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+        std::string out;
+        for (int i = 0; i < 33; i += 3) {
+            const unsigned group = (raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2];
+            for (int shift = 18; shift >= 0; shift -= 6) {
+                out += alphabet[(group >> shift) & 63];
+            }
         }
-        return state;
+        out.resize(43);
+        return out;
     }
     static std::string connectedKey(const std::string& provider) { return provider + "_connected"; }
+    // The profile's label of the provider's connected account.
+    static std::string labelKey(const std::string& provider) {
+        return provider == "notion" ? "notion_workspace_name" : provider + "_email";
+    }
+    nlohmann::json* calendarsOf(const std::string& provider) {
+        return provider == "google" ? &googleCalendars : provider == "outlook" ? &outlookCalendars : nullptr;
+    }
+
+    // Under both locks. The account and its calendars go with the
+    // connection; a new sign-in of the provider brings them back, valid.
+    void disconnect(const std::string& provider) {
+        using nlohmann::json;
+        json& profile = settings_.profile;
+        if (profile.value(connectedKey(provider), false)) {
+            json kept = json::object();
+            if (profile.contains(labelKey(provider))) {
+                kept["label"] = profile[labelKey(provider)];
+            }
+            if (json* calendars = calendarsOf(provider)) {
+                kept["calendars"] = *calendars;
+                *calendars = json::array();
+            }
+            disconnected[provider] = kept;
+        }
+        profile[connectedKey(provider)] = false;
+        profile.erase(labelKey(provider));
+        profile.erase(provider + "_auth_invalid");
+    }
+    void connect(const std::string& provider) {
+        using nlohmann::json;
+        json& profile = settings_.profile;
+        profile[connectedKey(provider)] = true;
+        profile[provider + "_auth_invalid"] = false;
+        const auto kept = disconnected.find(provider);
+        if (kept == disconnected.end()) {
+            return;
+        }
+        if (kept->second.contains("label")) {
+            profile[labelKey(provider)] = kept->second["label"];
+        }
+        if (json* calendars = calendarsOf(provider); calendars && kept->second.contains("calendars")) {
+            *calendars = kept->second["calendars"];
+        }
+        disconnected.erase(kept);
+    }
     // Where a setting sent under one key shows in the profile.
     static std::string profileKey(const std::string& provider, const std::string& sent) {
         if (provider == "outlook" && (sent == "mail_read_enabled" || sent == "mail_send_enabled")) {
