@@ -10,6 +10,7 @@
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/settings_stand_in.h"
 
+#include <QByteArray>
 #include <openssl/rand.h>
 
 #include <ctime>
@@ -314,18 +315,11 @@ private:
 
     // 32 random bytes in unpadded base64url: 43 characters.
     static std::string newState() {
-        unsigned char raw[33] = {};
-        RAND_bytes(raw, 32);
-        static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-        std::string out;
-        for (int i = 0; i < 33; i += 3) {
-            const unsigned group = (raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2];
-            for (int shift = 18; shift >= 0; shift -= 6) {
-                out += alphabet[(group >> shift) & 63];
-            }
-        }
-        out.resize(43);
-        return out;
+        unsigned char raw[32] = {};
+        RAND_bytes(raw, sizeof raw);
+        return QByteArray(reinterpret_cast<const char*>(raw), sizeof raw)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+            .toStdString();
     }
     static std::string connectedKey(const std::string& provider) { return provider + "_connected"; }
     // The profile's label of the provider's connected account.
