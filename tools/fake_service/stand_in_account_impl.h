@@ -122,6 +122,9 @@ struct StandInAccount::Impl {
     // That page's address for one issued state.
     std::string signInAddress(const std::string& state) const;
     std::string ring(const std::string& from, const std::string& name);
+    // A connected call that the profile records automatically ("inbound" or
+    // "outbound") is recorded from the start, and the stream says so.
+    void recordIfAutomatic(const std::string& callId, const std::string& direction);
     // Replies to the texts sent since the last tick.
     void deliverReplies();
 };

@@ -160,6 +160,22 @@ TEST_F(StandInCallTest, AnIncomingCallIsAnsweredAndCarriesAudio) {
     EXPECT_EQ(farEnds, 1);
 }
 
+// The sample profile records outgoing calls automatically: once the callee
+// picks up the service records, and pausing it is then possible.
+TEST_F(StandInCallTest, AnOutgoingCallIsRecordedFromTheStartWhereTheProfileSaysSo) {
+    const QString callId = run(media->startCall(QStringLiteral("+14155550188"),
+                                                QStringLiteral("+14155550100"), std::nullopt, std::nullopt));
+    ASSERT_TRUE(connectedWithin(kCaseMs));
+    EXPECT_TRUE(waitUntil([&] {
+        return account->state("recordings").value(callId.toStdString(), "") == "recording";
+    })) << "recorded once the callee picked up";
+    httplib::Client c("127.0.0.1", service.port());
+    const auto paused = c.Post("/api/v1/call/record-pause", {{"Authorization", "Bearer acc-1"}},
+                               Json{{"callSid", callId.toStdString()}}.dump(), "application/json");
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused->status, 200) << paused->body;
+}
+
 // An incoming call whose answer the service refuses, then hung up: the
 // caller's missed call heads the recents, not a call of no one since 1970.
 TEST_F(StandInCallTest, AnIncomingCallWhoseAnswerIsRefusedIsMissed) {

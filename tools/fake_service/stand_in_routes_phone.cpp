@@ -211,6 +211,26 @@ void StandInAccount::Impl::deliverReplies() {
     }
 }
 
+void StandInAccount::Impl::recordIfAutomatic(const std::string& callId, const std::string& direction) {
+    {
+        std::lock_guard lock(settings->mutex);
+        if (!settings->profile.value("auto_recording_" + direction + "_enabled", false)) {
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        if (!db["active_calls"].contains(callId)) {
+            return;
+        }
+        if (!db["recordings"].is_object()) {
+            db["recordings"] = Json::object();
+        }
+        db["recordings"][callId] = "recording";
+    }
+    push("recording_started", {{"rtc_call_id", callId}, {"call_id", callId}});
+}
+
 std::string StandInAccount::Impl::ring(const std::string& from, const std::string& name) {
     if (!options.farEnd) {
         throw std::runtime_error("no far end to place the call");
@@ -292,6 +312,7 @@ void StandInAccount::Impl::installCalls() {
                 lock.unlock();
                 push(event, {{"call_id", callId}});
             }
+            recordIfAutomatic(callId, "outbound");
         });
         return ok(answer);
     });
@@ -411,6 +432,7 @@ void StandInAccount::Impl::installCalls() {
                                     {"sdp_mid", nullptr}});
             }
             push("call_connected", {{"call_id", callId}});
+            recordIfAutomatic(callId, "inbound");
         });
         return ok({{"call_id", callId}, {"status", "answered"}});
     });
