@@ -33,6 +33,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -436,9 +438,99 @@ TEST_F(CallWindowTest, TheAiViewsControlLabelsStayInsideTheirCells) {
     run(voip()->hangup());
 }
 
-// The second call's three buttons share the banner's row equally in every
-// language and form, and each holds its whole label.
-TEST_F(CallWindowTest, TheSecondCallsButtonsAreOfEqualWidthAndHoldTheirLabels) {
+// The box of a button's painted label: the columns and rows where the
+// picture differs from the button's own ground beside its label.
+struct LabelInk {
+    int first = -1;
+    int last = -1;
+    int top = -1;
+    int bottom = -1;
+    int width() const { return first < 0 ? 0 : last - first + 1; }
+};
+
+LabelInk labelInkOf(const QImage& image, QRgb ground, int edge) {
+    LabelInk ink;
+    const auto differs = [ground](QRgb px) {
+        return std::abs(qRed(px) - qRed(ground)) > 60 || std::abs(qGreen(px) - qGreen(ground)) > 60 ||
+               std::abs(qBlue(px) - qBlue(ground)) > 60 || std::abs(qAlpha(px) - qAlpha(ground)) > 60;
+    };
+    // Inside the outline and the rounded corners.
+    for (int y = edge; y < image.height() - edge; ++y) {
+        for (int x = edge; x < image.width() - edge; ++x) {
+            if (!differs(image.pixel(x, y)))
+                continue;
+            ink.first = ink.first < 0 ? x : std::min(ink.first, x);
+            ink.last = std::max(ink.last, x);
+            ink.top = ink.top < 0 ? y : std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+        }
+    }
+    return ink;
+}
+
+// The ink of the whole text on one line in font, for comparison.
+int wholeTextInkWidth(const QString& text, const QFont& font, qreal dpr) {
+    const QFontMetrics fm(font);
+    QImage image(QSize(fm.horizontalAdvance(text) + 40, fm.height() + 8) * dpr, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::black);
+        p.setFont(font);
+        p.drawText(QPoint(20, 4 + fm.ascent()), text);
+    }
+    image.setDevicePixelRatio(1);
+    return labelInkOf(image, qRgb(255, 255, 255), 0).width();
+}
+
+// The style's inner space at each side of a button's label.
+constexpr int kInset = 16;
+
+// The banner at rest with each button wholly inside the card's inner
+// space, none over another, each painting its whole label on one line with
+// inset clear at both sides.
+void checkSecondCallBanner() {
+    SecondaryBannerCard* banner = SecondaryIncomingCallOverlay::current();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->geometry(), banner->restingGeometry());
+    std::vector<QPushButton*> buttons;
+    for (QPushButton* b : {banner->declineButton(), banner->quietButton(), banner->endAndAcceptButton()}) {
+        ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
+        // Wholly inside the card's inner space: a row the banner's height
+        // left out would be cut at its foot.
+        const QRect at(b->mapTo(banner, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(banner->rect().adjusted(kInset, 0, -kInset, 0).contains(at))
+            << b->text().toStdString() << " at " << at.x() << "," << at.y() << " " << at.width() << "x"
+            << at.height() << " in a banner of " << banner->width() << "x" << banner->height();
+        for (QPushButton* other : buttons) {
+            EXPECT_FALSE(at.intersects(QRect(other->mapTo(banner, QPoint(0, 0)), other->size())))
+                << b->text().toStdString() << " over " << other->text().toStdString();
+        }
+        buttons.push_back(b);
+
+        const QImage image = b->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        // The ground beside the label, halfway down inside the inner space.
+        const QRgb ground = image.pixel(static_cast<int>(6 * dpr), image.height() / 2);
+        const LabelInk ink = labelInkOf(image, ground, static_cast<int>(4 * dpr));
+        ASSERT_GT(ink.width(), 0) << b->text().toStdString() << " paints no label";
+        EXPECT_GE(ink.first, static_cast<int>((kInset - 1) * dpr))
+            << b->text().toStdString() << " starts " << ink.first / dpr << " px from its side";
+        EXPECT_LE(ink.last, image.width() - static_cast<int>((kInset - 1) * dpr))
+            << b->text().toStdString() << " ends " << (image.width() - ink.last) / dpr << " px from its side";
+        EXPECT_GE(ink.width(), wholeTextInkWidth(b->text(), b->font(), dpr) - static_cast<int>(2 * dpr))
+            << b->text().toStdString() << " is not painted whole";
+        EXPECT_LE(ink.bottom - ink.top, static_cast<int>(QFontMetrics(b->font()).height() * dpr))
+            << b->text().toStdString() << " takes more than one line";
+    }
+}
+
+// The second call's buttons paint their whole labels on one line with the
+// style's inner space at both sides in every language and form, wrapping to
+// a further row (the banner growing with it) when the labels need it.
+TEST_F(CallWindowTest, TheSecondCallsButtonsPaintTheirWholeLabelsWithTheirInnerSpace) {
     run(voip()->makeCall(QStringLiteral("ai")));
     ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
     engine->lastPeer()->emitState(PeerConnectionState::connected);
@@ -446,38 +538,23 @@ TEST_F(CallWindowTest, TheSecondCallsButtonsAreOfEqualWidthAndHoldTheirLabels) {
                                                         .callerNumber = QStringLiteral("+15550100124"),
                                                         .sdp = QStringLiteral("v=0\r\n")});
     ASSERT_TRUE(waitUntil([&] { return SecondaryIncomingCallOverlay::current() != nullptr; }, 3000));
-    const struct Form {
-        const char* locale;
-        int width;
-    } forms[] = {{"en", 1024}, {"de", 1024}, {"de", 1920}, {"de", 480}, {"ar", 1024}, {"ar", 480}};
-    for (const Form& form : forms) {
-        SCOPED_TRACE(std::string(form.locale) + " " + std::to_string(form.width));
-        installLocalizationScope(
-            window, lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale))));
-        window->resize(form.width, 720);
-        waitUntil([] { return false; }, 300); // the slide
-        QWidget* banner = SecondaryIncomingCallOverlay::current();
-        ASSERT_NE(banner, nullptr);
-        std::vector<QPushButton*> buttons;
-        for (const char* name :
-             {"secondaryCall.decline", "secondaryCall.quiet", "secondaryCall.endAndAccept"}) {
-            auto* b = banner->findChild<QPushButton*>(QLatin1String(name));
-            ASSERT_NE(b, nullptr) << name;
-            ASSERT_TRUE(b->isVisible()) << name;
-            buttons.push_back(b);
-        }
-        for (QPushButton* b : buttons) {
-            EXPECT_LE(std::abs(b->width() - buttons[0]->width()), 1)
-                << b->objectName().toStdString() << " " << b->width() << " beside " << buttons[0]->width();
-            const QRect room = b->rect().adjusted(6, 0, -6, 0);
-            const QRect needed =
-                QFontMetrics(b->font()).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, b->text());
-            EXPECT_TRUE(room.contains(needed))
-                << b->text().toStdString() << " needs " << needed.width() << "x" << needed.height() << " in "
-                << room.width() << "x" << room.height();
-        }
-        if (form.width == 1024) {
-            shot(QStringLiteral("second_call_") + QLatin1String(form.locale));
+    bool first = true;
+    for (const AppLocale& locale : supportedAppLocales()) {
+        for (const int width : {1024, 1920, 480}) {
+            SCOPED_TRACE(locale.languageTag().toStdString() + " " + std::to_string(width));
+            installLocalizationScope(window, lookupAppLocalizations(locale));
+            window->setLayoutDirection(locale.language == QLatin1String("ar") ? Qt::RightToLeft
+                                                                              : Qt::LeftToRight);
+            window->resize(width, 720);
+            // The slide once; after it a new form is placed at once.
+            waitUntil([] { return false; }, first ? 300 : 30);
+            first = false;
+            checkSecondCallBanner();
+            if (width != 480 &&
+                (locale.language == QLatin1String("ar") || locale.language == QLatin1String("de") ||
+                 locale.languageTag() == QLatin1String("en"))) {
+                shot(QStringLiteral("second_call_") + locale.languageTag() + QString::number(width));
+            }
         }
     }
     run(voip()->hangup());

@@ -11,9 +11,6 @@ constexpr const char* kConversationTitlesAt1024 =
     "conversation rows beside the open pane in German at 1024 px: the check reads the last word of a "
     "wrapped line cut with an ellipsis as a run of its own (\"note…\", \"d…\"), which the picture shows "
     "whole";
-constexpr const char* kSecondCallLabel =
-    "the second call's \"End and accept\" in Arabic fills its third of the banner to 6 px of its sides, less "
-    "than the style's inner space for a button's label";
 
 } // namespace
 
@@ -21,7 +18,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationTitlesAt1024},
-        {"/call", "cut", "QPushButton", kSecondCallLabel},
     };
     return rows;
 }

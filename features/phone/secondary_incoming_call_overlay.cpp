@@ -14,6 +14,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/frosted_backdrop.h"
 #include "core/widgets/kit_glyph.h"
+#include "features/phone/secondary_call_action_row.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,9 @@ namespace velquin {
 
 namespace {
 
+// The style's inner space at each side of a button's label.
+constexpr int kLabelInset = DesignTokens::kSpace16;
+
 struct BannerSlot {
     QPointer<SecondaryBannerCard> card;
     std::optional<QString> callId;
@@ -41,46 +45,44 @@ BannerSlot& slot() {
     return s;
 }
 
-// A filled pill button in a colour role with white content.
+// A filled pill button in a colour role with white content, as wide as its
+// label needs (the action row shares the rest).
 QPushButton* actionButton(const QString& objectName, const char* variant) {
     auto* b = new QPushButton;
     b->setObjectName(objectName);
     b->setProperty("variant", QString::fromLatin1(variant));
     b->setMinimumHeight(DesignTokens::kMinTapTarget);
-    // Equal thirds of the row whatever the labels: their length plays no part.
-    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return b;
 }
 
-// The label's own font, made smaller only as far as its longest word needs
-// to fit the button on at most two lines (a word like "Stummschalten" in a
-// third of the banner).
-void fitLabel(QPushButton* button) {
-    QVariant base = button->property("labelFont");
-    if (!base.isValid()) {
-        base = button->font();
-        button->setProperty("labelFont", base);
+// The button's shape in fill (when valid) and outline, its label on one line
+// with the style's inner space at both sides.
+void paintActionButton(QPushButton* b, const AppColors& c, const QColor& fill, const QPen& outline,
+                       const QColor& ink) {
+    QPainter p(b);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(b->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    if (fill.isValid()) {
+        p.fillPath(shape, fill);
     }
-    QFont font = base.value<QFont>();
-    if (font.pixelSize() <= 0) {
-        font.setPixelSize(QFontInfo(font).pixelSize());
+    if (b->isEnabled() && (b->underMouse() || b->isDown())) {
+        p.fillPath(shape, b->isDown() ? c.selectedFill : c.hoverFill);
     }
-    const QRect room = button->rect().adjusted(6, 0, -6, 0);
-    if (room.width() <= 0) {
-        return;
+    if (b->hasFocus()) {
+        p.setPen(QPen(c.tint, 2));
+        p.drawPath(shape);
+    } else if (outline.style() != Qt::NoPen) {
+        p.setPen(outline);
+        p.drawPath(shape);
     }
-    const auto fits = [&](const QFont& f) {
-        const QFontMetrics fm(f);
-        const QRect needed = fm.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, button->text());
-        return needed.width() <= room.width() &&
-               needed.height() <= std::min(room.height(), 2 * fm.lineSpacing());
-    };
-    while (!fits(font) && font.pixelSize() > 10) {
-        font.setPixelSize(font.pixelSize() - 1);
-    }
-    if (font != button->font()) {
-        button->setFont(font);
-    }
+    p.setPen(ink);
+    p.setFont(b->font());
+    const QRect room = b->rect().adjusted(kLabelInset, 0, -kLabelInset, 0);
+    // Whole whenever the row gives the button its need; shortened only when
+    // one button alone is wider than the banner.
+    p.drawText(room, Qt::AlignCenter, b->fontMetrics().elidedText(b->text(), Qt::ElideRight, room.width()));
 }
 
 } // namespace
@@ -119,20 +121,19 @@ void SecondaryBannerCard::build() {
     lines->addWidget(status_);
     row->addLayout(lines, 1);
     column->addLayout(row);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(DesignTokens::kSpace8);
+    auto* actions = new ActionRowLayout(DesignTokens::kSpace8);
     decline_ = actionButton(QStringLiteral("secondaryCall.decline"), "destructive");
     quiet_ = actionButton(QStringLiteral("secondaryCall.quiet"), "outlined");
     endAndAccept_ = actionButton(QStringLiteral("secondaryCall.endAndAccept"), "affirmative");
     // The accept button is drawn green by hand: the style knows no confirming
-    // variant. The silence button too, for its label on up to two lines.
+    // variant. The other two like it, so that all three labels keep one inset.
     endAndAccept_->setProperty("variant", QStringLiteral("filled"));
     endAndAccept_->installEventFilter(this);
     quiet_->installEventFilter(this);
     decline_->installEventFilter(this);
-    actions->addWidget(decline_, 1);
-    actions->addWidget(quiet_, 1);
-    actions->addWidget(endAndAccept_, 1);
+    actions->addWidget(decline_);
+    actions->addWidget(quiet_);
+    actions->addWidget(endAndAccept_);
     column->addLayout(actions);
     connect(decline_, &QPushButton::clicked, this, [this] {
         if (onDecline_) {
@@ -213,12 +214,11 @@ void SecondaryBannerCard::refresh() {
     quiet_->setText(t.phoneSecondaryCallQuiet());
     quiet_->setEnabled(!quieted_);
     endAndAccept_->setText(t.phoneSecondaryCallEndAndAccept());
-    for (QPushButton* b : {decline_, quiet_, endAndAccept_}) {
-        fitLabel(b);
-    }
     card_->setAccessibleName(caller_->text() + QStringLiteral(", ") + status_->text());
     // Nothing is drawn for a call the state no longer names.
     card_->setVisible(drawn_);
+    // Longer labels may take the buttons to a second row.
+    place();
 }
 
 QRect SecondaryBannerCard::restingGeometry() const {
@@ -227,14 +227,17 @@ QRect SecondaryBannerCard::restingGeometry() const {
         return {};
     }
     const QMarginsF safe = MediaData::of(this).padding;
-    const int height = card_->sizeHint().height();
+    // The height its buttons take at its width, on one row or more.
+    const auto heightAt = [this](int width) {
+        return card_->hasHeightForWidth() ? card_->heightForWidth(width) : card_->sizeHint().height();
+    };
     if (compact_) {
-        return {static_cast<int>(safe.left()) + 12, static_cast<int>(safe.top()) + 8,
-                host->width() - static_cast<int>(safe.left() + safe.right()) - 24, height};
+        const int width = host->width() - static_cast<int>(safe.left() + safe.right()) - 24;
+        return {static_cast<int>(safe.left()) + 12, static_cast<int>(safe.top()) + 8, width, heightAt(width)};
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int x = rtl ? 16 : host->width() - 16 - kWideWidth;
-    return {x, 16, kWideWidth, height};
+    return {x, 16, kWideWidth, heightAt(kWideWidth)};
 }
 
 void SecondaryBannerCard::place() {
@@ -300,68 +303,23 @@ bool SecondaryBannerCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         place();
     }
-    if (watched == endAndAccept_ && event->type() == QEvent::Paint) {
-        // The confirming green with white content.
-        QPainter p(endAndAccept_);
-        p.setRenderHint(QPainter::Antialiasing);
-        const AppColors& c = AppColors::of(this);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(endAndAccept_->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(shape, c.affirmative);
-        if (endAndAccept_->underMouse() || endAndAccept_->isDown()) {
-            p.fillPath(shape, endAndAccept_->isDown() ? c.selectedFill : c.hoverFill);
-        }
-        if (endAndAccept_->hasFocus()) {
-            p.setPen(QPen(c.tint, 2));
-            p.drawPath(shape);
-        }
-        p.setPen(c.onSolid);
-        p.setFont(endAndAccept_->font());
-        p.drawText(endAndAccept_->rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap,
-                   endAndAccept_->text());
-        return true;
-    }
-    if ((watched == decline_ || watched == quiet_ || watched == endAndAccept_) &&
-        event->type() == QEvent::Resize) {
-        fitLabel(static_cast<QPushButton*>(watched));
-    }
     if (watched == decline_ && event->type() == QEvent::Paint) {
-        // White on red, its label wrapping like the others'.
-        QPainter p(decline_);
-        p.setRenderHint(QPainter::Antialiasing);
+        // White on red.
         const AppColors& c = AppColors::of(this);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(decline_->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(shape, c.destructive);
-        if (decline_->underMouse() || decline_->isDown()) {
-            p.fillPath(shape, decline_->isDown() ? c.selectedFill : c.hoverFill);
-        }
-        if (decline_->hasFocus()) {
-            p.setPen(QPen(c.tint, 2));
-            p.drawPath(shape);
-        }
-        p.setPen(c.onSolid);
-        p.setFont(decline_->font());
-        p.drawText(decline_->rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap,
-                   decline_->text());
+        paintActionButton(decline_, c, c.destructive, Qt::NoPen, c.onSolid);
         return true;
     }
     if (watched == quiet_ && event->type() == QEvent::Paint) {
-        QPainter p(quiet_);
-        p.setRenderHint(QPainter::Antialiasing);
         const AppColors& c = AppColors::of(this);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(quiet_->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         const bool enabled = quiet_->isEnabled();
-        if (enabled && (quiet_->underMouse() || quiet_->isDown())) {
-            p.fillPath(shape, quiet_->isDown() ? c.selectedFill : c.hoverFill);
-        }
-        p.setPen(QPen(quiet_->hasFocus() ? c.tint : (enabled ? c.borderStrong : c.border),
-                      quiet_->hasFocus() ? 2 : 1));
-        p.drawPath(shape);
-        p.setPen(enabled ? c.textPrimary : c.textDisabled);
-        p.setFont(quiet_->font());
-        p.drawText(quiet_->rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap, quiet_->text());
+        paintActionButton(quiet_, c, QColor(), QPen(enabled ? c.borderStrong : c.border, 1),
+                          enabled ? c.textPrimary : c.textDisabled);
+        return true;
+    }
+    if (watched == endAndAccept_ && event->type() == QEvent::Paint) {
+        // The confirming green with white content.
+        const AppColors& c = AppColors::of(this);
+        paintActionButton(endAndAccept_, c, c.affirmative, Qt::NoPen, c.onSolid);
         return true;
     }
     if (watched == card_ && event->type() == QEvent::Paint) {
