@@ -7,10 +7,6 @@ namespace velquin::testing {
 namespace {
 
 // Seen by the stronger check, not mended yet.
-constexpr const char* kConversationTitlesAt1024 =
-    "conversation rows beside the open pane in German at 1024 px: the check reads the last word of a "
-    "wrapped line cut with an ellipsis as a run of its own (\"note…\", \"d…\"), which the picture shows "
-    "whole";
 constexpr const char* kSecondCallLabel =
     "the second call's \"End and accept\" in Arabic fills its third of the banner to 6 px of its sides, less "
     "than the style's inner space for a button's label";
@@ -19,8 +15,6 @@ constexpr const char* kSecondCallLabel =
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
-        {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
-         kConversationTitlesAt1024},
         {"/call", "cut", "QPushButton", kSecondCallLabel},
     };
     return rows;
