@@ -4,21 +4,9 @@
 
 namespace velquin::testing {
 
-namespace {
-
-// Seen by the stronger check, not mended yet.
-constexpr const char* kConversationTitlesAt1024 =
-    "conversation rows beside the open pane in German at 1024 px: the check reads the last word of a "
-    "wrapped line cut with an ellipsis as a run of its own (\"note…\", \"d…\"), which the picture shows "
-    "whole";
-
-} // namespace
-
 const std::vector<KnownScreenFault>& knownScreenFaults() {
-    static const std::vector<KnownScreenFault> rows = {
-        {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
-         kConversationTitlesAt1024},
-    };
+    // Faults the check sees that are not mended yet, each naming its element.
+    static const std::vector<KnownScreenFault> rows = {};
     return rows;
 }
 

@@ -7,6 +7,7 @@
 #include "core/adaptive/media_data.h"
 #include "core/router/modal_focus_trap.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/directional_runs.h"
 #include "core/theme/shaped_text.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
@@ -1074,6 +1075,83 @@ TEST_F(ScreenRulesTest, APaintedRowsVisibleTextIsReadLikeALabels) {
     EXPECT_EQ(rule("Call Ann"), QStringList{QStringLiteral("direction")})
         << rulesOf(found).join(u'\n').toStdString();
     EXPECT_EQ(rule("Blank"), QStringList{QStringLiteral("ink")}) << rulesOf(found).join(u'\n').toStdString();
+}
+
+// A line painted run by run (an isolated number in it) and cut at its end
+// is read as the line: its last run alone ("note…") is no stub. A title cut
+// to a word and a badge cut to three letters still are, a time beside the
+// title and the title beside the badge kept apart.
+TEST_F(ScreenRulesTest, ALinePaintedRunByRunIsReadWholeAndAStubStillIsCut) {
+    static const QString number = QStringLiteral("\u2066+1 415 555 0100\u2069");
+    struct Painted : QStyledItemDelegate {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {380, 40}; }
+        void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+            const QFontMetricsF fm(option.font);
+            const QRectF box = QRectF(option.rect).adjusted(16, 0, -16, 0);
+            const auto line = [&](const QString& text, const QRectF& at, Qt::Alignment align) {
+                DirectionalLine(text, option.font, Qt::LeftToRight).draw(p, at, align | Qt::AlignVCenter);
+            };
+            p->setPen(Qt::black);
+            switch (index.data(Qt::UserRole).toInt()) {
+            case 0: {
+                const QString whole = QStringLiteral("Call ") + number + QStringLiteral(" noted and agreed");
+                const qreal width = fm.horizontalAdvance(QStringLiteral("Call +1 415 555 0100 note\u2026"));
+                line(elideText(whole, fm, width + 1, Qt::LeftToRight), box, Qt::AlignLeft);
+                break;
+            }
+            case 1:
+                line(QStringLiteral("Remind \u2026"), box, Qt::AlignLeft);
+                line(QStringLiteral("10:00"), box, Qt::AlignRight);
+                break;
+            case 2:
+                line(QStringLiteral("Call Ann"), box, Qt::AlignLeft);
+                line(QStringLiteral("Con\u2026"), box.adjusted(200, 0, 0, 0), Qt::AlignLeft);
+                break;
+            }
+        }
+    };
+    auto* model = new QStandardItemModel(&window);
+    const std::pair<QString, int> rows[] = {
+        {QStringLiteral("Call ") + number + QStringLiteral(" noted and agreed"), 0},
+        {QStringLiteral("Remind me to call the dentist, 10:00"), 1},
+        {QStringLiteral("Call Ann, Confirmed"), 2}};
+    for (const auto& [text, kind] : rows) {
+        auto* item = new QStandardItem(text);
+        item->setData(kind, Qt::UserRole);
+        model->appendRow(item);
+    }
+    auto* list = new QListView(&window);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setItemDelegate(new Painted(list));
+    list->setModel(model);
+    list->setGeometry(10, 10, 380, 200);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const std::vector<ShownText> texts = shownTexts(&window, &window);
+    // The cut line's last run is a short one of its own, as the row paints it.
+    QStringList runs;
+    bool shortLastRun = false;
+    for (const ShownText& t : texts) {
+        if (t.painted && !t.row && t.rowText.startsWith(QStringLiteral("Call \u2066"))) {
+            runs << t.text;
+            shortLastRun = shortLastRun || (t.text.endsWith(QChar(0x2026)) && t.text.trimmed().size() < 8);
+        }
+    }
+    ASSERT_TRUE(shortLastRun) << runs.join(QStringLiteral(" | ")).toStdString();
+    const std::vector<Finding> found = paintedRunRules(texts);
+    const auto cut = [&](const QString& row) {
+        QStringList out;
+        for (const Finding& f : found) {
+            if (f.element.contains(QStringLiteral("row '") + row))
+                out << f.element.section(QStringLiteral(" text "), 1);
+        }
+        return out;
+    };
+    EXPECT_EQ(cut(QStringLiteral("Call \u2066")), QStringList{}) << rulesOf(found).join(u'\n').toStdString();
+    EXPECT_EQ(cut(QStringLiteral("Remind")), QStringList{QStringLiteral("'Remind \u2026'")})
+        << rulesOf(found).join(u'\n').toStdString();
+    EXPECT_EQ(cut(QStringLiteral("Call Ann")), QStringList{QStringLiteral("'Con\u2026'")})
+        << rulesOf(found).join(u'\n').toStdString();
 }
 
 // A sentence built with an empty argument shows it: a double space, a space

@@ -430,11 +430,19 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
                 after.isEmpty() ? 0 : advanceOf(advanceIn(texts, trailingSlot, m.trailing, after));
             const int room = std::max(0, lineWidth - beforeWidth - afterWidth);
             // A number (the caller's, when no name is known) is never cut to
-            // some of its digits, which would read as another number: it
-            // gives its place to the ellipsis alone. A name shortens.
-            const QString cut = holdsDigit(row.metaCut)
-                                    ? QString(QChar(0x2026))
-                                    : cutToWidth(row.metaCut, m.trailing, room, direction);
+            // some of its digits, which would read as another number: its
+            // grouping spaces give way first, then it gives its place to the
+            // ellipsis alone. A name shortens.
+            QString cut;
+            if (holdsDigit(row.metaCut)) {
+                const QString packed =
+                    QString(row.metaCut).remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
+                cut = advanceOf(QFontMetricsF(m.trailing).horizontalAdvance(packed)) <= room
+                          ? packed
+                          : QString(QChar(0x2026));
+            } else {
+                cut = cutToWidth(row.metaCut, m.trailing, room, direction);
+            }
             const int cutWidth = std::min(room, advanceOf(QFontMetricsF(m.trailing).horizontalAdvance(cut)));
             int x = start;
             for (const RichRowGeometry::MetaPiece& piece :

@@ -3,6 +3,7 @@
 #include "core/i18n/formats.h"
 #include "core/router/route_table.h"
 #include "core/services/contacts_cache_service.h"
+#include "core/services/phone_number_service.h"
 #include "core/shared/conversations_search_state.h"
 #include "core/shared/shared_providers.h"
 #include "core/widgets/app_chip.h"
@@ -66,6 +67,9 @@ class DashboardScreenTest : public testing::ScreenFlowTest, public ::testing::Wi
 protected:
     void SetUp() override {
         ScreenFlowTest::SetUp();
+        // Numbers are shown as the program shows them once started: formatted
+        // by the phone-number library, whichever test started it first.
+        run(PhoneNumberService::init());
         serveProfile({{"id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
         service.on("GET", "/api/v1/me/actors",
                    ScriptedResponse::json(200, Json::array({"+15550100199", "Bob"})));
@@ -646,7 +650,9 @@ TEST_P(DashboardScreenTest, TheNarrowColumnBesideThePaneKeepsACallersNumberAndTi
     QStringList painted;
     for (const testing::PaintedRun& run : testing::paintedRuns(port)) {
         painted << run.text;
-        number = number || run.text.contains(QStringLiteral("86101234567890"));
+        // Its every digit in one run, uncut, grouped or not as the room allows.
+        number = number || (PhoneNumberService::digitsOf(run.text) == QLatin1String("86101234567890") &&
+                            !run.text.contains(QChar(0x2026)));
         when = when || (run.text.contains(time) && !run.text.contains(QChar(0x2026)));
     }
     EXPECT_TRUE(number && when) << port->width()

@@ -1604,6 +1604,34 @@ QString lettersOf(const QString& text) {
     return out;
 }
 
+// The painted runs of t's row on t's baseline that touch it, one another
+// in turn, left to right: the line a user reads t in.
+QString lineOfRuns(const std::vector<ShownText>& texts, const ShownText& t) {
+    std::vector<const ShownText*> line{&t};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const ShownText& o : texts) {
+            if (!o.painted || o.row || o.rowText != t.rowText ||
+                std::abs(o.rect.bottom() - t.rect.bottom()) > 1 ||
+                std::find(line.begin(), line.end(), &o) != line.end())
+                continue;
+            const bool touches = std::any_of(line.begin(), line.end(), [&](const ShownText* g) {
+                return o.rect.left() <= g->rect.right() + 2 && g->rect.left() <= o.rect.right() + 2;
+            });
+            if (touches) {
+                line.push_back(&o);
+                grew = true;
+            }
+        }
+    }
+    std::sort(line.begin(), line.end(),
+              [](const ShownText* a, const ShownText* b) { return a->rect.left() < b->rect.left(); });
+    QString out;
+    for (const ShownText* g : line)
+        out += g->text;
+    return out;
+}
+
 } // namespace
 
 std::vector<PaintedRun> paintedRuns(QWidget* w) {
@@ -1626,7 +1654,10 @@ std::vector<Finding> paintedRunRules(const std::vector<ShownText>& texts) {
         if (shown.endsWith(QChar(0x2026))) {
             const QString kept = lettersOf(shown);
             // A run of the ellipsis alone ends a text whose other runs show.
-            if (!kept.isEmpty() && kept.size() < kStub && lettersOf(t.rowText).size() > kept.size())
+            // A line painted run by run (a number or a name in its own
+            // direction) is read as the line: its last run alone is no stub.
+            if (!kept.isEmpty() && kept.size() < kStub && lettersOf(t.rowText).size() > kept.size() &&
+                lettersOf(lineOfRuns(texts, t)).size() < kStub)
                 out.push_back({QStringLiteral("cut"), t.element,
                                QStringLiteral("shows only %1 of %2").arg(quoted(shown), quoted(t.rowText))});
         }
