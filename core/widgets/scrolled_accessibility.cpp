@@ -31,7 +31,7 @@ class ScrolledAccessible final : public QAccessibleInterface {
 public:
     // inner is already in the toolkit's cache, under innerId.
     ScrolledAccessible(QAccessibleInterface* inner, QAccessible::Id innerId)
-        : inner_(inner), innerId_(innerId), object_(inner->object()) {
+        : inner_(inner), innerId_(innerId), object_(inner->object()), watched_(object_) {
         wrappers().insert(object_, this);
         if (auto* widget = qobject_cast<QWidget*>(object_))
             watchScrollAreasAround(widget);
@@ -75,7 +75,10 @@ public:
     }
 
     bool isValid() const override { return inner_->isValid(); }
-    QObject* object() const override { return inner_->object(); }
+    // Its own guard, not the wrapped node's: the toolkit's cache asks each
+    // node for its object as it deletes them all at the end, this one
+    // possibly after the wrapped one.
+    QObject* object() const override { return watched_; }
     QWindow* window() const override { return inner_->window(); }
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
     relations(QAccessible::Relation match) const override {
@@ -109,6 +112,7 @@ private:
     QAccessibleInterface* inner_;
     QAccessible::Id innerId_;
     QObject* object_;
+    QPointer<QObject> watched_;
     mutable std::optional<bool> reportedOffscreen_;
 };
 

@@ -96,6 +96,19 @@ TEST_P(ScrolledAccessibilityTest, AWidgetGoneTakesItsNodeAlong) {
     EXPECT_FALSE(read(first).reportedShown());
 }
 
+// When the application ends the toolkit's cache deletes every node, a
+// wrapped one possibly before its wrapper, and asks each for its object.
+TEST_P(ScrolledAccessibilityTest, ANodeWhoseWrappedNodeWentFirstStillNamesItsObject) {
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(first);
+    ASSERT_NE(node, nullptr);
+    QAccessibleInterface* wrapped = accessibleImplementation(node);
+    ASSERT_NE(wrapped, node) << "the kit's node wraps the toolkit's";
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(wrapped));
+    EXPECT_EQ(node->object(), first);
+    delete first;
+    EXPECT_EQ(node->object(), nullptr);
+}
+
 // A window's node asks its focus widget's node for its focus child; one
 // without the keyboard is its own focus widget and must answer with itself
 // instead of asking itself again.
