@@ -249,8 +249,12 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
             continue;
         const QRect rect = visibleRect(w);
         if (const auto* label = qobject_cast<const QLabel*>(w)) {
-            if (label->pixmap().isNull())
-                add(w, plainOf(label->text()), label->font(), rect);
+            // QLabel lays its text out in the direction of its first strong
+            // letter (outside isolates), whatever the layout's.
+            if (label->pixmap().isNull()) {
+                const QString plain = plainOf(label->text());
+                add(w, plain, label->font(), rect, plain.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+            }
         } else if (const auto* elided = qobject_cast<const ElidedLabel*>(w)) {
             // The kit's label draws a text in its own direction (a Latin
             // sentence reads left to right in the Arabic layout).
