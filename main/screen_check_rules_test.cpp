@@ -863,6 +863,17 @@ TEST_F(ScreenRulesTest, AClosedSurfaceHandsTheKeyboardBackToItsOpener) {
     EXPECT_EQ(
         rulesOf(focusAfterCloseRules(&window, opener, QStringLiteral("Opener"), opener->geometry(), last)),
         QStringList{QStringLiteral("focus-after-close: Opener")});
+    // Turned off by what the surface did (an order placed), it cannot take
+    // the keyboard back: a control of the page may, nothing or another window not.
+    opener->setEnabled(false);
+    QPushButton elsewhere(QStringLiteral("Elsewhere"));
+    EXPECT_TRUE(
+        focusAfterCloseRules(&window, opener, QStringLiteral("Opener"), opener->geometry(), last).empty());
+    for (QWidget* focused : {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(&elsewhere)})
+        EXPECT_EQ(rulesOf(focusAfterCloseRules(&window, opener, QStringLiteral("Opener"), opener->geometry(),
+                                               focused)),
+                  QStringList{QStringLiteral("focus-after-close: Opener")});
+    opener->setEnabled(true);
     const QRect stood = opener->geometry();
     delete opener;
     EXPECT_TRUE(focusAfterCloseRules(&window, nullptr, QStringLiteral("Opener"), stood, first).empty());

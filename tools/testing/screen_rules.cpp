@@ -1743,6 +1743,14 @@ std::vector<Finding> keyboardStaysNear(const QString& rule, const QString& why, 
                                        const QWidget* opener, const QString& openerName, QRect openerWas,
                                        const QWidget* focused) {
     const auto* taker = opener ? focusTaker(const_cast<QWidget*>(opener)) : nullptr;
+    if (opener && opener->isVisible() && !visibleRect(opener).isEmpty() && !opener->isEnabled()) {
+        // Turned off by what the surface did (an order placed): it cannot
+        // take the keyboard back, which stays in the page.
+        if (focused && inLayer(focused, layer))
+            return {};
+        return {{rule, openerName,
+                 why + QStringLiteral("it is turned off, and the focus went to ") + describe(focused)}};
+    }
     if (opener && opener->isVisible() && !visibleRect(opener).isEmpty()) {
         // On it, inside it, or on the control that holds it (a chip's surface).
         if (focused &&
