@@ -486,21 +486,28 @@ TEST_F(ScreenRulesTest, TabAlongARowKeptLeftToRightForItsDigitsIsInOrder) {
 
 TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
     window.setLayoutDirection(Qt::RightToLeft);
-    window.resize(400, 640); // room for every row
+    window.resize(400, 760); // room for every row
     const struct {
         QString text;
         bool fault;
     } rows[] = {
-        {QStringLiteral("+1 555-010-0123"), true},
+        // A plain label reads a text in the direction of its first strong
+        // letter: Latin text and numbers keep their order without marks,
+        // unless a right-to-left isolate turns them round.
+        {QStringLiteral("+1 555-010-0123"), false},
         {QStringLiteral("\u2066+1 555-010-0123\u2069"), false},
-        {QStringLiteral("Call me back."), true},
+        {QStringLiteral("\u2067+1 555-010-0123\u2069"), true},
+        {QStringLiteral("Call me back."), false},
         {QStringLiteral("\u2066Call me back.\u2069"), false},
+        {QStringLiteral("\u2067Call me back.\u2069"), true},
         {QStringLiteral("42"), false},
         {QStringLiteral("\u206642\u2069"), false},
-        {QStringLiteral("No."), true},
-        {QStringLiteral("a."), true},
-        {QStringLiteral("© 2026 Velquin Inc."), true},
+        {QStringLiteral("No."), false},
+        {QStringLiteral("\u2067No.\u2069"), true},
+        {QStringLiteral("a."), false},
+        {QStringLiteral("© 2026 Velquin Inc."), false},
         {QStringLiteral("\u2066© 2026 Velquin Inc.\u2069"), false},
+        {QStringLiteral("\u2067© 2026 Velquin Inc.\u2069"), true},
         {QStringLiteral("اتصل بي"), false},
         // A number inside an Arabic sentence keeps its plus sign and its groups in order.
         {QStringLiteral("يرد على المكالمات إلى +14155550100"), true},
@@ -857,6 +864,17 @@ TEST_F(ScreenRulesTest, AClosedSurfaceHandsTheKeyboardBackToItsOpener) {
     EXPECT_EQ(
         rulesOf(focusAfterCloseRules(&window, opener, QStringLiteral("Opener"), opener->geometry(), last)),
         QStringList{QStringLiteral("focus-after-close: Opener")});
+    // Turned off by what the surface did (an order placed), it cannot take
+    // the keyboard back: a control of the page may, nothing or another window not.
+    opener->setEnabled(false);
+    QPushButton elsewhere(QStringLiteral("Elsewhere"));
+    EXPECT_TRUE(
+        focusAfterCloseRules(&window, opener, QStringLiteral("Opener"), opener->geometry(), last).empty());
+    for (QWidget* focused : {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(&elsewhere)})
+        EXPECT_EQ(rulesOf(focusAfterCloseRules(&window, opener, QStringLiteral("Opener"), opener->geometry(),
+                                               focused)),
+                  QStringList{QStringLiteral("focus-after-close: Opener")});
+    opener->setEnabled(true);
     const QRect stood = opener->geometry();
     delete opener;
     EXPECT_TRUE(focusAfterCloseRules(&window, nullptr, QStringLiteral("Opener"), stood, first).empty());

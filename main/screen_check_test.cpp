@@ -1078,6 +1078,20 @@ protected:
         }
         return controls;
     }
+    // The page's one control of the same class and names as a control a
+    // rebuild replaced (its texts may have changed with it); else null.
+    QWidget* madeAnew(const QString& described) const {
+        const QString key = testing::elementKey(described);
+        QWidget* found = nullptr;
+        for (QWidget* w : pageControls()) {
+            if (testing::elementKey(testing::describe(w)) == key) {
+                if (found)
+                    return nullptr;
+                found = w;
+            }
+        }
+        return found;
+    }
     // The first of the controls whose key is not in tried yet, its key then
     // added (and given in key); null once every one was tried.
     QPointer<QWidget> nextUntried(const QList<QWidget*>& controls, QSet<QString>& tried,
@@ -1155,8 +1169,8 @@ protected:
             // or to the nearest control where that one stood; to the first
             // field of a form the surface's choice put in the page's place.
             note(QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
-                 testing::focusAfterCloseRules(userPage(), control, name, stood, QApplication::focusWidget(),
-                                               fields));
+                 testing::focusAfterCloseRules(userPage(), control ? control.data() : madeAnew(name), name,
+                                               stood, QApplication::focusWidget(), fields));
         }
     }
     // A press that opens a section in place shows rows the page's first

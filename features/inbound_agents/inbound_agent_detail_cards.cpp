@@ -15,6 +15,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/elided_label.h"
@@ -156,10 +157,20 @@ void InboundAgentDetailScreen::toggleEnabled(bool on) {
         const auto keyboardBackToSwitch = [this] {
             QPointer<InboundAgentDetailScreen> self(this);
             QTimer::singleShot(0, this, [self] {
-                if (!self || QApplication::focusWidget() != self.data() || !self->enabledRow_)
+                if (!self || !self->enabledRow_)
                     return;
-                if (QWidget* toggle = self->enabledRow_->toggle(); toggle && toggle->isEnabled())
+                QWidget* toggle = self->enabledRow_->toggle();
+                if (!toggle || !toggle->isEnabled())
+                    return;
+                if (QApplication::focusWidget() == self.data())
                     toggle->setFocus(Qt::OtherFocusReason);
+                // Switched on, a template-made receptionist's card moves from the page's
+                // end to its top: the page follows the switch that has the keyboard, as
+                // it follows Tab.
+                if (QApplication::focusWidget() == toggle) {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    scrollFieldIntoView(self->enabledRow_);
+                }
             });
         };
         try {

@@ -10,6 +10,7 @@
 #include "core/shared/shared_providers.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "features/build/workflow_return_banner.h"
@@ -20,6 +21,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <atomic>
 
@@ -265,6 +267,51 @@ TEST_P(InboundAgentDetailTest, AKeyboardActivationConfirmedOrRefusedKeepsTheKeyb
         if (!refused)
             break;
     }
+}
+
+// A template-made receptionist that is off has its on/off card after the
+// sections. Switched on from there by keyboard, the card leads the page
+// again: the page follows the switch that keeps the keyboard.
+TEST_P(InboundAgentDetailTest, SwitchedOnFromThePagesEndThePageFollowsTheSwitch) {
+    Json answer = agentAnswer();
+    answer["TemplateId"] = "tpl-salon";
+    service.on("GET", kAgent, ScriptedResponse::json(200, answer));
+    service.on("PUT", kAgent, ScriptedResponse::json(200, answer));
+    quote(200, {{"minimum_required_credits", 5}, {"available_credits", 50}});
+    window.resize(GetParam(), 240);
+    view->setGeometry(window.rect());
+    // Inside its scroll area's viewport, as the page stands.
+    const auto inView = [](QWidget* w) {
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                return area->viewport()->rect().intersects(
+                    QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+            }
+        }
+        return false;
+    };
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QApplication::setActiveWindow(&window);
+    QWidget* toggle = screen->enabledRow()->toggle();
+    ASSERT_NE(toggle, nullptr);
+    toggle->setFocus(Qt::TabFocusReason);
+    scrollFieldIntoView(screen->enabledRow());
+    QApplication::processEvents();
+    ASSERT_TRUE(inView(toggle));
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
+    QApplication::processEvents();
+    QWidget* confirm = view->currentModal()->findChild<QWidget*>(QStringLiteral("appDialogConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(confirm, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr && !screen->isSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == screen->enabledRow()->toggle(); }));
+    ASSERT_TRUE(screen->agent().enabled);
+    QApplication::processEvents();
+    EXPECT_TRUE(inView(screen->enabledRow()->toggle()))
+        << "the switch that has the keyboard is scrolled out of sight";
 }
 
 TEST_P(InboundAgentDetailTest, ActivationNeedsAGreeting) {

@@ -11,6 +11,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -307,6 +309,10 @@ void ReceptionistPreviewRecoveryPanel::render() {
     } else if (s.selection) {
         auto* choice = new AppDropdownField(QString());
         choice->setObjectName(QStringLiteral("receptionistPreviewRecovery.choice"));
+        // The heading above stands for its label; a screen reader hears it on
+        // the picker and on its open list.
+        choice->comboBox()->setAccessibleName(t.receptionistPreviewRecoveryTitle());
+        choice->comboBox()->view()->setAccessibleName(t.receptionistPreviewRecoveryTitle());
         std::vector<AppDropdownEntry> entries;
         for (const ReceptionistPreviewReference& e : s.entries) {
             entries.push_back({e.requestId(), t.receptionistPreviewRecoveryRequest(formatDateTime(

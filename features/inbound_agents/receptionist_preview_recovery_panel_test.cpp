@@ -3,7 +3,12 @@
 #include "core/auth/session_presence.h"
 #include "core/storage/record_storage.h"
 #include "core/storage/record_storage_test_support.h"
+#include "core/widgets/app_dropdown_field.h"
 #include "tools/testing/test_support.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +149,22 @@ TEST_F(PreviewRecoveryControllerTest, ThePanelTakesNoSpaceWithoutRecords) {
     ASSERT_TRUE(waitUntil([&] { return !some.controller()->state().loading; }));
     EXPECT_FALSE(some.isHidden());
     EXPECT_NE(some.findChild<QWidget*>("receptionistPreviewRecovery.forget"), nullptr);
+}
+
+// The picker of test calls is named for a screen reader, and so is its open list.
+TEST_F(PreviewRecoveryControllerTest, TheTestCallPickerAndItsListHaveNames) {
+    ReceptionistPreviewRecoveryPanel panel(
+        store.get(), []() -> QCoro::Task<std::optional<QString>> { co_return kUser; },
+        QStringLiteral("agent-1"));
+    ASSERT_TRUE(waitUntil([&] { return !panel.controller()->state().loading; }));
+    auto* choice = panel.findChild<AppDropdownField*>(QStringLiteral("receptionistPreviewRecovery.choice"));
+    ASSERT_NE(choice, nullptr);
+    for (QWidget* w :
+         {static_cast<QWidget*>(choice->comboBox()), static_cast<QWidget*>(choice->comboBox()->view())}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->text(QAccessible::Name).trimmed().isEmpty()) << w->metaObject()->className();
+    }
 }
 
 } // namespace

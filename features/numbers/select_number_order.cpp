@@ -24,8 +24,10 @@
 #include "features/profile/profile_blocks.h"
 #include "l10n/localization_scope.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -88,6 +90,14 @@ void SelectNumberScreen::orderNumber(const AvailableNumber& number) {
         if (!guard || !self || !confirmed.value_or(false) || !self->canOrder()) {
             co_return;
         }
+        // The order rebuilds the number's "Get": let go of it first, so that
+        // the keyboard is not sent on to a control elsewhere, and give it to
+        // the order's next step (or that "Get" again) once the order ends.
+        QWidget* focused = QApplication::focusWidget();
+        const bool hadKeyboard = !focused || self->isAncestorOf(focused);
+        if (focused && self->isAncestorOf(focused)) {
+            focused->clearFocus();
+        }
         self->setOrdering(true);
         std::exception_ptr failed;
         try {
@@ -114,7 +124,24 @@ void SelectNumberScreen::orderNumber(const AvailableNumber& number) {
         }
         self->panel_->refresh();
         self->setOrdering(false);
+        if (hadKeyboard) {
+            // The rebuilt parts show on the next turn of the event loop.
+            QTimer::singleShot(0, self, [self, phone] {
+                if (self && !QApplication::focusWidget() && !self->panel_->takeKeyboard()) {
+                    self->focusGetOf(phone);
+                }
+            });
+        }
     });
+}
+
+void SelectNumberScreen::focusGetOf(const QString& phone) {
+    for (QPushButton* get : findChildren<QPushButton*>(QStringLiteral("numbers.result.get"))) {
+        if (!get->isHidden() && get->isEnabled() && get->property("phone").toString() == phone) {
+            get->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void SelectNumberScreen::numberOrderFinished(const NumberOrderResult& result) {

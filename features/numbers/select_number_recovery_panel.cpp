@@ -21,8 +21,10 @@
 #include "features/profile/profile_blocks.h"
 #include "l10n/localization_scope.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -80,6 +82,54 @@ void NumberOrderRecoveryPanel::refresh() {
     render();
 }
 
+bool NumberOrderRecoveryPanel::takeKeyboard() {
+    QPushButton* to = nextStep();
+    if (to) {
+        to->setFocus(Qt::OtherFocusReason);
+    }
+    return to != nullptr;
+}
+
+QPushButton* NumberOrderRecoveryPanel::nextStep() const {
+    QPushButton* same = nullptr;
+    QPushButton* next = nullptr;
+    QPushButton* first = nullptr;
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        // (The last build's buttons wait hidden for their deletion.)
+        if (!b->isVisibleTo(this) || !b->isEnabled()) {
+            continue;
+        }
+        if (b->objectName() == keyboardOn_) {
+            same = b;
+        }
+        if (b->objectName() == QLatin1String("numbers.order_panel.acknowledge")) {
+            next = b;
+        }
+        if (!first) {
+            first = b;
+        }
+    }
+    return same ? same : next ? next : first;
+}
+
+void NumberOrderRecoveryPanel::placeKeyboard() {
+    if (keyboardOn_.isEmpty()) {
+        return;
+    }
+    // Only a keyboard that is nowhere, or still in the panel, is placed.
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && focused->isEnabled() && !focused->isHidden() && !isAncestorOf(focused)) {
+        keyboardOn_.clear();
+        return;
+    }
+    if (QPushButton* to = nextStep()) {
+        to->setFocus(Qt::OtherFocusReason);
+        keyboardOn_.clear();
+    } else if (!busy_ && !loading_) {
+        keyboardOn_.clear();
+    }
+}
+
 void NumberOrderRecoveryPanel::finish() {
     render();
     if (params_.onIdleChanged) {
@@ -116,6 +166,12 @@ void NumberOrderRecoveryPanel::run(Action action) {
 }
 
 void NumberOrderRecoveryPanel::render() {
+    // A rebuild deletes the button that holds the keyboard: its new one takes it.
+    // (Let go first, so that hiding it does not send the keyboard on to the next control.)
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        keyboardOn_ = focused->objectName().isEmpty() ? QStringLiteral("*") : focused->objectName();
+        focused->clearFocus();
+    }
     QLayout* column = layout();
     while (QLayoutItem* item = column->takeAt(0)) {
         if (item->widget()) {
@@ -269,6 +325,10 @@ void NumberOrderRecoveryPanel::render() {
     auto* card = new AppCard(body);
     column->addWidget(card);
     Q_EMIT rebuilt();
+    if (!keyboardOn_.isEmpty()) {
+        // The new buttons show on the next turn of the event loop.
+        QTimer::singleShot(0, this, [this] { placeKeyboard(); });
+    }
 }
 
 } // namespace velquin

@@ -41,6 +41,9 @@ public:
     void load();
     // The screen placed or failed an order: show the submission as it is now.
     void refresh();
+    // The control that held the keyboard is gone or off: the panel's next
+    // step (acknowledging, else checking) takes it. False when it has none.
+    bool takeKeyboard();
 
 Q_SIGNALS:
     // Its lines and buttons were made anew.
@@ -51,9 +54,14 @@ private:
     void run(Action action);
     void finish();
     void render();
+    void placeKeyboard();
     std::exception_ptr failure() const;
 
     Params params_;
+    // The name of the button to give the keyboard after a rebuild ("" for
+    // none, "*" for the next step).
+    QString keyboardOn_;
+    QPushButton* nextStep() const;
     bool loading_ = true;
     bool busy_ = false;
     bool notFound_ = false;
@@ -95,6 +103,8 @@ private:
     int docsReadsInFlight(const QString& code) const;
     void startSearch();
     void orderNumber(const AvailableNumber& number);
+    // The keyboard back on the "Get" of a number, when it stands and can take it.
+    void focusGetOf(const QString& phone);
     void numberOrderFinished(const NumberOrderResult& result);
     bool requiresDocs() const;
     QString docsStatus() const;

@@ -12,6 +12,7 @@
 #include "features/numbers/number_order_test_support.h"
 #include "features/numbers/select_number_screen.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -121,6 +122,37 @@ TEST_F(SelectNumberScreenTest, SearchOrderCheckAndAcknowledgeLeadToOnboarding) {
         delete screen;
         router.go(QStringLiteral("/profile"));
     }
+}
+
+// The keyboard stays with the order: from the "Get" it turned off to the
+// panel's next step, and on the panel's button across its rebuilds.
+TEST_F(SelectNumberScreenTest, TheKeyboardFollowsTheOrderIntoItsPanel) {
+    window.show();
+    window.activateWindow();
+    open(1280);
+    ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
+    click(waitButton("numbers.search"));
+    ASSERT_TRUE(waitUntil([&] {
+        QPushButton* get = visibleButton("numbers.result.get");
+        return get && get->isEnabled() && screen->canOrder();
+    }));
+    QPushButton* get = visibleButton("numbers.result.get");
+    get->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(get, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
+    ASSERT_TRUE(answerDialog(true));
+    const auto keyboard = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f && f->isVisible() && f->isEnabled() ? f->objectName() : QStringLiteral("(nothing)");
+    };
+    EXPECT_TRUE(waitUntil([&] { return keyboard() == QStringLiteral("numbers.order_panel.check"); }))
+        << keyboard().toStdString();
+    EXPECT_FALSE(visibleButton("numbers.result.get")->isEnabled());
+    // Checking rebuilds the panel: the keyboard stays on "Check status".
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.order_panel.acknowledge") != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return keyboard() == QStringLiteral("numbers.order_panel.check"); }))
+        << keyboard().toStdString();
 }
 
 TEST_F(SelectNumberScreenTest, TheDocumentsNoticeWaitsForItsReadsAndNamesTheRequirements) {

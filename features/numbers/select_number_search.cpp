@@ -170,6 +170,7 @@ QWidget* SelectNumberScreen::results(const AppLocalizations& t) {
         line->addWidget(texts, 1);
         auto* get = button(t.selectNumberRowGetButton(), "text", QStringLiteral("numbers.result.get"));
         get->setEnabled(enabled);
+        get->setProperty("phone", n.phoneNumber);
         connect(get, &QPushButton::clicked, this, [this, n] { orderNumber(n); });
         line->addWidget(get);
         rows << row;

@@ -249,8 +249,12 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
             continue;
         const QRect rect = visibleRect(w);
         if (const auto* label = qobject_cast<const QLabel*>(w)) {
-            if (label->pixmap().isNull())
-                add(w, plainOf(label->text()), label->font(), rect);
+            // QLabel lays its text out in the direction of its first strong
+            // letter (outside isolates), whatever the layout's.
+            if (label->pixmap().isNull()) {
+                const QString plain = plainOf(label->text());
+                add(w, plain, label->font(), rect, plain.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+            }
         } else if (const auto* elided = qobject_cast<const ElidedLabel*>(w)) {
             // The kit's label draws a text in its own direction (a Latin
             // sentence reads left to right in the Arabic layout).
@@ -1770,6 +1774,14 @@ std::vector<Finding> keyboardStaysNear(const QString& rule, const QString& why, 
                                        const QWidget* opener, const QString& openerName, QRect openerWas,
                                        const QWidget* focused) {
     const auto* taker = opener ? focusTaker(const_cast<QWidget*>(opener)) : nullptr;
+    if (opener && opener->isVisible() && !visibleRect(opener).isEmpty() && !opener->isEnabled()) {
+        // Turned off by what the surface did (an order placed): it cannot
+        // take the keyboard back, which stays in the page.
+        if (focused && inLayer(focused, layer))
+            return {};
+        return {{rule, openerName,
+                 why + QStringLiteral("it is turned off, and the focus went to ") + describe(focused)}};
+    }
     if (opener && opener->isVisible() && !visibleRect(opener).isEmpty()) {
         // On it, inside it, or on the control that holds it (a chip's surface).
         if (focused &&
