@@ -3,15 +3,42 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/widgets/auth_split_layout.h"
 
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace velquin {
 
+namespace {
+
+// Escape that no control of the screen took on its way up goes back. A
+// list's open popup is a window of its own, so its Escape closes the list
+// and never reaches the screen.
+class EscapeBack final : public QObject {
+public:
+    EscapeBack(QWidget* screen, std::function<void()> back) : QObject(screen), back_(std::move(back)) {
+        screen->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+            return false;
+        event->accept();
+        back_();
+        return true;
+    }
+
+private:
+    std::function<void()> back_;
+};
+
+} // namespace
+
 void installEscapeBack(QWidget* screen, std::function<void()> back) {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), screen);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, screen, std::move(back));
+    new EscapeBack(screen, std::move(back));
 }
 
 AutofillField::Options oneTimeCodeOptions(const QString& label, const QString& identifier,

@@ -9,7 +9,8 @@
 
 namespace velquin {
 
-// Escape runs back while the focus is anywhere inside the screen.
+// Escape that no control inside the screen took runs back; an open list
+// closes first.
 void installEscapeBack(QWidget* screen, std::function<void()> back);
 
 // form in the sign-in split layout filling screen, under header; back is
