@@ -599,7 +599,8 @@ protected:
     void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture,
                          bool isPage = false) {
         // The keyboard is inside a page or sheet that has a control for it.
-        if (const auto found = testing::focusOnOpenRules(layer, focused); !found.empty()) {
+        if (const auto found = testing::focusOnOpenRules(layer, focused, isPage && route().startsOnBody);
+            !found.empty()) {
             note(surface, picture, found);
             return;
         }
