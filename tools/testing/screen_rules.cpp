@@ -1738,6 +1738,19 @@ bool isKeyboardControl(const QWidget* w) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
     if (!iface)
         return false;
+    // One that holds the keyboard for parts that take none of their own
+    // (painted rows, a keypad's keys) is pressed through them.
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* part = iface->child(i);
+        const QObject* object = part ? part->object() : nullptr;
+        const bool painted = part && (!object || !object->isWidgetType());
+        if (painted && part->role() != QAccessible::StaticText && part->role() != QAccessible::Heading)
+            return true;
+    }
+    for (const QWidget* part : w->findChildren<QWidget*>()) {
+        if (isPressable(part) && !(part->focusPolicy() & Qt::TabFocus) && part->isVisible())
+            return true;
+    }
     switch (iface->role()) {
     case QAccessible::NoRole:
     case QAccessible::Client:
