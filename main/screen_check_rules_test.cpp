@@ -729,6 +729,11 @@ TEST_F(ScreenRulesTest, APageOpensWithTheKeyboardOnOneOfItsControls) {
     proxied->setFocusPolicy(Qt::StrongFocus);
     proxied->setFocusProxy(name);
     area->setWidget(content);
+    // A keypad takes the keys for its focusless digit buttons.
+    auto* keypad = new QWidget(content);
+    keypad->setFocusPolicy(Qt::StrongFocus);
+    keypad->setGeometry(10, 90, 200, 60);
+    (new QPushButton(QStringLiteral("1"), keypad))->setFocusPolicy(Qt::NoFocus);
     auto* reading = new QWidget(&window);
     reading->setGeometry(0, 310, 400, 80);
     auto* onlyArea = new QScrollArea(reading);
@@ -741,10 +746,11 @@ TEST_F(ScreenRulesTest, APageOpensWithTheKeyboardOnOneOfItsControls) {
         bool found;
     };
     const std::vector<Case> cases = {
-        {page, area, false, true},  {page, area->viewport(), false, true},
-        {page, page, false, true},  {page, save, false, false},
-        {page, name, false, false}, {page, proxied, false, false},
-        {page, area, true, false},  {reading, onlyArea, false, false},
+        {page, area, false, true},    {page, area->viewport(), false, true},
+        {page, page, false, true},    {page, save, false, false},
+        {page, name, false, false},   {page, proxied, false, false},
+        {page, area, true, false},    {reading, onlyArea, false, false},
+        {page, keypad, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(describe(c.focused).toStdString());

@@ -1748,7 +1748,12 @@ bool isKeyboardControl(const QWidget* w) {
             return true;
     }
     for (const QWidget* part : w->findChildren<QWidget*>()) {
-        if (isPressable(part) && !(part->focusPolicy() & Qt::TabFocus) && part->isVisible())
+        if (!isPressable(part) || (part->focusPolicy() & Qt::TabFocus) || !part->isVisible())
+            continue;
+        const QWidget* holder = part->parentWidget();
+        while (holder != w && !(holder->focusPolicy() & Qt::TabFocus))
+            holder = holder->parentWidget();
+        if (holder == w)
             return true;
     }
     switch (iface->role()) {
