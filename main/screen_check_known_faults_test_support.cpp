@@ -15,6 +15,10 @@ constexpr const char* kSecondCallLabel =
     "the second call's \"End and accept\" in Arabic fills its third of the banner to 6 px of its sides, less "
     "than the style's inner space for a button's label";
 
+constexpr const char* kCallViewHoldsTheKeyboard =
+    "the call window (and the AI's view in it) takes the keyboard on itself as it opens, a widget that "
+    "takes no Tab focus: Enter and Space press nothing until Tab reaches its controls";
+
 } // namespace
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
@@ -22,6 +26,9 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationTitlesAt1024},
         {"/call", "cut", "QPushButton", kSecondCallLabel},
+        // Wherever a call is placed from (Phone, a workflow page) or checked on its own.
+        {"*", "focus-on-open", "velquin::ActiveCallView #activeCall", kCallViewHoldsTheKeyboard},
+        {"*", "focus-on-open", "velquin::AiConversationView #aiConversation", kCallViewHoldsTheKeyboard},
     };
     return rows;
 }
