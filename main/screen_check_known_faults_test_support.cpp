@@ -4,9 +4,21 @@
 
 namespace velquin::testing {
 
+namespace {
+
+constexpr const char* kCallViewHoldsTheKeyboard =
+    "the call window (and the AI's view in it) takes the keyboard on itself as it opens, a widget that "
+    "takes no Tab focus: Enter and Space press nothing until Tab reaches its controls";
+
+} // namespace
+
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     // Faults the check sees that are not mended yet, each naming its element.
-    static const std::vector<KnownScreenFault> rows = {};
+    static const std::vector<KnownScreenFault> rows = {
+        // Wherever a call is placed from (Phone, a workflow page) or checked on its own.
+        {"*", "focus-on-open", "velquin::ActiveCallView #activeCall", kCallViewHoldsTheKeyboard},
+        {"*", "focus-on-open", "velquin::AiConversationView #aiConversation", kCallViewHoldsTheKeyboard},
+    };
     return rows;
 }
 

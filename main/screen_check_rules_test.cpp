@@ -715,6 +715,59 @@ TEST_F(ScreenRulesTest, APageOpensWithTheKeyboardInsideIt) {
     EXPECT_TRUE(focusOnOpenRules(bare, bar).empty());
 }
 
+// Inside the page is not enough: parked on its scroll area or on the page
+// itself, Tab goes on from there but Enter and Space press nothing. A page
+// whose only Tab stop is a scroll area, or whose design starts on its body,
+// may hold it there.
+TEST_F(ScreenRulesTest, APageOpensWithTheKeyboardOnOneOfItsControls) {
+    auto* page = new QWidget(&window);
+    page->setObjectName(QStringLiteral("page"));
+    page->setFocusPolicy(Qt::StrongFocus);
+    page->setGeometry(0, 0, 400, 300);
+    auto* area = new QScrollArea(page);
+    area->setObjectName(QStringLiteral("area"));
+    area->setGeometry(0, 0, 400, 300);
+    auto* content = new QWidget;
+    content->resize(380, 200);
+    auto* save = new QPushButton(QStringLiteral("Save"), content);
+    save->setGeometry(10, 10, 100, 30);
+    auto* name = new QLineEdit(content);
+    name->setGeometry(10, 50, 200, 30);
+    auto* proxied = new QWidget(content);
+    proxied->setFocusPolicy(Qt::StrongFocus);
+    proxied->setFocusProxy(name);
+    area->setWidget(content);
+    // A keypad takes the keys for its focusless digit buttons.
+    auto* keypad = new QWidget(content);
+    keypad->setFocusPolicy(Qt::StrongFocus);
+    keypad->setGeometry(10, 90, 200, 60);
+    (new QPushButton(QStringLiteral("1"), keypad))->setFocusPolicy(Qt::NoFocus);
+    auto* reading = new QWidget(&window);
+    reading->setGeometry(0, 310, 400, 80);
+    auto* onlyArea = new QScrollArea(reading);
+    onlyArea->setGeometry(0, 0, 400, 80);
+    ASSERT_NO_FATAL_FAILURE(show());
+    struct Case {
+        const QWidget* layer;
+        const QWidget* focused;
+        bool startsOnBody;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {page, area, false, true},    {page, area->viewport(), false, true},
+        {page, page, false, true},    {page, save, false, false},
+        {page, name, false, false},   {page, proxied, false, false},
+        {page, area, true, false},    {reading, onlyArea, false, false},
+        {page, keypad, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.focused).toStdString());
+        EXPECT_EQ(rulesOf(focusOnOpenRules(c.layer, c.focused, c.startsOnBody)),
+                  c.found ? QStringList{QStringLiteral("focus-on-open: ") + describe(c.focused)}
+                          : QStringList{});
+    }
+}
+
 // A form opens on its first field; a page whose design starts an edit on
 // its body (keys scroll it, Tab enters the form) holds the keyboard there,
 // and a field or button that took it instead is still found.

@@ -599,7 +599,8 @@ protected:
     void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture,
                          bool isPage = false) {
         // The keyboard is inside a page or sheet that has a control for it.
-        if (const auto found = testing::focusOnOpenRules(layer, focused); !found.empty()) {
+        if (const auto found = testing::focusOnOpenRules(layer, focused, isPage && route().startsOnBody);
+            !found.empty()) {
             note(surface, picture, found);
             return;
         }
@@ -908,6 +909,7 @@ protected:
         QPointer<QWidget> keyAt =
             QApplication::activePopupWidget() == surface ? surface : QApplication::focusWidget();
         QTest::keyClick(keyAt ? keyAt.data() : surface, Qt::Key_Escape);
+        answerClosingQuestion(watched, false);
         const bool closed = waitUntil(
             [&] {
                 return !watched || !watched->isVisible() ||
@@ -926,6 +928,32 @@ protected:
         }
     }
 
+    // A question the surface asks as it closes (discard the changes?),
+    // answered as a user who meant to close it does: by its confirm. True
+    // once the surface has closed.
+    bool answerClosingQuestion(const QPointer<QWidget>& surface, bool keys) {
+        const auto gone = [&] { return !surface || !surface->isVisible(); };
+        if (!waitUntil([&] { return gone() || surfaceOver(surface); }, 600))
+            return false;
+        QWidget* asks = gone() ? nullptr : surfaceOver(surface);
+        if (!asks || asks == QApplication::activePopupWidget())
+            return gone();
+        auto* confirm = asks->findChild<QWidget*>(QStringLiteral("appDialogConfirm"));
+        if (!confirm || !confirm->isVisible() || !confirm->isEnabled() || spared(confirm))
+            return false;
+        if (tracing())
+            qInfo().noquote() << "answered" << testing::describe(asks) << "by" << testing::describe(confirm);
+        confirm->setFocus(Qt::TabFocusReason);
+        clickOnce(confirm, keys);
+        return waitUntil(gone, 1500);
+    }
+    // Every sheet and dialog still open, the top one first.
+    void closeModals() {
+        for (int i = 0; i < 5 && view()->currentModal(); ++i) {
+            view()->closeModal();
+            settle();
+        }
+    }
     // The surface over the page that is not this one: a popup, a dialog, a
     // sheet or dialog stacked on it.
     QWidget* surfaceOver(const QWidget* surface) const {
@@ -1195,8 +1223,7 @@ protected:
     }
     // Back to the page under check after a control navigated away.
     bool returnTo(const QString& location) {
-        if (view()->currentModal())
-            view()->closeModal();
+        closeModals();
         if (router.canPop() && route().open == CheckRoute::Open::push && router.currentLocation() != location)
             router.pop();
         if (router.currentLocation() != location)
@@ -1228,6 +1255,7 @@ protected:
         QPointer<QWidget> keyAt =
             QApplication::activePopupWidget() == sheet ? sheet : QApplication::focusWidget();
         QTest::keyClick(keyAt ? keyAt.data() : sheet, Qt::Key_Escape);
+        answerClosingQuestion(watched, false);
         if (!waitUntil([&] { return !watched || !watched->isVisible() || surfaceOver(nullptr) != watched; },
                        1500)) {
             note(label, picture,
@@ -1473,7 +1501,8 @@ protected:
             return true;
         QPointer<QWidget> keyAt = QApplication::focusWidget();
         QTest::keyClick(keyAt ? keyAt.data() : surface.data(), Qt::Key_Escape);
-        waitUntil([&] { return !surface || !surface->isVisible(); }, 1000);
+        if (!answerClosingQuestion(surface, failing))
+            waitUntil([&] { return !surface || !surface->isVisible(); }, 1000);
         calm();
         if (surface && surface->isVisible())
             return true; // Escape's own rule speaks of it

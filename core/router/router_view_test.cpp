@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTest>
 #include <QToolButton>
@@ -571,6 +572,37 @@ TEST_P(RouterViewTest, APagePushedWhileReadingTakesTheKeyboardWhenItsFirstContro
     first->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }, 1000))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
+// A page whose content parks the keyboard on a container as it opens (a
+// rebuild for the new location) hands it to its first control; one that
+// starts on its scroll area, by its design, keeps it there.
+TEST_P(RouterViewTest, APageOpensWithTheKeyboardOnAControlNotOnAContainerThatHeldIt) {
+    reduceMotion(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "a scroll area it starts on" : "a container holding it");
+        router.go(QStringLiteral("/settings"));
+        QApplication::processEvents();
+        router.push(QStringLiteral("/settings/about"));
+        QWidget* page = view->currentPage();
+        auto* column = new QVBoxLayout(page);
+        QWidget* holder = scrolled ? static_cast<QWidget*>(new QScrollArea) : new QWidget;
+        holder->setFocusPolicy(Qt::NoFocus);
+        column->addWidget(holder);
+        auto* first = new QPushButton(QStringLiteral("Licences"));
+        column->addWidget(first);
+        holder->show();
+        first->show();
+        holder->setFocus(Qt::OtherFocusReason);
+        QWidget* expected = scrolled ? holder : static_cast<QWidget*>(first);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 500))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing");
+        router.pop();
+        QApplication::processEvents();
+    }
 }
 
 // A layer beside the view that covers the pages (the call window) keeps the

@@ -17,6 +17,7 @@
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsBlurEffect>
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -484,6 +486,19 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
     card->start([](NotificationCard* gone) {
         std::erase_if(entries(),
                       [gone](const QPointer<NotificationCard>& p) { return p == gone || p.isNull(); });
+        repositionAll();
+    });
+}
+
+void AppNotificationOverlay::headersChanged() {
+    // One pass for a burst of changes (a page rebuilding its header).
+    static bool queued = false;
+    if (queued || entries().empty()) {
+        return;
+    }
+    queued = true;
+    QTimer::singleShot(0, qApp, [] {
+        queued = false;
         repositionAll();
     });
 }

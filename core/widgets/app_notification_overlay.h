@@ -45,6 +45,10 @@ public:
     // it shows after them does not cover them.
     static void raiseNotices(QWidget* host);
 
+    // A page header showed, left or changed its height: the toasts below
+    // the headers take their places again once the layouts have run.
+    static void headersChanged();
+
     // The toasts shown now and not leaving, oldest first.
     static QList<QWidget*> toasts();
     // The bar shown now in a compact window, if any, and the messages queued behind it.

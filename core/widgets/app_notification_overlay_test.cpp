@@ -165,6 +165,36 @@ TEST_P(NotificationOverlay, ToastsStandBelowAPlainPagesHeader) {
     delete page;
 }
 
+// A header that comes after the toast (a page rebuilding its header as its
+// read fails) or grows moves the toasts below its tools.
+TEST_P(NotificationOverlay, ToastsMoveBelowAHeaderShownOrGrownAfterThem) {
+    auto* page = new QWidget(&window_);
+    page->setGeometry(260, 0, 740, window_.height());
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    page->show();
+    QApplication::processEvents();
+    AppNotificationOverlay::show(&window_, QStringLiteral("Database unavailable"), {.isError = true});
+    QTest::qWait(kSettle);
+    QWidget* toast = AppNotificationOverlay::toasts().at(0);
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    auto* header = new AppPageHeader({.titleText = QStringLiteral("Conversation"), .actions = {done}});
+    column->insertWidget(0, header);
+    QTest::qWait(kSettle);
+    const auto doneAt = [&] { return QRect(done->mapTo(&window_, QPoint(0, 0)), done->size()); };
+    ASSERT_TRUE(done->isVisible());
+    EXPECT_FALSE(toast->geometry().intersects(doneAt())) << "not over the header's Done";
+    EXPECT_EQ(window_.childAt(doneAt().center()), done);
+    header->setMinimumHeight(header->height() + 60);
+    QTest::qWait(kSettle);
+    EXPECT_GT(toast->y(), header->mapTo(&window_, QPoint(0, header->height())).y() - 1)
+        << "below the grown header";
+    clock_.advance(60000);
+    QTest::qWait(kSettle);
+    delete page;
+}
+
 TEST_P(NotificationOverlay, CloseSlidesOneToastOutAndTheOthersKeepTheirTime) {
     reduceMotion(false);
     for (const char* m : {"a", "b", "c"}) {

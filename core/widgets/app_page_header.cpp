@@ -4,6 +4,7 @@
 #include "core/adaptive/window_size_class.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
@@ -426,6 +427,10 @@ bool AppPageHeader::event(QEvent* event) {
     default:
         break;
     }
+    // The toasts stand below the header's tools, wherever it now ends.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize ||
+        event->type() == QEvent::Move)
+        AppNotificationOverlay::headersChanged();
     return QWidget::event(event);
 }
 

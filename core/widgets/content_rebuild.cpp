@@ -57,9 +57,15 @@ void RebuildFocus::afterRebuild() {
     auto* timer = new QTimer(block_);
     retry_ = timer;
     timer->setInterval(kRetryMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, tries = 0]() mutable {
+    // Done with at once: a rebuild before its deletion starts a look of its own.
+    const auto finish = [this, timer] {
+        timer->stop();
+        retry_ = nullptr;
+        timer->deleteLater();
+    };
+    QObject::connect(timer, &QTimer::timeout, timer, [this, finish, tries = 0]() mutable {
         if (giveBack() == Outcome::done) {
-            timer->deleteLater();
+            finish();
         } else if (++tries >= kRetries) {
             // Gone for good (the row now offers another action): the
             // control standing where it stood, rather than the block.
@@ -69,15 +75,15 @@ void RebuildFocus::afterRebuild() {
             }
             wanted_.clear();
             was_ = nullptr;
-            timer->deleteLater();
+            finish();
         }
     });
     timer->start();
     QMetaObject::invokeMethod(
         timer,
-        [this, timer] {
+        [this, finish] {
             if (giveBack() == Outcome::done)
-                timer->deleteLater();
+                finish();
         },
         Qt::QueuedConnection);
 }

@@ -3,6 +3,7 @@
 #include "tools/testing/test_support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +66,52 @@ TEST(RebuildFocusTest, TheKeyboardGoesBackToTheControlOfItsNameWhenItComes) {
                                             : "nowhere");
         EXPECT_FALSE(other->hasFocus());
     }
+}
+
+// Rebuilds one after the other inside the page's reads, each putting the
+// control back a turn later, before the loop has deleted the look the one
+// before finished with: the keyboard comes back after each.
+TEST(RebuildFocusTest, ARebuildRightAfterAnotherGivesTheKeyboardBackToo) {
+    QWidget window;
+    auto* block = new QWidget(&window);
+    auto* column = new QVBoxLayout(block);
+    const auto place = [&] {
+        auto* search = new QPushButton(QStringLiteral("Search"));
+        search->setObjectName(QStringLiteral("search"));
+        column->addWidget(search);
+        return search;
+    };
+    QPointer<QPushButton> search = place();
+    window.resize(300, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    search->setFocus(Qt::TabFocusReason);
+    RebuildFocus focus(block);
+    const auto rebuild = [&] {
+        {
+            const RebuildFocus::Pass pass(focus);
+            delete search.data();
+        }
+        QTimer::singleShot(0, block, [&] { search = place(); });
+    };
+    // The second answer comes in the turn after the keyboard came back.
+    int rebuilds = 1;
+    QObject::connect(qApp, &QApplication::focusChanged, block, [&](QWidget*, QWidget* now) {
+        if (now && now == search && rebuilds < 2) {
+            ++rebuilds;
+            QTimer::singleShot(0, block, rebuild);
+        }
+    });
+    rebuild();
+    // Turns of a nested loop (a reply's handler), where deleting waits.
+    QElapsedTimer spent;
+    spent.start();
+    while (!(rebuilds == 2 && search && search->hasFocus()) && spent.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(rebuilds, 2);
+    EXPECT_TRUE(search && search->hasFocus())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nowhere");
 }
 
 // A rebuild that takes the focused control away for good (a row's Keep

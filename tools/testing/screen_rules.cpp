@@ -21,6 +21,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -1758,11 +1760,70 @@ bool isCaptionButton(const QWidget* w) {
     return w && names.contains(w->objectName());
 }
 
-std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focused) {
-    if (!layer || keyboardControls(layer).empty() || inLayer(focused, layer))
+bool isKeyboardControl(const QWidget* w) {
+    if (!w || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled())
+        return false;
+    if (isPressable(w) || isTextField(w) || w->testAttribute(Qt::WA_InputMethodEnabled) ||
+        qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+        qobject_cast<const QAbstractSpinBox*>(w))
+        return true;
+    // A scroll area or its viewport only hands Tab on; so does a container.
+    if (qobject_cast<const QAbstractScrollArea*>(w) || isViewport(w))
+        return false;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
+    if (!iface)
+        return false;
+    // One that holds the keyboard for parts that take none of their own
+    // (painted rows, a keypad's keys) is pressed through them.
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* part = iface->child(i);
+        const QObject* object = part ? part->object() : nullptr;
+        const bool painted = part && (!object || !object->isWidgetType());
+        if (painted && part->role() != QAccessible::StaticText && part->role() != QAccessible::Heading)
+            return true;
+    }
+    for (const QWidget* part : w->findChildren<QWidget*>()) {
+        if (!isPressable(part) || (part->focusPolicy() & Qt::TabFocus) || !part->isVisible())
+            continue;
+        const QWidget* holder = part->parentWidget();
+        while (holder != w && !(holder->focusPolicy() & Qt::TabFocus))
+            holder = holder->parentWidget();
+        if (holder == w)
+            return true;
+    }
+    switch (iface->role()) {
+    case QAccessible::NoRole:
+    case QAccessible::Client:
+    case QAccessible::Pane:
+    case QAccessible::Grouping:
+    case QAccessible::Window:
+    case QAccessible::Border:
+    case QAccessible::Separator:
+    case QAccessible::StaticText:
+    case QAccessible::Section:
+    case QAccessible::Document:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focused, bool startsOnBody) {
+    if (!layer)
+        return {};
+    const std::vector<QWidget*> stops = keyboardControls(layer);
+    if (stops.empty())
+        return {};
+    if (!inLayer(focused, layer))
+        return {{QStringLiteral("focus-on-open"), describe(focused),
+                 QStringLiteral("has the keyboard as %1 opens, outside it").arg(describe(layer))}};
+    // Parked on a scroll area or the page itself, Tab goes on from there but
+    // Enter and Space press nothing and no ring shows.
+    const bool control = std::any_of(stops.begin(), stops.end(), isKeyboardControl);
+    if (!control || startsOnBody || isKeyboardControl(focusTaker(const_cast<QWidget*>(focused))))
         return {};
     return {{QStringLiteral("focus-on-open"), describe(focused),
-             QStringLiteral("has the keyboard as %1 opens, outside it").arg(describe(layer))}};
+             QStringLiteral("has the keyboard as %1 opens, on no control of it").arg(describe(layer))}};
 }
 
 namespace {

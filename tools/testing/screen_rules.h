@@ -183,9 +183,14 @@ bool isPressable(const QWidget* w);
 // the pointer, never Tab stops, as a native caption's.
 bool isCaptionButton(const QWidget* w);
 
-// Where the keyboard is once a page or surface (layer) has opened: inside
-// it, unless it has no control for it.
-std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focused);
+// A widget that takes Tab focus and is pressable or editable (not a scroll
+// area, its viewport or a container the keyboard was parked on).
+bool isKeyboardControl(const QWidget* w);
+// Where the keyboard is once a page or surface (layer) has opened: on one of
+// its controls, unless it has none; anywhere inside it where its design
+// starts on its body (startsOnBody) or it has Tab stops but no control.
+std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focused,
+                                      bool startsOnBody = false);
 // Where the keyboard is once a surface closed: on the control that opened
 // it (or the one it hands its focus to); with that one gone, on the control
 // of the layer nearest to where it stood (openerWas, window coordinates).

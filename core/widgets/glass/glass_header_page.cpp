@@ -1,6 +1,7 @@
 #include "core/widgets/glass/glass_header_page.h"
 
 #include "core/adaptive/media_data.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/root_frame.h"
 #include "core/widgets/tab_order.h"
@@ -90,6 +91,9 @@ bool GlassHeaderPage::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         relayout();
     }
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        AppNotificationOverlay::headersChanged();
+    }
     return QWidget::event(event);
 }
 
@@ -123,6 +127,7 @@ void GlassHeaderPage::onHeight(qreal height) {
     }
     height_ = height;
     heights().insert(key_, height);
+    AppNotificationOverlay::headersChanged();
     if (bodyFrame_->graphicsEffect()) {
         bodyFrame_->setGraphicsEffect(nullptr);
         hidden_ = nullptr;
