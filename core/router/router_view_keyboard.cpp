@@ -23,13 +23,6 @@ namespace velquin {
 
 namespace {
 
-// Where a screen put the keyboard on purpose: a Tab stop, or the scroll area
-// its design starts on. A container holding it while its content is rebuilt
-// (or given it by Qt as the focused widget went) is no choice.
-bool chosenByScreen(const QWidget* w) {
-    return (w->focusPolicy() & Qt::TabFocus) || qobject_cast<const QAbstractScrollArea*>(w);
-}
-
 // Waits for a control to appear in a page that opened without one, while
 // the keyboard is nowhere; goes with the page, or once it has called.
 class FirstControlWatch final : public QObject {
@@ -468,8 +461,7 @@ void RouterView::focusFirstControl(quint64 entryId, QPointer<QWidget> passedTo) 
                 return;
             }
             QWidget* focused = page->window()->focusWidget();
-            if (focused && page->isAncestorOf(focused) && focused->hasFocus() && focused != passedTo.data() &&
-                chosenByScreen(focused)) {
+            if (focused && page->isAncestorOf(focused) && focused->hasFocus() && focused != passedTo.data()) {
                 return; // the screen chose for itself
             }
             orderTabStopsByReading(page);

@@ -60,7 +60,8 @@ void RebuildFocus::afterRebuild() {
     // Done with at once: a rebuild before its deletion starts a look of its own.
     const auto finish = [this, timer] {
         timer->stop();
-        retry_ = nullptr;
+        if (retry_ == timer)
+            retry_ = nullptr;
         timer->deleteLater();
     };
     QObject::connect(timer, &QTimer::timeout, timer, [this, finish, tries = 0]() mutable {
