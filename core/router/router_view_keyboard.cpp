@@ -3,6 +3,7 @@
 #include "core/navigation/external_links.h"
 #include "core/router/focus_rules.h"
 #include "core/router/modal_focus_trap.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/tab_order.h"
 
@@ -22,6 +23,14 @@
 namespace velquin {
 
 namespace {
+
+// Where a screen put the keyboard on purpose: a Tab stop, or the scroll area
+// its design starts on, or a block holding it through a rebuild of its
+// content. A container given it by Qt as the focused widget went is no choice.
+bool chosenByScreen(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) || qobject_cast<const QAbstractScrollArea*>(w) ||
+           holdsKeyboardForRebuild(w);
+}
 
 // Waits for a control to appear in a page that opened without one, while
 // the keyboard is nowhere; goes with the page, or once it has called.
@@ -461,7 +470,8 @@ void RouterView::focusFirstControl(quint64 entryId, QPointer<QWidget> passedTo) 
                 return;
             }
             QWidget* focused = page->window()->focusWidget();
-            if (focused && page->isAncestorOf(focused) && focused->hasFocus() && focused != passedTo.data()) {
+            if (focused && page->isAncestorOf(focused) && focused->hasFocus() && focused != passedTo.data() &&
+                chosenByScreen(focused)) {
                 return; // the screen chose for itself
             }
             orderTabStopsByReading(page);

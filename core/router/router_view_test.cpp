@@ -574,6 +574,37 @@ TEST_P(RouterViewTest, APagePushedWhileReadingTakesTheKeyboardWhenItsFirstContro
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
+// A page whose content parks the keyboard on a container as it opens (a
+// rebuild for the new location) hands it to its first control; one that
+// starts on its scroll area, by its design, keeps it there.
+TEST_P(RouterViewTest, APageOpensWithTheKeyboardOnAControlNotOnAContainerThatHeldIt) {
+    reduceMotion(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "a scroll area it starts on" : "a container holding it");
+        router.go(QStringLiteral("/settings"));
+        QApplication::processEvents();
+        router.push(QStringLiteral("/settings/about"));
+        QWidget* page = view->currentPage();
+        auto* column = new QVBoxLayout(page);
+        QWidget* holder = scrolled ? static_cast<QWidget*>(new QScrollArea) : new QWidget;
+        holder->setFocusPolicy(Qt::NoFocus);
+        column->addWidget(holder);
+        auto* first = new QPushButton(QStringLiteral("Licences"));
+        column->addWidget(first);
+        holder->show();
+        first->show();
+        holder->setFocus(Qt::OtherFocusReason);
+        QWidget* expected = scrolled ? holder : static_cast<QWidget*>(first);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 500))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing");
+        router.pop();
+        QApplication::processEvents();
+    }
+}
+
 // A layer beside the view that covers the pages (the call window) keeps the
 // keyboard while the route below it changes, as a call's own route comes
 // and goes; a widget beside the view that covers nothing (a title bar) does not.

@@ -18,6 +18,14 @@ void retireWidget(QWidget* widget) {
     widget->deleteLater();
 }
 
+namespace {
+constexpr const char* kHoldingProperty = "velquinHoldsKeyboardForRebuild";
+} // namespace
+
+bool holdsKeyboardForRebuild(const QWidget* widget) {
+    return widget && widget->property(kHoldingProperty).toBool();
+}
+
 bool RebuildFocus::focusInside() const {
     const QWidget* focused = QApplication::focusWidget();
     return block_ && focused && (focused == block_ || block_->isAncestorOf(focused));
@@ -37,6 +45,7 @@ void RebuildFocus::beforeRebuild() {
     // Parked on the block before the control goes, so hiding it does not
     // move the keyboard on to the next widget of the window.
     block_->setFocus(Qt::OtherFocusReason);
+    block_->setProperty(kHoldingProperty, true);
 }
 
 void RebuildFocus::moveTo(QWidget* control, const QString& name) {
@@ -59,6 +68,8 @@ void RebuildFocus::afterRebuild() {
     timer->setInterval(kRetryMs);
     // Done with at once: a rebuild before its deletion starts a look of its own.
     const auto finish = [this, timer] {
+        if (block_)
+            block_->setProperty(kHoldingProperty, QVariant());
         timer->stop();
         if (retry_ == timer)
             retry_ = nullptr;
@@ -90,6 +101,13 @@ void RebuildFocus::afterRebuild() {
 }
 
 RebuildFocus::Outcome RebuildFocus::giveBack() {
+    const Outcome outcome = giveBackNow();
+    if (outcome == Outcome::done && block_)
+        block_->setProperty(kHoldingProperty, QVariant());
+    return outcome;
+}
+
+RebuildFocus::Outcome RebuildFocus::giveBackNow() {
     if (!block_ || (wanted_.isEmpty() && !was_) || QApplication::focusWidget() != block_) {
         return Outcome::done;
     }

@@ -23,6 +23,10 @@ void retireWidget(QWidget* widget);
 // it (a button disabled while its request runs) the block itself holds the
 // focus, and the control gets it back after a later rebuild; when none
 // comes, the control that stands where it stood takes it.
+// A block that holds the keyboard while its content is rebuilt, to give it
+// back to a control of the new content: the screen's own choice for now.
+bool holdsKeyboardForRebuild(const QWidget* widget);
+
 class RebuildFocus {
 public:
     explicit RebuildFocus(QWidget* block) : block_(block) {}
@@ -57,6 +61,7 @@ private:
     enum class Outcome { done, waiting, showingLater };
     bool focusInside() const;
     Outcome giveBack();
+    Outcome giveBackNow();
 
     static constexpr int kRetryMs = 25;
     static constexpr int kRetries = 80;
