@@ -329,24 +329,28 @@ void StandInAccount::Impl::installCalls() {
     route("POST", "/me/webrtc/calls/:id/hangup", [this](const RecordedRequest& r, Json& db) {
         const std::string callId = segment(r, 4);
         const bool known = calls.erase(callId) > 0;
+        // The ended call heads the recents, and the stream says it ended.
+        const auto recordEnded = [&](const Json& row, const std::string& startTime) {
+            db["recents"].insert(db["recents"].begin(), row);
+            Json event = row;
+            event["call_id"] = callId;
+            event["start_time"] = startTime;
+            push("call_ended", event);
+        };
         // An incoming call hung up before it was answered (declined, or its
         // answer refused) is a missed call of its caller, not a call since 1970.
         const Json& incoming = db["incoming_calls"];
         const Json ringing = incoming.is_object() ? incoming.value(callId, Json()) : Json();
         if (known && !db["active_calls"].contains(callId) && ringing.is_object()) {
-            Json row = {{"call_session_id", "cs-" + callId},
-                        {"from_phone", ringing.value("from", "")},
-                        {"to_phone", "+14155550100"},
-                        {"direction", "inbound"},
-                        {"conversation_type", "inbound_call"},
-                        {"duration_seconds", 0},
-                        {"status", "missed"},
-                        {"created_at", now()}};
-            db["recents"].insert(db["recents"].begin(), row);
-            Json event = row;
-            event["call_id"] = callId;
-            event["start_time"] = now();
-            push("call_ended", event);
+            recordEnded({{"call_session_id", "cs-" + callId},
+                         {"from_phone", ringing.value("from", "")},
+                         {"to_phone", "+14155550100"},
+                         {"direction", "inbound"},
+                         {"conversation_type", "inbound_call"},
+                         {"duration_seconds", 0},
+                         {"status", "missed"},
+                         {"created_at", now()}},
+                        now());
             return ok();
         }
         if (known) {
@@ -370,14 +374,10 @@ void StandInAccount::Impl::installCalls() {
                         {"duration_seconds", seconds},
                         {"status", "completed"},
                         {"created_at", now()}};
-            db["recents"].insert(db["recents"].begin(), row);
             // A started minute is a minute.
             charge(db, 3 * ((seconds + 59) / 60), "outbound_calls",
                    "Call to " + call.value("destination", ""));
-            Json event = row;
-            event["call_id"] = callId;
-            event["start_time"] = isoTime(clockNow() - seconds);
-            push("call_ended", event);
+            recordEnded(row, isoTime(clockNow() - seconds));
         }
         return ok();
     });
