@@ -256,6 +256,8 @@ TEST_F(FailedRequestKeyboardTest, ANumberPlanRefusedAfterARebuildGivesTheKeyboar
     container->invalidate(subscriptionsProvider);
     ASSERT_TRUE(waitUntil([&] { return !row && numbersRow() != nullptr && shownButton(name); }, 5000));
     waitUntil([] { return false; }, 150);
+    // The block may rebuild once more as the plans answer: its button then.
+    ASSERT_TRUE(waitUntil([&] { return shownButton(name) != nullptr; }, 5000));
     QAbstractButton* choose = shownButton(name);
     choose->setFocus(Qt::TabFocusReason);
     const size_t before = changes();
