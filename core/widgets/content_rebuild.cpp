@@ -37,10 +37,13 @@ void RebuildFocus::beforeRebuild() {
         return;
     }
     QWidget* focused = QApplication::focusWidget();
-    was_ = focused != block_ ? focused : nullptr;
-    place_ = focused != block_ ? shownPlace(focused) : QRect();
-    if (focused != block_ && !focused->objectName().isEmpty()) {
-        wanted_ = focused->objectName();
+    // Parked by an earlier pass: it still waits for the same control.
+    if (focused != block_) {
+        was_ = focused;
+        place_ = shownPlace(focused);
+        if (!focused->objectName().isEmpty()) {
+            wanted_ = focused->objectName();
+        }
     }
     // Parked on the block before the control goes, so hiding it does not
     // move the keyboard on to the next widget of the window.

@@ -31,6 +31,7 @@
 #include "features/profile/profile_blocks.h"
 #include "l10n/localization_scope.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -599,10 +600,20 @@ void NumberRequirementsScreen::loadSubmission() {
 }
 
 void NumberRequirementsScreen::refreshPanel() {
+    // The panel's buttons are built anew and the form's go read-only: the
+    // keyboard stays on its control, or goes on from the form to the panel.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool fromForm = focused && focused != panel_ && !(panel_ && panel_->isAncestorOf(focused));
+    RebuildFocus::Pass pass(focus_);
     if (panel_) {
         panel_->update(loadingJournal_, busy_);
     }
     refreshForm();
+    if (fromForm && panel_ && panel_->shown() && !canEdit()) {
+        if (auto* first = panel_->findChild<QPushButton*>()) {
+            focus_.moveTo(first, first->objectName());
+        }
+    }
 }
 
 void NumberRequirementsScreen::refreshForm() {

@@ -5,6 +5,7 @@
 // still in the journal shows in the recovery panel above the form, which
 // stays read-only until its final result is acknowledged.
 
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/numbers/number_requirements_rules.h"
 #include "features/numbers/regulatory_submission_store.h"
@@ -119,6 +120,7 @@ private:
 
     std::shared_ptr<RegulatorySubmission> submission_;
     RegulatoryRecoveryPanel* panel_ = nullptr;
+    RebuildFocus focus_{this};
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     QPushButton* submitButton_ = nullptr;

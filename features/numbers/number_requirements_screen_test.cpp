@@ -490,6 +490,53 @@ TEST_P(NumberRequirementsScreenTest, TabReachesSaveInViewAndReturnSavesTheAddres
     EXPECT_EQ(service.requests("POST", kAddresses)[0].json()["locality"], "Berlin");
 }
 
+// The keyboard stays with the control whose request is under way: on the
+// upload as it sends the file, then on the panel that reports the submission.
+TEST_P(NumberRequirementsScreenTest, TheKeyboardStaysWithTheControlWhoseRequestRuns) {
+    open();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(formReady());
+    type(screen, QStringLiteral("requirements.field.r_tax"), QStringLiteral("123-45"));
+    QPushButton* upload = cardAction("r_id");
+    upload->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(upload, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return screen->collected().count(QStringLiteral("r_id")) == 1; }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), cardAction("r_id"))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
+
+    click(cardAction("r_home"));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = view->currentModal()
+                    ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
+                    : nullptr;
+        return sheet && sheet->isVisible();
+    }));
+    type(sheet, QStringLiteral("requirements.address.first_name"), QStringLiteral("Ada"));
+    type(sheet, QStringLiteral("requirements.address.last_name"), QStringLiteral("Lovelace"));
+    type(sheet, QStringLiteral("requirements.address.street_address"), QStringLiteral("Unter den Linden 1"));
+    type(sheet, QStringLiteral("requirements.address.locality"), QStringLiteral("Berlin"));
+    click(sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save")));
+    ASSERT_TRUE(waitUntil([&] { return screen->collected().count(QStringLiteral("r_home")) == 1; }));
+
+    auto* submit = part<QPushButton>(QStringLiteral("requirements.submit"));
+    submit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(submit, Qt::Key_Space);
+    QPushButton* resume = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        resume = screen->panel()->findChild<QPushButton*>(QStringLiteral("requirements.panel.resume"));
+        return resume && resume->isEnabled();
+    }));
+    // The form is read-only now: the keyboard is on the panel's first control.
+    EXPECT_TRUE(waitUntil([&] {
+        return QApplication::focusWidget() == screen->panel()->findChild<QPushButton*>();
+    })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, NumberRequirementsScreenTest, ::testing::Values(390, 1280));
 
 } // namespace
