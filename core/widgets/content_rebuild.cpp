@@ -22,12 +22,20 @@ namespace {
 constexpr const char* kHoldingProperty = "velquinHoldsKeyboardForRebuild";
 } // namespace
 
+namespace {
+// The block's window's keyboard, also while another window (a file
+// chooser, a menu) is the active one: the control it goes back to.
+QWidget* windowFocus(const QWidget* block) {
+    return block ? block->window()->focusWidget() : nullptr;
+}
+} // namespace
+
 bool holdsKeyboardForRebuild(const QWidget* widget) {
     return widget && widget->property(kHoldingProperty).toBool();
 }
 
 bool RebuildFocus::focusInside() const {
-    const QWidget* focused = QApplication::focusWidget();
+    const QWidget* focused = windowFocus(block_);
     return block_ && focused && (focused == block_ || block_->isAncestorOf(focused));
 }
 
@@ -36,7 +44,7 @@ void RebuildFocus::beforeRebuild() {
         wanted_.clear();
         return;
     }
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = windowFocus(block_);
     // Parked by an earlier pass: it still waits for the same control.
     if (focused != block_) {
         was_ = focused;
@@ -52,7 +60,7 @@ void RebuildFocus::beforeRebuild() {
 }
 
 void RebuildFocus::moveTo(QWidget* control, const QString& name) {
-    if (!block_ || QApplication::focusWidget() != block_)
+    if (!block_ || windowFocus(block_) != block_)
         return;
     was_ = control;
     wanted_ = name;
@@ -84,7 +92,7 @@ void RebuildFocus::afterRebuild() {
         } else if (++tries >= kRetries) {
             // Gone for good (the row now offers another action): the
             // control standing where it stood, rather than the block.
-            if (block_ && QApplication::focusWidget() == block_) {
+            if (block_ && windowFocus(block_) == block_) {
                 if (QWidget* near = nearestControl(block_, place_))
                     near->setFocus(Qt::OtherFocusReason);
             }
@@ -111,13 +119,16 @@ RebuildFocus::Outcome RebuildFocus::giveBack() {
 }
 
 RebuildFocus::Outcome RebuildFocus::giveBackNow() {
-    if (!block_ || (wanted_.isEmpty() && !was_) || QApplication::focusWidget() != block_) {
+    if (!block_ || (wanted_.isEmpty() && !was_) || windowFocus(block_) != block_) {
         return Outcome::done;
     }
-    // A control the rebuild kept gets it back; names are shared by many
-    // controls of a kind (every field's editor), so one only stands in for
-    // a control that went.
-    if (was_ && block_->isAncestorOf(was_) && was_->isEnabled() && (was_->focusPolicy() & Qt::TabFocus)) {
+    // A control the rebuild kept gets it back, once its request lets it;
+    // names are shared by many controls of a kind (every field's editor,
+    // every card's action), so one only stands in for a control that went.
+    if (was_ && block_->isAncestorOf(was_) && (was_->focusPolicy() & Qt::TabFocus)) {
+        if (!was_->isEnabled()) {
+            return Outcome::waiting;
+        }
         if (was_->isVisibleTo(block_)) {
             was_->setFocus(Qt::OtherFocusReason);
             wanted_.clear();

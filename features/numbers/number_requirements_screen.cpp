@@ -762,7 +762,12 @@ void NumberRequirementsScreen::pickAndUpload(const NumberRequirement& requiremen
     const QString id = requirement.id;
     const QString name = QFileInfo(*path).fileName();
     uploading_ = id;
-    refreshForm();
+    {
+        // The upload is disabled while its file is sent: the keyboard waits
+        // on the page for it, also while the chooser's window is closing.
+        RebuildFocus::Pass pass(focus_);
+        refreshForm();
+    }
     std::shared_ptr<ApiClient> client = container()->read(apiClientProvider);
     QPointer<NumberRequirementsScreen> self(this);
     const QString file = *path;
@@ -788,6 +793,7 @@ void NumberRequirementsScreen::pickAndUpload(const NumberRequirement& requiremen
             self->collected_[id] = *documentId;
             self->uploadedNames_[id] = name;
         }
+        RebuildFocus::Pass pass(self->focus_);
         self->uploading_.reset();
         self->refreshForm();
     });

@@ -11,6 +11,7 @@
 #include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/regulatory_groups_test_support.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -498,10 +499,23 @@ TEST_P(NumberRequirementsScreenTest, TheKeyboardStaysWithTheControlWhoseRequestR
     window.activateWindow();
     ASSERT_TRUE(formReady());
     type(screen, QStringLiteral("requirements.field.r_tax"), QStringLiteral("123-45"));
+    // The chooser is a window of its own: the page's window is inactive
+    // while it is open and after it closes until the desktop gives the
+    // keyboard back.
+    NumberRequirementsScreen::setFilePickerForTesting([this](QWidget* parent) {
+        QDialog chooser(parent);
+        chooser.show();
+        chooser.activateWindow();
+        waitUntil([&] { return QApplication::activeWindow() == &chooser; }, 2000);
+        chooser.close();
+        return picked;
+    });
     QPushButton* upload = cardAction("r_id");
     upload->setFocus(Qt::TabFocusReason);
     QTest::keyClick(upload, Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return screen->collected().count(QStringLiteral("r_id")) == 1; }));
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
     settle();
     EXPECT_EQ(QApplication::focusWidget(), cardAction("r_id"))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
