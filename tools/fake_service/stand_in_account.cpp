@@ -232,7 +232,6 @@ void StandInAccount::Impl::install() {
     installPhone();
     installNumbersAndPlans();
     installCalls();
-    installSignInPage();
 }
 
 StandInAccount::StandInAccount(FakeService& service) : StandInAccount(service, Options{}) {}

@@ -108,6 +108,8 @@ public:
 
     // The state behind the routes, for tests: a copy of one part of it
     // ("profile", "jobs", "contacts", ...), and a change under the account's
+    // The tool server catalogue of the sample ("categories", "providers").
+    static nlohmann::json sampleToolCatalog();
     // lock.
     nlohmann::json state(const std::string& part) const;
     void change(const std::function<void(nlohmann::json& state)>& edit);

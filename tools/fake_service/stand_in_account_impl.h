@@ -116,11 +116,6 @@ struct StandInAccount::Impl {
     void installNumbers();
     void installSettings();
     void installCalls();
-    // The browser sign-in page of the tool servers and the calendar and
-    // notes providers, at the stand-in's own address.
-    void installSignInPage();
-    // That page's address for one issued state.
-    std::string signInAddress(const std::string& state) const;
     std::string ring(const std::string& from, const std::string& name);
     // A connected call that the profile records automatically ("inbound" or
     // "outbound") is recorded from the start, and the stream says so.
