@@ -160,7 +160,13 @@ int main(int argc, char** argv) {
                 << "usage: velquin-fake-service [--port N] [--control-port N] [--contacts N]\n"
                    "       velquin-fake-service --routes routes.json [--account]\n"
                    "       velquin-fake-service [--security] [--integrations] [--sms] [--voice] [--jobs]\n"
-                   "       velquin-fake-service --print-jobs-routes\n";
+                   "       velquin-fake-service --print-jobs-routes\n"
+                   "The account's control (on the control port, loopback only) pushes events\n"
+                   "(POST /control/events), rings the client (/control/calls), scripts answers\n"
+                   "(/control/answers), moves call tasks on (/control/tick) and the account's\n"
+                   "clock (POST /control/clock {\"advance_seconds\": N}, up to a year: due\n"
+                   "releases lapse, due plan changes apply, periods renew), and resets the\n"
+                   "sample (/control/reset).\n";
             return 0;
         } else {
             std::cerr << "unknown argument " << arg << " (see --help)\n";
