@@ -14,7 +14,8 @@
 // One area alone, with state, as the area's tests use it (they go together):
 // --security (second factor, passkeys, devices, password and e-mail change,
 // deletion status), --integrations (the profile, browser sign-ins with the code
-// ABCDEFGHJKLMNPQR, calendars, API keys, grants, reminders, tool servers),
+// ABCDEFGHJKLMNPQR or on the stand-in's own sign-in page, calendars, API keys,
+// grants, reminders, tool servers and their catalogue),
 // --sms (conversations, a priced quote, sends and their results), --voice (a
 // sign-in of user u1, the AI models, the voice sample and voicemail greetings),
 // --jobs (the job answers of the tests, the list filtered by "status");
@@ -76,6 +77,7 @@ void serveAreas(velquin::fake::FakeService& service, bool security, bool integra
     if (integrations) {
         integrationsStandIn.mcpServers = velquin::testing::IntegrationsStandIn::sampleServers();
         integrationsStandIn.assistantTools = velquin::testing::IntegrationsStandIn::sampleAssistantTools();
+        integrationsStandIn.catalog = velquin::fake::StandInAccount::sampleToolCatalog();
         settings.install(service);
         integrationsStandIn.install(service);
     }
@@ -158,7 +160,13 @@ int main(int argc, char** argv) {
                 << "usage: velquin-fake-service [--port N] [--control-port N] [--contacts N]\n"
                    "       velquin-fake-service --routes routes.json [--account]\n"
                    "       velquin-fake-service [--security] [--integrations] [--sms] [--voice] [--jobs]\n"
-                   "       velquin-fake-service --print-jobs-routes\n";
+                   "       velquin-fake-service --print-jobs-routes\n"
+                   "The account's control (on the control port, loopback only) pushes events\n"
+                   "(POST /control/events), rings the client (/control/calls), scripts answers\n"
+                   "(/control/answers), moves call tasks on (/control/tick) and the account's\n"
+                   "clock (POST /control/clock {\"advance_seconds\": N}, up to a year: due\n"
+                   "releases lapse, due plan changes apply, periods renew), and resets the\n"
+                   "sample (/control/reset).\n";
             return 0;
         } else {
             std::cerr << "unknown argument " << arg << " (see --help)\n";

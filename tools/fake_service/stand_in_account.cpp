@@ -232,7 +232,6 @@ void StandInAccount::Impl::install() {
     installPhone();
     installNumbersAndPlans();
     installCalls();
-    installSignInPage();
 }
 
 StandInAccount::StandInAccount(FakeService& service) : StandInAccount(service, Options{}) {}
@@ -270,6 +269,32 @@ void StandInAccount::reset() {
 
 void StandInAccount::tick() {
     impl_->tick();
+}
+
+std::string StandInAccount::advanceClock(long long seconds) {
+    return impl_->advanceClock(static_cast<std::time_t>(seconds));
+}
+
+std::string StandInAccount::Impl::advanceClock(std::time_t seconds) {
+    if (seconds <= 0) {
+        throw std::invalid_argument("the clock only moves forward");
+    }
+    {
+        std::lock_guard lock(mutex);
+        clockOffset += seconds;
+        std::set<std::string> changed;
+        if (lapseDueReleases(db)) {
+            changed.insert("phone_rental");
+        }
+        applyDuePlanChanges(db, changed);
+        // One update a group, as an open client reloads a group once.
+        for (const std::string& group : changed) {
+            push("subscription_updated", {{"group", group}});
+        }
+    }
+    // Call tasks whose start has come are queued, running ones move on.
+    tick();
+    return now();
 }
 
 std::string StandInAccount::ring(const std::string& from, const std::string& name) {

@@ -90,6 +90,11 @@ public:
     void reset();
     // Moves every running call task one step on, with its events.
     void tick();
+    // Moves the account's clock on by `seconds` (more than 0): scheduled
+    // releases and plan changes whose time came take effect, paid periods
+    // renew and call tasks due start, with the events the service pushes.
+    // Answers the account's new time.
+    std::string advanceClock(long long seconds);
     // A call from `from` to the client: the far end's offer, pushed as the
     // service pushes an incoming call ("webrtc_offer"); answers the call's id.
     // Throws std::runtime_error without a far end that places calls.
@@ -103,6 +108,8 @@ public:
     // sample's own items (an unknown type gets an empty one): what the
     // control pushes when it is given a type alone.
     static nlohmann::json sampleEvent(const std::string& type);
+    // The tool server catalogue of the sample ("categories", "providers").
+    static nlohmann::json sampleToolCatalog();
     // The event types the stream carries.
     static std::vector<std::string> eventTypes();
 

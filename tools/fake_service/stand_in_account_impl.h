@@ -10,10 +10,12 @@
 #include "tools/testing/sms_stand_in.h"
 #include "tools/testing/voice_stand_in.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace velquin::fake {
@@ -50,8 +52,9 @@ struct StandInAccount::Impl {
     ServiceControl control;
     std::string origin;
     std::time_t madeAt = 0;
-    // The account's clock less the real one.
-    std::time_t clockOffset = 0;
+    // The account's clock less the real one; the control moves it on while
+    // other threads read the clock.
+    std::atomic<std::time_t> clockOffset{0};
 
     // Guards db and every per-area stand-in's state that the routes touch
     // together; a route runs under it.
@@ -104,6 +107,15 @@ struct StandInAccount::Impl {
     void load();
     void install();
     void tick();
+    // Moves the account's clock on and applies what the time passing does,
+    // with the events the service pushes for it; answers the new time.
+    std::string advanceClock(std::time_t seconds);
+    // What the time passing does, at the account's now, under the lock: the
+    // scheduled releases that lapse into retained numbers (true when one
+    // did), and the plans' scheduled changes that take effect (each pushed)
+    // and paid periods that renew; the groups changed join `changed`.
+    bool lapseDueReleases(Json& db);
+    void applyDuePlanChanges(Json& db, std::set<std::string>& changed);
 
     // The areas.
     void installAuth();
@@ -116,11 +128,6 @@ struct StandInAccount::Impl {
     void installNumbers();
     void installSettings();
     void installCalls();
-    // The browser sign-in page of the tool servers and the calendar and
-    // notes providers, at the stand-in's own address.
-    void installSignInPage();
-    // That page's address for one issued state.
-    std::string signInAddress(const std::string& state) const;
     std::string ring(const std::string& from, const std::string& name);
     // A connected call that the profile records automatically ("inbound" or
     // "outbound") is recorded from the start, and the stream says so.

@@ -25,8 +25,11 @@
 #include "features/numbers/numbers_block_rules.h"
 #include "features/numbers/select_number_rules.h"
 #include "tools/fake_service/stand_in_account.h"
+#include "tools/fake_service/stand_in_control_server.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
+
+#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +279,93 @@ TEST_F(StandInBillingFlowsTest, AReleaseThatTookEffectIsRetainedThenRestoredAndR
     EXPECT_FALSE(rented->releaseSchedule->generation);
 }
 
+// The pushed "subscription_updated" events of a group since the event `after`,
+// as a client that resumes the stream from there gets them.
+int groupUpdatesSince(const fake::FakeService& service, const std::string& after, const std::string& group) {
+    httplib::Client stream("127.0.0.1", service.port());
+    stream.set_read_timeout(0, 300000);
+    std::string received;
+    stream.Get("/api/v1/me/events/stream?last_event_id=" + after, {{"Authorization", "Bearer acc-flows"}},
+               [&received](const char* data, size_t n) {
+                   received.append(data, n);
+                   return true;
+               });
+    int count = 0;
+    for (size_t at = 0; (at = received.find("event: subscription_updated\n", at)) != std::string::npos;
+         ++at) {
+        const std::string frame = received.substr(at, received.find("\n\n", at) - at);
+        count += frame.find("\"group\":\"" + group + "\"") != std::string::npos;
+    }
+    return count;
+}
+
+// The account's clock moved on by its control, as a person walks a release
+// by hand: past the scheduled date the number is released and retained, an
+// open client is told, and the retention's generation restores it. A body
+// of any other shape is refused and moves nothing.
+TEST_F(StandInBillingFlowsTest, TheClockMovedPastAScheduledReleaseRetainsTheNumberUntilItsRestore) {
+    fake::ControlServer control(*account, service);
+    httplib::Client controls("127.0.0.1", control.port());
+    const auto clinic = numberOf(numbers(), kClinic);
+    ASSERT_TRUE(clinic && clinic->purchaseId);
+    const NumberReleaseTarget target(kClinic, *clinic->purchaseId);
+    const NumberReleaseSchedule scheduled =
+        run(api().scheduleNumberRelease(target, run(api().getNumberReleaseSchedule(target)), uuidV4()));
+    ASSERT_TRUE(scheduled.generation);
+    const std::string mark = account->control().push("mark", Json::object());
+
+    // Each would pass the release date if it were taken.
+    const struct {
+        const char* name;
+        std::string body;
+    } refused[] = {
+        {"no body", ""},
+        {"not an object", "[3456000]"},
+        {"no seconds", "{}"},
+        {"zero", R"({"advance_seconds": 0})"},
+        {"backwards", R"({"advance_seconds": -3456000})"},
+        {"a fraction", R"({"advance_seconds": 3456000.5})"},
+        {"a text", R"({"advance_seconds": "3456000"})"},
+        {"beyond a year", R"({"advance_seconds": 31622401})"},
+        {"another member", R"({"advance_seconds": 3456000, "rewind": false})"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        const httplib::Result answer = controls.Post("/control/clock", row.body, "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+    }
+    const auto stillScheduled = numberOf(numbers(), kClinic);
+    ASSERT_TRUE(stillScheduled && stillScheduled->releaseSchedule);
+    EXPECT_EQ(stillScheduled->releaseSchedule->generation, scheduled.generation) << "the clock did not move";
+    EXPECT_TRUE(stillScheduled->isHeldRentedNumber());
+    EXPECT_EQ(groupUpdatesSince(service, mark, "phone_rental"), 0);
+
+    // Forty days on: past the paid period's end, before the slot is reusable.
+    const httplib::Result moved =
+        controls.Post("/control/clock", R"({"advance_seconds": 3456000})", "application/json");
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->status, 200) << moved->body;
+    const QDateTime now =
+        QDateTime::fromString(QString::fromStdString(Json::parse(moved->body).value("now", "")), Qt::ISODate);
+    EXPECT_GT(now, scheduled.releaseAt) << moved->body;
+    EXPECT_EQ(groupUpdatesSince(service, mark, "phone_rental"), 1) << "an open client is told";
+
+    const auto retained = numberOf(numbers(), kClinic);
+    ASSERT_TRUE(retained && retained->rentalRetention);
+    EXPECT_FALSE(retained->isHeldRentedNumber()) << "released";
+    EXPECT_FALSE(retained->releaseSchedule);
+    EXPECT_EQ(retained->rentalRetention->state, RentalRetentionState::reserved);
+    EXPECT_TRUE(retained->rentalRetention->canRestore);
+    ASSERT_TRUE(retained->rentalRetention->generation);
+    EXPECT_EQ(run(api().restoreRentedNumber(*clinic->purchaseId, *retained->rentalRetention->generation)),
+              NumberRestoreStatus::restored);
+    const auto rented = numberOf(numbers(), kClinic);
+    ASSERT_TRUE(rented);
+    EXPECT_TRUE(rented->isHeldRentedNumber()) << "rented again";
+    EXPECT_FALSE(rented->rentalRetention);
+}
+
 TEST_F(StandInBillingFlowsTest, ARetainedNumberIsRestoredAsItsRetentionAllows) {
     struct Row {
         const char* name;
@@ -432,6 +522,26 @@ protected:
         return done ? std::optional<PlanChangeFinished>(*done) : std::nullopt;
     }
 };
+
+// Time passing by the account's clock: the sample's scheduled downgrade takes
+// effect at the period's end and the paid period renews, with its credits
+// unused, and an open client is told.
+TEST_F(StandInPlanChangeFlowTest, TheClockMovedPastAScheduledChangeAppliesItAndRenewsThePeriod) {
+    const auto before = bundle();
+    ASSERT_TRUE(before && before->pendingChange);
+    EXPECT_EQ(before->planId, QStringLiteral("plus"));
+    const std::string mark = account->control().push("mark", Json::object());
+    account->advanceClock(13 * 86400);
+
+    const auto after = bundle();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->planId, QStringLiteral("starter")) << "the scheduled change took effect";
+    EXPECT_FALSE(after->pendingChange);
+    EXPECT_GT(after->renewalDate, before->renewalDate) << "the next period";
+    EXPECT_EQ(after->monthlyCreditsUsed, 0);
+    EXPECT_EQ(groupUpdatesSince(service, mark, "bundle"), 1);
+    EXPECT_EQ(groupUpdatesSince(service, mark, "phone_rental"), 0) << "its period runs on";
+}
 
 TEST_F(StandInPlanChangeFlowTest, TheOptionsLoadInTheChangeWords) {
     EXPECT_GE(subscriptions().planChangeApi, 2);

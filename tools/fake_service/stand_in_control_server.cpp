@@ -8,6 +8,9 @@ ScriptedResponse badRequest(const std::string& why) {
     return ScriptedResponse::json(400, {{"error", why}});
 }
 
+// The clock moves on by at most a year at a time.
+constexpr long long kMaxClockAdvance = 366LL * 86400;
+
 } // namespace
 
 ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port) : server_(port) {
@@ -79,6 +82,17 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
     server_.onHandler("POST", "/control/tick", [&account](const RecordedRequest&) {
         account.tick();
         return ScriptedResponse::json(200, {{"ok", true}});
+    });
+    server_.onHandler("POST", "/control/clock", [&account](const RecordedRequest& r) {
+        const Json body = r.json();
+        const bool shaped = body.is_object() && body.size() == 1 && body.contains("advance_seconds") &&
+                            body["advance_seconds"].is_number_integer();
+        const long long seconds = shaped ? body["advance_seconds"].get<long long>() : 0;
+        if (seconds <= 0 || seconds > kMaxClockAdvance) {
+            return badRequest("the clock needs {\"advance_seconds\": N}, a whole number from 1 to " +
+                              std::to_string(kMaxClockAdvance));
+        }
+        return ScriptedResponse::json(200, {{"now", account.advanceClock(seconds)}});
     });
     server_.onHandler("GET", "/control/state/:id", [&account](const RecordedRequest& r) {
         return ScriptedResponse::json(200, account.state(r.path.substr(r.path.rfind('/') + 1)));

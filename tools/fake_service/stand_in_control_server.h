@@ -14,6 +14,10 @@
 //   DELETE /control/answers                                             every rule gone
 //   POST   /control/reset                                               the sample account again
 //   POST   /control/tick                                                running call tasks move on
+//   POST   /control/clock     {"advance_seconds": 86400}                the account's clock moves on (up
+//                                                                      to a year): due releases lapse,
+//                                                                      due plan changes apply, periods
+//                                                                      renew; answers {"now"}
 //   GET    /control/state/<part>                                        "profile", "jobs", ...
 //   GET    /control/requests                                            the latest requests
 

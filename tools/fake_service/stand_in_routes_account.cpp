@@ -364,8 +364,8 @@ void StandInAccount::Impl::installSettings() {
         integrations->reminders = db["reminders"];
         integrations->googleCalendars = db["google_calendars"];
         integrations->now = [this] { return static_cast<std::int64_t>(clockNow()); };
-        // Google, Microsoft and Notion sign in on the account's own page too.
-        integrations->signInPage = [this](const std::string& state) { return signInAddress(state); };
+        integrations->catalog = db["tool_catalog"];
+        integrations->newServerId = [] { return randomToken("srv"); };
     }
     integrations->install(service);
     voice->install(service);

@@ -148,7 +148,90 @@ void applyPlan(Json& db, Json& sub, const Json& target) {
     sub.erase("pending_plan_id");
 }
 
+// A "YYYY-MM-DD" date moved on by whole months (the day kept where the month has it).
+std::string addMonths(const std::string& date, int months) {
+    std::tm tm{};
+    if (std::sscanf(date.c_str(), "%d-%d-%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday) != 3) {
+        return date;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon = tm.tm_mon - 1 + months;
+    const int day = tm.tm_mday;
+    tm.tm_mday = 1;
+    std::time_t first = timegm(&tm);
+    std::tm month{};
+    gmtime_r(&first, &month);
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = month.tm_year + 1900;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last = kDays[month.tm_mon] + (month.tm_mon == 1 && leap ? 1 : 0);
+    month.tm_mday = std::min(day, last);
+    return isoDate(timegm(&month));
+}
+
+std::time_t dateSeconds(const std::string& date) {
+    std::tm tm{};
+    if (std::sscanf(date.c_str(), "%d-%d-%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday) != 3) {
+        return 0;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return timegm(&tm);
+}
+
+std::time_t timeSeconds(const std::string& time) {
+    std::tm tm{};
+    if (std::sscanf(time.c_str(), "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                    &tm.tm_min, &tm.tm_sec) != 6) {
+        return 0;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return timegm(&tm);
+}
+
 } // namespace
+
+void StandInAccount::Impl::applyDuePlanChanges(Json& db, std::set<std::string>& changed) {
+    const std::time_t at = clockNow();
+    Json& subs = db["subscriptions"]["subscriptions"];
+    if (!subs.is_array()) {
+        return;
+    }
+    for (Json& sub : subs) {
+        const std::string group = sub.value("group", "");
+        const Json pending = sub.value("pending_change", Json::object());
+        const std::time_t effective = timeSeconds(pending.value("effective_at", ""));
+        if (pending.value("state", "") == "scheduled" && effective != 0 && effective <= at) {
+            applyPlan(db, sub, pending.value("target", Json::object()));
+            sub.erase("pending_effective_date");
+            for (auto& [id, attempt] : db["plan_change"]["attempts"].items()) {
+                if (attempt.value("group", "") == group && attempt.value("state", "") == "scheduled") {
+                    attempt["state"] = "applied";
+                    push("subscription_updated", {{"group", group},
+                                                  {"action", "change_applied"},
+                                                  {"attempt_id", id},
+                                                  {"status", "applied"}});
+                }
+            }
+            changed.insert(group);
+        }
+        // A paid period that ended renews: the next one starts, its credits unused.
+        const std::string renewal = sub.value("renewal_date", "");
+        const int months = sub.value("billing_period", "monthly") == "yearly" ? 12 : 1;
+        std::string next = renewal;
+        while (dateSeconds(next) != 0 && dateSeconds(next) <= at) {
+            next = addMonths(next, months);
+        }
+        if (next != renewal) {
+            sub["renewal_date"] = next;
+            if (sub.contains("monthly_credits_used")) {
+                sub["monthly_credits_used"] = 0;
+            }
+            changed.insert(group);
+        }
+    }
+}
 
 void StandInAccount::Impl::charge(Json& db, long long credits, const std::string& conversationType,
                                   const std::string& description) {

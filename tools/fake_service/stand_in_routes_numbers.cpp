@@ -120,7 +120,8 @@ std::time_t fromIsoTime(const std::string& time) {
 
 // Scheduled releases whose time has come: the rental ends and the number is
 // held for the user, who can still restore it until the slot is reusable.
-void lapseReleases(Json& db, std::time_t now) {
+bool lapseReleases(Json& db, std::time_t now) {
+    bool lapsed = false;
     for (Json& n : numberList(db)) {
         const Json schedule = n.value("release_schedule", Json::object());
         const std::time_t at = fromIsoTime(schedule.value("release_at", ""));
@@ -136,7 +137,9 @@ void lapseReleases(Json& db, std::time_t now) {
             {"coverage_ends_at", isoTime(at)},
             {"restore_by", schedule.value("slot_reusable_at", isoTime(at + kSlotCooldown))}};
         db["release_keys"].erase(n.value("purchase_id", ""));
+        lapsed = true;
     }
+    return lapsed;
 }
 
 std::string countryOfPhone(const std::string& phone) {
@@ -257,6 +260,10 @@ ScriptedResponse unknownSubmission(const RecordedRequest& r) {
 }
 
 } // namespace
+
+bool StandInAccount::Impl::lapseDueReleases(Json& db) {
+    return lapseReleases(db, clockNow());
+}
 
 void StandInAccount::Impl::installNumbers() {
     route("GET", "/me/numbers", [this](const RecordedRequest&, Json& db) {

@@ -711,6 +711,10 @@ std::string sampleRecordingWav(int seconds) {
            u32(rate * 2) + u16(2) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
 }
 
+Json StandInAccount::sampleToolCatalog() {
+    return scripted(samples::kToolServerRoutes, "GET", "/api/v1/me/mcp-catalog");
+}
+
 Json StandInAccount::sampleEvent(const std::string& type) {
     const std::time_t now = std::time(nullptr);
     const Json action = {
@@ -914,7 +918,7 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
                                             {"created_at", isoTime(now - 9 * kDay)},
                                             {"call_id", "CA-conv-incoming"},
                                             {"agent_id", "rcp-front"}}});
-    db["tool_catalog"] = scripted(samples::kToolServerRoutes, "GET", "/api/v1/me/mcp-catalog");
+    db["tool_catalog"] = StandInAccount::sampleToolCatalog();
     db["tool_servers"] = testing::IntegrationsStandIn::sampleServers();
     db["items"] = items(now);
     db["calendars"] = Json::array({{{"name", "Work"}, {"color", "#4285F4"}, {"visible", true}},

@@ -1,29 +1,18 @@
-// The browser sign-in page of the account's tool servers and of its
-// calendar and notes providers (Google, Microsoft, Notion), served at the
-// stand-in's own address: the name with "Allow" and "Deny" for one issued
-// state. Allow gives the one-time code the client completes the sign-in
-// with, through the app's return link or typed in; Deny spends the state, so
-// the server keeps needing its sign-in and the provider stays disconnected.
-
-#include "tools/fake_service/stand_in_account_impl.h"
+// The sign-in page's answers: plain HTML with nothing that runs, every
+// name and state written as text.
+#include "tools/fake_service/stand_in_sign_in_page.h"
 
 #include <openssl/rand.h>
 
-#include <map>
-#include <optional>
 #include <stdexcept>
 
 namespace velquin::fake {
 
 namespace {
 
-constexpr const char* kPagePath = "/oauth/authorize";
 // The client's return link: its deep-link scheme (the build's default) and
 // the return page, whose fragment carries the code and the state.
 constexpr const char* kReturnLink = "velquin://app/settings/integration-return.html";
-// The calendar and notes providers by the names their states are kept under.
-const std::map<std::string, std::string> kProviderBrands = {
-    {"google", "Google"}, {"outlook", "Microsoft"}, {"notion", "Notion"}};
 
 std::string escapeHtml(const std::string& text) {
     std::string out;
@@ -81,7 +70,6 @@ std::string formDecode(const std::string& text) {
     return out;
 }
 
-// One field of an "application/x-www-form-urlencoded" body ("" when absent).
 std::string formField(const std::string& body, const std::string& name) {
     size_t at = 0;
     while (at <= body.size()) {
@@ -96,7 +84,6 @@ std::string formField(const std::string& body, const std::string& name) {
     return {};
 }
 
-// Sixteen characters of the base32 alphabet, as the client's code field takes them.
 std::string oneTimeCode() {
     unsigned char raw[10];
     if (RAND_bytes(raw, sizeof raw) != 1) {
@@ -146,83 +133,52 @@ ScriptedResponse page(int status, const std::string& title, const std::string& b
     return answer;
 }
 
-ScriptedResponse notValid() {
+} // namespace
+
+ScriptedResponse signInNotValid() {
     return page(400, "Sign-in link not valid",
                 "<h1>This sign-in link is not valid</h1><p>It was already used or never issued. Start the "
                 "sign-in again from Velquin.</p>");
 }
 
-} // namespace
-
-std::string StandInAccount::Impl::signInAddress(const std::string& state) const {
-    return origin + kPagePath + "?state=" + state;
+ScriptedResponse signInPrompt(const std::string& subject, const std::string& account,
+                              const std::string& state) {
+    const std::string name = escapeHtml(subject);
+    return page(200, "Sign in to " + name,
+                "<h1>Sign in to " + name + "</h1><p>Velquin asks to use " + name + " for " +
+                    escapeHtml(account) + ".</p><form method=\"post\" action=\"" + kSignInPagePath +
+                    "\"><input type=\"hidden\" name=\"state\" value=\"" + escapeHtml(state) +
+                    "\"><button class=\"allow\" type=\"submit\" name=\"decision\" value=\"allow\">Allow"
+                    "</button><button class=\"deny\" type=\"submit\" name=\"decision\" value=\"deny\">"
+                    "Deny</button></form>");
 }
 
-void StandInAccount::Impl::installSignInPage() {
-    // The name of what a state signs in (a tool server, or a calendar and
-    // notes provider), while its page has not been answered.
-    const auto subjectOf = [this](const std::string& state) -> std::optional<std::string> {
-        const auto owner = integrations->stateOwners.find(state);
-        if (state.empty() || owner == integrations->stateOwners.end() ||
-            integrations->issuedCodes.count(state)) {
-            return std::nullopt;
-        }
-        const std::string& who = owner->second;
-        if (who.rfind("mcp:", 0) != 0) {
-            const auto brand = kProviderBrands.find(who);
-            return brand == kProviderBrands.end() ? std::nullopt : std::optional<std::string>(brand->second);
-        }
-        const Json* server = findBy(integrations->mcpServers, "ServerId", who.substr(4));
-        if (!server) {
-            return std::nullopt;
-        }
-        const std::string name = server->value("Name", "");
-        return name.empty() ? server->value("URL", "") : name;
-    };
-    service.onHandler("GET", kPagePath, [this, subjectOf](const RecordedRequest& r) {
-        const std::string state = r.queryValue("state").value_or("");
-        std::scoped_lock lock(mutex, integrations->mutex);
-        const std::optional<std::string> subject = subjectOf(state);
-        if (!subject) {
-            return notValid();
-        }
-        const std::string name = escapeHtml(*subject);
-        const std::string email = escapeHtml(db["profile"].value("email", ""));
-        return page(200, "Sign in to " + name,
-                    "<h1>Sign in to " + name + "</h1><p>Velquin asks to use " + name + " for " + email +
-                        ".</p><form method=\"post\" action=\"" + kPagePath +
-                        "\"><input type=\"hidden\" name=\"state\" value=\"" + escapeHtml(state) +
-                        "\"><button class=\"allow\" type=\"submit\" name=\"decision\" value=\"allow\">Allow"
-                        "</button><button class=\"deny\" type=\"submit\" name=\"decision\" value=\"deny\">"
-                        "Deny</button></form>");
-    });
-    service.onHandler("POST", kPagePath, [this, subjectOf](const RecordedRequest& r) {
-        const std::string state = formField(r.body, "state");
-        const std::string decision = formField(r.body, "decision");
-        std::scoped_lock lock(mutex, integrations->mutex);
-        const std::optional<std::string> subject = subjectOf(state);
-        if (!subject || (decision != "allow" && decision != "deny")) {
-            return notValid();
-        }
-        const std::string name = escapeHtml(*subject);
-        if (decision == "deny") {
-            integrations->stateOwners.erase(state);
-            return page(200, "Sign-in refused",
-                        "<h1>Sign-in refused</h1><p>Velquin was not given access to " + name +
-                            ". You can close this page.</p>");
-        }
-        const std::string code = oneTimeCode();
-        integrations->issuedCodes[state] = code;
-        const std::string link = std::string(kReturnLink) + "#code=" + code + "&state=" + state;
-        return page(200, "Signed in to " + name,
-                    "<h1>Signed in to " + name +
-                        "</h1><p>Go back to Velquin to finish.</p><p><a class=\"button\" "
-                        "href=\"" +
-                        escapeHtml(link) +
-                        "\">Open Velquin</a></p><p>If Velquin is still waiting, enter this code there:</p>"
-                        "<p><code>" +
-                        code + "</code></p>");
-    });
+ScriptedResponse signInRefused(const std::string& subject) {
+    return page(200, "Sign-in refused",
+                "<h1>Sign-in refused</h1><p>Velquin was not given access to " + escapeHtml(subject) +
+                    ". You can close this page.</p>");
+}
+
+ScriptedResponse signInAllowed(const std::string& subject, const std::string& code,
+                               const std::string& state) {
+    const std::string name = escapeHtml(subject);
+    const std::string link = std::string(kReturnLink) + "#code=" + code + "&state=" + state;
+    return page(200, "Signed in to " + name,
+                "<h1>Signed in to " + name +
+                    "</h1><p>Go back to Velquin to finish.</p><p><a class=\"button\" "
+                    "href=\"" +
+                    escapeHtml(link) +
+                    "\">Open Velquin</a></p><p>If Velquin is still waiting, enter this code there:</p>"
+                    "<p><code>" +
+                    escapeHtml(code) + "</code></p>");
+}
+
+std::string signInFormField(const std::string& body, const std::string& name) {
+    return formField(body, name);
+}
+
+std::string signInCode() {
+    return oneTimeCode();
 }
 
 } // namespace velquin::fake

@@ -9,10 +9,14 @@
 #include "core/models/basic_profile.h"
 #include "core/server_kit/integration_authorization.h"
 #include "features/connected_tools/connected_tools.h"
+#include "features/inbound_agents/inbound_agent_providers.h"
 #include "features/inbound_agents/mcp_catalog.h"
 #include "features/inbound_agents/mcp_server.h"
+#include "features/inbound_agents/mcp_server_tile.h"
 #include "features/settings/api_keys.h"
 #include "features/settings/calendar_selection_screen.h"
+#include "tools/fake_service/stand_in_account.h"
+#include "tools/testing/integrations_stand_in.h"
 
 #include <httplib.h>
 
@@ -25,6 +29,134 @@ namespace {
 
 using testing::run;
 using testing::StandInContractTest;
+
+// Every browser sign-in a stand-in can start through the client's calls: each
+// provider's, each OAuth entry of its catalogue connected, each OAuth server's
+// own (signed in already or not), and one for a server added from the add
+// sheet. Each address is on the stand-in's own origin, and following it as a
+// browser does (the page, Allow, the return link) completes the sign-in as
+// the client's readers see it: the provider connected, the server signed in
+// with no "Sign-in needed" and its tools connected.
+void everySignInCompletesOnTheStandInsOwnPage(const fake::FakeService& service, ApiClient& api) {
+    const QString origin = QString::fromStdString(service.origin());
+    const auto profile = [&] { return BasicProfile::fromJson(run(api.getProfile())); };
+    const auto serverSignedIn = [&](const QString& id) {
+        const MCPServer server = MCPServer::fromJson(run(api.getMCPServer(id)));
+        const ConnectedToolsCatalog tools = ConnectedToolsCatalog::fromJson(run(api.getMcpTools()));
+        const ConnectedToolsAccount* account = tools.account(id);
+        return !mcpServerNeedsSignIn(server) && account && account->status == QStringLiteral("connected");
+    };
+    struct Row {
+        std::string name;
+        std::function<Json()> start;
+        std::string addressKey;
+        std::function<bool()> signedIn;
+        bool signedInBefore = false;
+    };
+    std::vector<Row> rows;
+    using Start = QCoro::Task<Json> (ApiClient::*)(CancelTokenPtr);
+    using Disconnect = Start;
+    const struct {
+        const char* name;
+        Start start;
+        Disconnect disconnect;
+        bool BasicProfile::*connected;
+    } providers[] = {
+        {"google", &ApiClient::getGoogleAuthUrl, &ApiClient::disconnectGoogle,
+         &BasicProfile::googleConnected},
+        {"outlook", &ApiClient::getOutlookAuthUrl, &ApiClient::disconnectOutlook,
+         &BasicProfile::outlookConnected},
+        {"notion", &ApiClient::getNotionAuthUrl, &ApiClient::disconnectNotion,
+         &BasicProfile::notionConnected},
+    };
+    for (const auto& p : providers) {
+        rows.push_back({p.name,
+                        [&api, p] {
+                            run((api.*p.disconnect)(nullptr));
+                            return run((api.*p.start)(nullptr));
+                        },
+                        "auth_url", [&profile, p] { return profile().*p.connected; }});
+    }
+    for (const MCPServer& server : mcpServersFromJson(run(api.listMCPServers()))) {
+        if (server.isOAuth()) {
+            const QString id = server.serverId;
+            rows.push_back({"server " + id.toStdString(),
+                            [&api, id] { return run(api.startMCPServerOAuth(id)); }, "authorize_url",
+                            [&serverSignedIn, id] { return serverSignedIn(id); },
+                            !mcpServerNeedsSignIn(server)});
+        }
+    }
+    const auto connected = std::make_shared<std::map<std::string, QString>>();
+    int oauthEntries = 0;
+    for (const McpCatalogProvider& entry : McpCatalog::fromJson(run(api.getMcpCatalog())).providers) {
+        if (entry.authMode != QLatin1String("oauth_bearer") || !entry.available) {
+            continue;
+        }
+        ++oauthEntries;
+        const QString id = entry.id;
+        const std::string name = "catalogue " + id.toStdString();
+        rows.push_back({name,
+                        [&api, id, name, connected] {
+                            const Json answer = run(api.connectMcpCatalog(id));
+                            const McpCatalogConnectResult result = McpCatalogConnectResult::fromJson(answer);
+                            EXPECT_TRUE(result.requiresOauth);
+                            (*connected)[name] = result.serverId;
+                            return answer;
+                        },
+                        "authorize_url",
+                        [&serverSignedIn, name, connected] { return serverSignedIn((*connected)[name]); }});
+    }
+    EXPECT_GT(oauthEntries, 0) << "the catalogue offers a server that signs in by browser";
+    rows.push_back(
+        {"added server",
+         [&api, connected] {
+             const MCPServer added = MCPServer::fromJson(run(api.createMCPServer(Json{
+                 {"Name", "Stock"},
+                 {"URL", "https://tools.example.com/mcp"},
+                 {"AuthMode", "oauth_bearer"},
+                 {"Enabled", true},
+                 {"OAuth",
+                  {{"authorization_url", "https://id.example.com/authorize"}, {"client_id", "velquin"}}}})));
+             (*connected)["added"] = added.serverId;
+             return run(api.startMCPServerOAuth(added.serverId));
+         },
+         "authorize_url", [&serverSignedIn, connected] { return serverSignedIn((*connected)["added"]); }});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Json answer = row.start();
+        const QString address = QString::fromStdString(answer.value(row.addressKey, ""));
+        const QString state = QString::fromStdString(answer.value("state", ""));
+        EXPECT_TRUE(address.startsWith(origin + QStringLiteral("/"))) << address.toStdString();
+        const QUrl url(address, QUrl::StrictMode);
+        EXPECT_TRUE(integrationAddressUsable(url, api.httpClient().baseUrl())) << address.toStdString();
+        EXPECT_TRUE(validIntegrationState(state)) << state.toStdString();
+        EXPECT_EQ(row.signedIn(), row.signedInBefore);
+
+        // The browser goes where the address says.
+        httplib::Client browser(url.host().toStdString(), url.port(80));
+        const httplib::Result shown = browser.Get(url.path(QUrl::FullyEncoded).toStdString() + "?" +
+                                                  url.query(QUrl::FullyEncoded).toStdString());
+        ASSERT_TRUE(shown) << address.toStdString();
+        ASSERT_EQ(shown->status, 200) << shown->body;
+        EXPECT_NE(shown->body.find("Sign in to "), std::string::npos) << shown->body;
+        const httplib::Result allowed = browser.Post(url.path(QUrl::FullyEncoded).toStdString(),
+                                                     "state=" + state.toStdString() + "&decision=allow",
+                                                     "application/x-www-form-urlencoded");
+        ASSERT_TRUE(allowed);
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(allowed->body, found, std::regex("href=\"(velquin://[^\"]+)\"")))
+            << allowed->body;
+        const std::shared_ptr<IntegrationCodeHolder> waiting = IntegrationReturn::begin(state);
+        EXPECT_TRUE(IntegrationReturn::receive(
+            QString::fromStdString(std::regex_replace(found[1].str(), std::regex("&amp;"), "&"))));
+        IntegrationReturn::end(state);
+        ASSERT_TRUE(waiting->value().has_value());
+
+        run(api.completeIntegrationOAuth(state, *waiting->value()));
+        EXPECT_TRUE(row.signedIn());
+    }
+}
 
 class StandInSignInPageTest : public StandInContractTest {
 protected:
@@ -275,6 +407,33 @@ TEST_F(StandInSignInPageTest, UnknownStatesAreRefusedAndNothingIsWrittenAsMarkup
     EXPECT_NE(shown->body.find("&lt;img src=x onerror=alert(1)&gt; Stock &amp; &quot;Co&quot;"),
               std::string::npos)
         << shown->body;
+}
+
+TEST_F(StandInSignInPageTest, EverySignInTheAccountStartsCompletesOnItsOwnPage) {
+    everySignInCompletesOnTheStandInsOwnPage(service, *api());
+}
+
+// The integrations area alone, served as the program's "--integrations" serves it.
+TEST(StandInIntegrationsAreaTest, EverySignInItStartsCompletesOnItsOwnPage) {
+    fake::FakeService service;
+    testing::SettingsStandIn settings;
+    testing::IntegrationsStandIn integrations(settings);
+    integrations.mcpServers = testing::IntegrationsStandIn::sampleServers();
+    integrations.assistantTools = testing::IntegrationsStandIn::sampleAssistantTools();
+    integrations.catalog = fake::StandInAccount::sampleToolCatalog();
+    settings.install(service);
+    integrations.install(service);
+    service.on("POST", "/api/v1/auth/signin",
+               fake::ScriptedResponse::json(200, {{"access_token", "acc-1"},
+                                                  {"refresh_token", "ref-1"},
+                                                  {"user_id", "u1"},
+                                                  {"expires_in", 900},
+                                                  {"scope", "full"}}));
+    const std::unique_ptr<ProviderContainer> container = testing::serviceContainer(
+        service, std::make_shared<InMemoryPreferences>(), std::make_shared<InMemorySecureStorage>());
+    run(container->read(authServiceProvider)
+            ->signIn(QStringLiteral("me@example.com"), QStringLiteral("pass")));
+    everySignInCompletesOnTheStandInsOwnPage(service, *container->read(apiClientProvider));
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 // sign-in of Google, Microsoft and Notion (auth, completion, settings,
 // disconnect) written into the profile of a SettingsStandIn, the calendar
 // lists with their switches, API keys with the guarded scope edit, OAuth
-// grants, reminders and the tool servers with the tools they offer and the
-// assistant's choice of them.
+// grants, reminders, the tool servers with their catalogue, the tools they
+// offer and the assistant's choice of them, and the sign-in page every
+// browser sign-in opens, at the service's own address.
 
 #include "tools/fake_service/fake_service.h"
+#include "tools/fake_service/stand_in_sign_in_page.h"
 #include "tools/testing/settings_stand_in.h"
 
 #include <QByteArray>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace velquin::testing {
@@ -33,10 +36,13 @@ public:
     // The provider a browser sign-in's state belongs to, or "mcp:<server id>"
     // for a tool server's own sign-in.
     std::map<std::string, std::string> stateOwners;
-    // The address of a sign-in page that answers for an issued state, when
-    // one is served beside these routes (the sample account's own); without
-    // it the providers' sign-ins point at their own addresses.
-    std::function<std::string(const std::string& state)> signInPage;
+    // The service's own address, where its sign-in page is (set by install).
+    std::string origin;
+    // The tool server catalogue ("categories", "providers") and the ids of
+    // the servers connected from it.
+    nlohmann::json catalog = {{"categories", nlohmann::json::array()},
+                              {"providers", nlohmann::json::array()}};
+    std::function<std::string()> newServerId = [] { return "srv-" + randomHex(8); };
     // What a disconnect took away, by provider: the account's label and its
     // calendars, back once the same provider is connected again.
     std::map<std::string, nlohmann::json> disconnected;
@@ -87,29 +93,39 @@ public:
         return nlohmann::json::parse(R"([{"server_id": "srv-cal", "enabled_tool_names": ["*"]}])");
     }
 
+    // The sign-in page's address for one issued state.
+    std::string signInAddress(const std::string& state) const {
+        return origin + fake::kSignInPagePath + "?state=" + state;
+    }
+    // A tool server's browser sign-in, with a state of its own. Under the lock.
+    nlohmann::json beginServerSignIn(const std::string& serverId) {
+        const std::string state = newState();
+        stateOwners[state] = "mcp:" + serverId;
+        return {{"authorize_url", signInAddress(state)}, {"state", state}};
+    }
+
     void install(fake::FakeService& service) {
         using fake::RecordedRequest;
         using fake::ScriptedResponse;
         using nlohmann::json;
+        origin = service.origin();
         for (const std::string provider : {"google", "outlook", "notion"}) {
-            service.onHandler(
-                "GET", "/api/v1/me/" + provider + "/auth", [this, provider](const RecordedRequest&) {
-                    std::lock_guard lock(mutex);
-                    json answer;
-                    if (authAnswers.count(provider)) {
-                        answer = authAnswers[provider];
-                    } else {
-                        // Each sign-in has a state of its own.
-                        const std::string state = newState();
-                        answer = {{"auth_url", signInPage ? signInPage(state)
-                                                          : "https://accounts.example.com/" + provider},
-                                  {"state", state}};
-                    }
-                    if (answer.contains("state") && answer["state"].is_string()) {
-                        stateOwners[answer["state"].get<std::string>()] = provider;
-                    }
-                    return ScriptedResponse::json(200, answer);
-                });
+            service.onHandler("GET", "/api/v1/me/" + provider + "/auth",
+                              [this, provider](const RecordedRequest&) {
+                                  std::lock_guard lock(mutex);
+                                  json answer;
+                                  if (authAnswers.count(provider)) {
+                                      answer = authAnswers[provider];
+                                  } else {
+                                      // Each sign-in has a state of its own.
+                                      const std::string state = newState();
+                                      answer = {{"auth_url", signInAddress(state)}, {"state", state}};
+                                  }
+                                  if (answer.contains("state") && answer["state"].is_string()) {
+                                      stateOwners[answer["state"].get<std::string>()] = provider;
+                                  }
+                                  return ScriptedResponse::json(200, answer);
+                              });
             service.onHandler("POST", "/api/v1/me/" + provider + "/disconnect",
                               [this, provider](const RecordedRequest&) {
                                   std::scoped_lock lock(mutex, settings_.mutex);
@@ -229,6 +245,8 @@ public:
             }
             return ScriptedResponse::json(200, {{"reminders", out}});
         });
+        installToolServers(service);
+        installSignInPage(service);
         service.onHandler("GET", "/api/v1/me/mcp-servers", [this](const RecordedRequest&) {
             std::lock_guard lock(mutex);
             return ScriptedResponse::json(200, {{"servers", mcpServers}});
@@ -254,6 +272,291 @@ public:
     }
 
 private:
+    static fake::ScriptedResponse refused(int status, const std::string& code, const std::string& error) {
+        return fake::ScriptedResponse::json(status, {{"code", code}, {"error", error}});
+    }
+    // Under the lock.
+    nlohmann::json* server(const std::string& id) {
+        for (nlohmann::json& s : mcpServers) {
+            if (s.is_object() && s.value("ServerId", nlohmann::json()) == id) {
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+    static std::string pathTail(const std::string& path, const std::string& prefix) {
+        return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : std::string();
+    }
+
+    // A tool server route: a body of the wrong shape is the service's 400.
+    static fake::Handler guarded(fake::Handler handler) {
+        return [handler = std::move(handler)](const fake::RecordedRequest& r) {
+            try {
+                return handler(r);
+            } catch (const nlohmann::json::exception& e) {
+                return refused(400, "invalid_request", e.what());
+            }
+        };
+    }
+    // The id of a route's path "/api/v1/me/<area>/<id>[/...]".
+    static std::string pathId(const std::string& path, const std::string& prefix) {
+        const std::string tail = pathTail(path, prefix);
+        return tail.substr(0, tail.find('/'));
+    }
+    // A server added or changed from the add sheet: "Name", "URL",
+    // "AuthMode", "Enabled", "BearerToken" and "OAuth" as the sheet sends them.
+    // Under the lock.
+    void applyServer(nlohmann::json& server, const nlohmann::json& body) {
+        using nlohmann::json;
+        for (const char* key : {"Name", "URL", "AuthMode", "Enabled"}) {
+            if (body.contains(key)) {
+                server[key] = body[key];
+            }
+        }
+        const std::string id = server.value("ServerId", "");
+        const std::string mode = server.value("AuthMode", "none");
+        if (body.contains("BearerToken") && body["BearerToken"].is_string()) {
+            serverTokens[id] = body["BearerToken"].get<std::string>();
+        }
+        if (mode == "oauth_bearer" && body.contains("OAuth") && body["OAuth"].is_object()) {
+            const json& sent = body["OAuth"];
+            json kept = server.value("OAuth", json::object());
+            for (const char* key : {"authorization_url", "token_url", "client_id", "scopes"}) {
+                if (sent.contains(key)) {
+                    kept[key] = sent[key];
+                }
+            }
+            server["OAuth"] = kept;
+        } else if (mode != "oauth_bearer") {
+            server.erase("OAuth");
+        }
+        if (mode != "static_bearer" && mode != "custom_header") {
+            serverTokens.erase(id);
+        }
+        server["UpdatedAt"] = isoTime(now());
+    }
+
+    // The catalogue and connecting from it; a server added, changed,
+    // removed, its tools, its scopes and its own browser sign-in.
+    void installToolServers(fake::FakeService& service) {
+        using fake::RecordedRequest;
+        using fake::ScriptedResponse;
+        using nlohmann::json;
+        service.onHandler("GET", "/api/v1/me/mcp-catalog", [this](const RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return ScriptedResponse::json(200, catalog);
+        });
+        service.onHandler(
+            "POST", "/api/v1/me/mcp-catalog/:id/connect", guarded([this](const RecordedRequest& r) {
+                const std::string catalogId = pathId(r.path, "/api/v1/me/mcp-catalog/");
+                const json body = r.json();
+                std::lock_guard lock(mutex);
+                const json providers = catalog.value("providers", json::array());
+                const json* entry = nullptr;
+                for (const json& p : providers) {
+                    if (p.is_object() && p.value("id", json()) == catalogId) {
+                        entry = &p;
+                    }
+                }
+                if (!entry || !entry->value("available", true)) {
+                    return refused(404, "catalog_entry_not_found", "This integration can't be connected");
+                }
+                if (!body.is_object() ||
+                    (body.contains("bearer_token") && !body["bearer_token"].is_string()) ||
+                    (body.contains("scopes") && !body["scopes"].is_array())) {
+                    return refused(400, "invalid_request", "Not a connect request");
+                }
+                const std::string mode = entry->value("auth_mode", "none");
+                const bool oauth = mode == "oauth_bearer";
+                const std::string token = body.value("bearer_token", "");
+                if ((mode == "static_bearer" || mode == "custom_header") && token.empty()) {
+                    return refused(400, "bearer_token_required", "An API key is required");
+                }
+                const std::string id = newServerId();
+                const std::string at = isoTime(now());
+                json added = {
+                    {"ServerId", id},
+                    {"Name", entry->value("name", catalogId)},
+                    {"URL", "https://mcp.example.com/" + catalogId},
+                    {"CatalogId", catalogId},
+                    {"AuthMode", mode},
+                    {"Enabled", true},
+                    {"CreatedAt", at},
+                    {"UpdatedAt", at},
+                    // Tools show once the server can be reached: at once with a
+                    // key, after the sign-in for OAuth.
+                    {"LastDiscoveredTools",
+                     oauth ? json::array()
+                           : json::array({{{"Name", "lookup"}, {"Description", "Looks things up"}}})}};
+                if (body.contains("scopes") || oauth) {
+                    added["OAuth"] = {{"scopes", body.value("scopes", json::array())}};
+                }
+                if (body.contains("inputs") && body["inputs"].is_object()) {
+                    added["Inputs"] = body["inputs"];
+                }
+                if (!token.empty()) {
+                    // Kept by the service only; a server is never answered with its token.
+                    serverTokens[id] = token;
+                }
+                mcpServers.push_back(added);
+                if (!oauth) {
+                    return ScriptedResponse::json(200, {{"server_id", id}, {"requires_oauth", false}});
+                }
+                json answer = beginServerSignIn(id);
+                answer["server_id"] = id;
+                answer["requires_oauth"] = true;
+                return ScriptedResponse::json(200, answer);
+            }));
+        service.onHandler("GET", "/api/v1/me/mcp-servers/:id", [this](const RecordedRequest& r) {
+            std::lock_guard lock(mutex);
+            const json* s = server(pathTail(r.path, "/api/v1/me/mcp-servers/"));
+            return s ? ScriptedResponse::json(200, *s)
+                     : refused(404, "server_not_found", "Tool server not found");
+        });
+        service.onHandler("POST", "/api/v1/me/mcp-servers/:id/oauth/start", [this](const RecordedRequest& r) {
+            const std::string id = pathId(r.path, "/api/v1/me/mcp-servers/");
+            std::lock_guard lock(mutex);
+            const json* s = server(id);
+            if (!s) {
+                return refused(404, "server_not_found", "Tool server not found");
+            }
+            if (s->value("AuthMode", json()) != "oauth_bearer") {
+                return refused(400, "oauth_not_used", "This server does not sign in with OAuth");
+            }
+            return ScriptedResponse::json(200, beginServerSignIn(id));
+        });
+        service.onHandler("POST", "/api/v1/me/mcp-servers", guarded([this](const RecordedRequest& r) {
+                              const json body = r.json();
+                              if (!body.is_object() || body.value("URL", "").empty()) {
+                                  return refused(400, "invalid_request", "A tool server needs a URL");
+                              }
+                              std::lock_guard lock(mutex);
+                              json added = {{"ServerId", newServerId()},
+                                            {"CreatedAt", isoTime(now())},
+                                            {"LastDiscoveredTools", json::array()}};
+                              applyServer(added, body);
+                              if (added.value("AuthMode", "none") != "oauth_bearer") {
+                                  added["LastDiscoveredTools"] =
+                                      json::array({{{"Name", "lookup"}, {"Description", "Looks things up"}}});
+                              }
+                              mcpServers.push_back(added);
+                              return ScriptedResponse::json(201, added);
+                          }));
+        service.onHandler("PUT", "/api/v1/me/mcp-servers/:id", guarded([this](const RecordedRequest& r) {
+                              const json body = r.json();
+                              std::lock_guard lock(mutex);
+                              json* s = server(pathId(r.path, "/api/v1/me/mcp-servers/"));
+                              if (!s) {
+                                  return refused(404, "server_not_found", "Tool server not found");
+                              }
+                              applyServer(*s, body.is_object() ? body : json::object());
+                              return ScriptedResponse::json(200, *s);
+                          }));
+        service.onHandler("DELETE", "/api/v1/me/mcp-servers/:id", [this](const RecordedRequest& r) {
+            const std::string id = pathId(r.path, "/api/v1/me/mcp-servers/");
+            std::lock_guard lock(mutex);
+            json kept = json::array();
+            for (const json& s : mcpServers) {
+                if (!s.is_object() || s.value("ServerId", json()) != id) {
+                    kept.push_back(s);
+                }
+            }
+            mcpServers = kept;
+            serverTokens.erase(id);
+            return ScriptedResponse::json(200, json::object());
+        });
+        service.onHandler("GET", "/api/v1/me/mcp-servers/:id/tools",
+                          guarded([this](const RecordedRequest& r) {
+                              std::lock_guard lock(mutex);
+                              const json* s = server(pathId(r.path, "/api/v1/me/mcp-servers/"));
+                              if (!s) {
+                                  return refused(404, "server_not_found", "Tool server not found");
+                              }
+                              json tools = json::array();
+                              for (const json& t : s->value("LastDiscoveredTools", json::array())) {
+                                  tools.push_back({{"name", t.value("Name", "")},
+                                                   {"description", t.value("Description", "")}});
+                              }
+                              return ScriptedResponse::json(200, {{"tools", tools}});
+                          }));
+        service.onHandler("PUT", "/api/v1/me/mcp-servers/:id/scopes",
+                          guarded([this](const RecordedRequest& r) {
+                              const json body = r.json();
+                              if (!body.is_object() || !body.value("scopes", json()).is_array()) {
+                                  return refused(400, "invalid_request", "scopes must be a list");
+                              }
+                              std::lock_guard lock(mutex);
+                              json* s = server(pathId(r.path, "/api/v1/me/mcp-servers/"));
+                              if (!s) {
+                                  return refused(404, "server_not_found", "Tool server not found");
+                              }
+                              json oauth = s->value("OAuth", json::object());
+                              oauth["scopes"] = body["scopes"];
+                              (*s)["OAuth"] = oauth;
+                              (*s)["UpdatedAt"] = isoTime(now());
+                              return ScriptedResponse::json(200, {{"scopes", body["scopes"]}});
+                          }));
+    }
+
+    // The name of what a state signs in (a tool server, or a calendar and
+    // notes provider), while its page has not been answered. Under the lock.
+    std::optional<std::string> signInSubject(const std::string& state) {
+        static const std::map<std::string, std::string> brands = {
+            {"google", "Google"}, {"outlook", "Microsoft"}, {"notion", "Notion"}};
+        const auto owner = stateOwners.find(state);
+        if (state.empty() || owner == stateOwners.end() || issuedCodes.count(state)) {
+            return std::nullopt;
+        }
+        const std::string& who = owner->second;
+        if (who.rfind("mcp:", 0) != 0) {
+            const auto brand = brands.find(who);
+            return brand == brands.end() ? std::nullopt : std::optional<std::string>(brand->second);
+        }
+        const nlohmann::json* s = server(who.substr(4));
+        if (!s) {
+            return std::nullopt;
+        }
+        const auto text = [s](const char* key) {
+            return s->contains(key) && (*s)[key].is_string() ? (*s)[key].get<std::string>() : std::string();
+        };
+        return text("Name").empty() ? text("URL") : text("Name");
+    }
+    // The profile's e-mail, which the page names as the one signing in.
+    std::string signInAccount() {
+        std::lock_guard lock(settings_.mutex);
+        const nlohmann::json& profile = settings_.profile;
+        return profile.is_object() && profile.contains("email") && profile["email"].is_string()
+                   ? profile["email"].get<std::string>()
+                   : std::string();
+    }
+    void installSignInPage(fake::FakeService& service) {
+        using fake::RecordedRequest;
+        service.onHandler("GET", fake::kSignInPagePath, [this](const RecordedRequest& r) {
+            const std::string state = r.queryValue("state").value_or("");
+            const std::string account = signInAccount();
+            std::lock_guard lock(mutex);
+            const std::optional<std::string> subject = signInSubject(state);
+            return subject ? fake::signInPrompt(*subject, account, state) : fake::signInNotValid();
+        });
+        service.onHandler("POST", fake::kSignInPagePath, [this](const RecordedRequest& r) {
+            const std::string state = fake::signInFormField(r.body, "state");
+            const std::string decision = fake::signInFormField(r.body, "decision");
+            std::lock_guard lock(mutex);
+            const std::optional<std::string> subject = signInSubject(state);
+            if (!subject || (decision != "allow" && decision != "deny")) {
+                return fake::signInNotValid();
+            }
+            if (decision == "deny") {
+                // Spent: the server keeps needing its sign-in, the provider stays disconnected.
+                stateOwners.erase(state);
+                return fake::signInRefused(*subject);
+            }
+            const std::string code = fake::signInCode();
+            issuedCodes[state] = code;
+            return fake::signInAllowed(*subject, code, state);
+        });
+    }
+
     // The tools of the connected servers, one account each; a browser
     // sign-in without a token asks for a reconnect. The limits are the
     // service's defaults.
