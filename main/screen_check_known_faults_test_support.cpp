@@ -6,11 +6,6 @@ namespace velquin::testing {
 
 namespace {
 
-constexpr const char* kConversationTitlesAt1024 =
-    "conversation rows beside the open pane in German at 1024 px: the check reads the last word of a "
-    "wrapped line cut with an ellipsis as a run of its own (\"note…\", \"d…\"), which the picture shows "
-    "whole";
-
 constexpr const char* kCallViewHoldsTheKeyboard =
     "the call window (and the AI's view in it) takes the keyboard on itself as it opens, a widget that "
     "takes no Tab focus: Enter and Space press nothing until Tab reaches its controls";
@@ -24,8 +19,6 @@ constexpr const char* kBuildHoldsTheKeyboardWhileLoading =
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     // Faults the check sees that are not mended yet, each naming its element.
     static const std::vector<KnownScreenFault> rows = {
-        {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
-         kConversationTitlesAt1024},
         // Wherever a call is placed from (Phone, a workflow page) or checked on its own.
         {"*", "focus-on-open", "velquin::ActiveCallView #activeCall", kCallViewHoldsTheKeyboard},
         {"*", "focus-on-open", "velquin::AiConversationView #aiConversation", kCallViewHoldsTheKeyboard},

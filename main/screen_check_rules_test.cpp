@@ -2,9 +2,11 @@
 // rule that stays silent on its fault would let every screen pass.
 #include "tools/testing/screen_rules.h"
 #include "tools/testing/screen_surface_rules.h"
+#include "tools/testing/test_support.h"
 
 #include "core/adaptive/master_detail_layout.h"
 #include "core/adaptive/media_data.h"
+#include "core/constants/icon_glyphs.h"
 #include "core/router/modal_focus_trap.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/directional_runs.h"
@@ -1223,6 +1225,75 @@ TEST_F(ScreenRulesTest, ALinePaintedRunByRunIsReadWholeAndAStubStillIsCut) {
         << rulesOf(found).join(u'\n').toStdString();
     EXPECT_EQ(cut(QStringLiteral("Call Ann")), QStringList{QStringLiteral("'Con\u2026'")})
         << rulesOf(found).join(u'\n').toStdString();
+}
+
+// The kit's painted conversation row, its summary cut at its end in a
+// narrow column: a line painted run by run (an isolated number, a name in
+// the other script, a space between them painted on its own) is read as
+// the line, in both directions; a title cut to a stub still is a finding.
+TEST_F(ScreenRulesTest, AConversationRowsCutSummaryIsReadAsItsLine) {
+    run(AppTheme::preloadFonts());
+    AppTheme::apply(&window, AppTheme::lightTheme());
+    window.resize(400, 700);
+    const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
+    const QString summaries[] = {
+        QStringLiteral("R\u00fcckruf von ") + lri + QStringLiteral("+1 415-555-0177") + pdi +
+            QStringLiteral(": die W\u00fcnsche des Anrufers wurden notiert und ein Folgetermin vereinbart."),
+        QStringLiteral("Call ") + lri + QStringLiteral("+1 415-555-0100") + pdi +
+            QStringLiteral(" noted and agreed with the front desk for next week."),
+        QStringLiteral("Omar \u0639\u0645\u0631 \u0627\u0644\u062e\u064a\u0627\u0637 asked for a callback "
+                       "about the invoice of the last visit."),
+    };
+    auto* model = new QStandardItemModel(&window);
+    for (const QString& summary : summaries) {
+        RichRow row;
+        row.id = summary;
+        row.leadingIcon = icon_glyphs::phone;
+        row.title = QStringLiteral("Booking for a check-up");
+        row.meta = QStringLiteral("10:00");
+        row.subtitle = summary;
+        row.subtitleLines = 2;
+        row.trailing = RichRowTrailing::chevron;
+        auto* item = new QStandardItem(row.title + QStringLiteral(", ") + summary);
+        item->setData(QVariant::fromValue(row), PagedListModel::RichRowRole);
+        model->appendRow(item);
+    }
+    auto* list = new QListView(&window);
+    list->setFrameShape(QFrame::NoFrame);
+    RichRowDelegate::attach(list);
+    list->setModel(model);
+    list->setGeometry(10, 10, 300, 680);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const auto cutAt = [&](Qt::LayoutDirection direction, int width) {
+        list->setLayoutDirection(direction);
+        list->setGeometry(10, 10, width, 680);
+        QApplication::processEvents();
+        QStringList out;
+        for (const Finding& f : paintedRunRules(shownTexts(&window, &window)))
+            out << f.element.section(QStringLiteral(" text "), 1);
+        return out;
+    };
+    // Widths from the row's own layout in the list's theme and text scale:
+    // from one that keeps the title's first two words to well past the
+    // title's whole width.
+    const RichRowMetrics m = RichRowMetrics::forScale(AppTheme::of(list)->text, textScaleOf(list));
+    const RichRow first = model->index(0, 0).data(PagedListModel::RichRowRole).value<RichRow>();
+    const int beside = 300 - layoutRichRow(first, QRect(0, 0, 300, 100), Qt::LeftToRight, m).title.width();
+    const auto widthFor = [&](const QString& title) {
+        return beside + static_cast<int>(std::ceil(QFontMetricsF(m.title).horizontalAdvance(title))) + 2;
+    };
+    const int narrowest = widthFor(QStringLiteral("Booking for"));
+    const int widest = widthFor(first.title) + 120;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (int width = narrowest; width <= widest; width += 4) {
+            SCOPED_TRACE(::testing::Message() << (direction == Qt::RightToLeft ? "rtl " : "ltr ") << width);
+            EXPECT_EQ(cutAt(direction, width), QStringList{});
+        }
+        // Too narrow for the title's first word and an ellipsis: a stub of
+        // it on every row.
+        EXPECT_EQ(
+            cutAt(direction, widthFor(QStringLiteral("Booking"))).filter(QStringLiteral("'Book")).size(), 3);
+    }
 }
 
 // A sentence built with an empty argument shows it: a double space, a space

@@ -1621,8 +1621,11 @@ QString lineOfRuns(const std::vector<ShownText>& texts, const ShownText& t) {
                 std::abs(o.rect.bottom() - t.rect.bottom()) > 1 ||
                 std::find(line.begin(), line.end(), &o) != line.end())
                 continue;
+            // A space between two runs may be painted as a run of its own,
+            // which is not listed: runs a space apart still touch.
             const bool touches = std::any_of(line.begin(), line.end(), [&](const ShownText* g) {
-                return o.rect.left() <= g->rect.right() + 2 && g->rect.left() <= o.rect.right() + 2;
+                const int space = std::max(2, std::min(o.rect.height(), g->rect.height()) / 4 + 1);
+                return o.rect.left() <= g->rect.right() + space && g->rect.left() <= o.rect.right() + space;
             });
             if (touches) {
                 line.push_back(&o);
