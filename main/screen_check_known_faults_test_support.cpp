@@ -11,10 +11,6 @@ constexpr const char* kConversationTitlesAt1024 =
     "wrapped line cut with an ellipsis as a run of its own (\"note…\", \"d…\"), which the picture shows "
     "whole";
 
-constexpr const char* kCallViewHoldsTheKeyboard =
-    "the call window (and the AI's view in it) takes the keyboard on itself as it opens, a widget that "
-    "takes no Tab focus: Enter and Space press nothing until Tab reaches its controls";
-
 constexpr const char* kBuildHoldsTheKeyboardWhileLoading =
     "a workflow's page of Build that opens while its reads are under way keeps the keyboard on the Build "
     "screen, which takes no Tab focus, until its rows stand";
@@ -26,9 +22,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/dashboard", "cut", "QListView in velquin::PaginatedListView #dashboard.list row text",
          kConversationTitlesAt1024},
-        // Wherever a call is placed from (Phone, a workflow page) or checked on its own.
-        {"*", "focus-on-open", "velquin::ActiveCallView #activeCall", kCallViewHoldsTheKeyboard},
-        {"*", "focus-on-open", "velquin::AiConversationView #aiConversation", kCallViewHoldsTheKeyboard},
         {"*", "focus-on-open", "velquin::BuildScreen #build.workspace", kBuildHoldsTheKeyboardWhileLoading},
     };
     return rows;
