@@ -13,6 +13,7 @@
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/task_scope.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/modal_host.h"
 #include "core/widgets/text_action.h"
@@ -41,6 +42,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace velquin {
 namespace {
@@ -416,6 +420,10 @@ TEST_F(CallWindowTest, TheAiViewsControlLabelsStayInsideTheirCells) {
         window->resize(form.width, 720);
         waitUntil([] { return false; }, 50);
         bool sawMute = false;
+        // The ring of the control holding the keyboard runs round its whole
+        // cell: the labels are measured without it.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
         for (InCallControlButton* control : ai->controls()) {
             sawMute = sawMute || control->params().label == t.phoneAiConversationMute();
             const QImage ink = control->grab().toImage();
@@ -918,10 +926,193 @@ TEST_F(CallWindowTest, TheKeyboardGoesOnIntoTheAiViewAsTheCallConnects) {
     focused = QApplication::focusWidget();
     ASSERT_TRUE(focused && (focused == ai || ai->isAncestorOf(focused)))
         << (focused ? focused->metaObject()->className() : "nothing");
-    const std::vector<QWidget*> stops = tabCycle(focused);
     std::vector<QWidget*> controls(ai->controls().begin(), ai->controls().end());
+    EXPECT_EQ(focused, controls.front()) << "on its first control";
+    const std::vector<QWidget*> stops = tabCycle(focused);
+    std::rotate(controls.begin(), controls.begin() + 1, controls.end());
     EXPECT_EQ(stops, controls);
     run(voip()->hangup());
+}
+
+// The pixels of w's box (and the ring's room around it) that change when
+// the keyboard leaves it: none when it paints no ring. The keyboard is put
+// back on it afterwards.
+int ringPixels(QWidget* window, QWidget* w) {
+    const QRect box = QRect(w->mapTo(window, QPoint()), w->size()).adjusted(-3, -3, 3, 3);
+    const QImage focused = window->grab(box).toImage();
+    w->clearFocus();
+    const QImage unfocused = window->grab(box).toImage();
+    w->setFocus(Qt::MouseFocusReason);
+    int changed = 0;
+    for (int y = 0; y < std::min(focused.height(), unfocused.height()); ++y) {
+        for (int x = 0; x < std::min(focused.width(), unfocused.width()); ++x)
+            changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+    }
+    return changed;
+}
+
+// However the call window or the AI's view in it rises (placed from a page's
+// control, rung in and answered, a second call taken with "End and accept",
+// an AI call connecting), the keyboard lands on its first control a user
+// starts from: a Tab stop of the view, ringed, that Enter or Space presses.
+TEST_F(CallWindowTest, TheKeyboardLandsOnTheCallWindowsFirstControlHoweverItOpens) {
+    service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
+    (void)container->read(registeredNumbersProvider);
+    ASSERT_TRUE(waitUntil([&] { return container->read(registeredNumbersProvider).hasData(); }, 3000));
+    clock.setAutoAdvance(false);
+    auto* column = new QVBoxLayout(area);
+    auto* phone = new PhoneScreen;
+    phone->setContainer(container.get());
+    column->addWidget(phone);
+    // A contact's or a workflow's call button ("Test call", "Talk to your assistant").
+    std::function<void()> callFromPage;
+    auto* pageCall = new QPushButton(QStringLiteral("Call"));
+    pageCall->setObjectName(QStringLiteral("page.call"));
+    QObject::connect(pageCall, &QPushButton::clicked, [&] { callFromPage(); });
+    column->addWidget(pageCall);
+    phone->show();
+    pageCall->show();
+    phone->showKeypad();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
+
+    const auto view = [&] { return qobject_cast<ActiveCallView*>(calls->layer()->callView()); };
+    const auto pressPage = [&](std::function<void()> call) {
+        callFromPage = std::move(call);
+        pageCall->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return view() != nullptr; }, 3000));
+    };
+    const auto connectCall = [&](const char* id) {
+        ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() && engine->lastPeer()->remote; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+        engine->lastPeer()->emitState(PeerConnectionState::connected);
+        stream.onCallConnected(Json{{"call_id", id}});
+        ASSERT_TRUE(waitUntil([&] { return voip()->state().status == VoIPCallStatus::connected; }, 3000));
+    };
+    int rung = 0;
+    const auto ringIn = [&] {
+        const std::string id = "lands-" + std::to_string(++rung);
+        service.on("GET", kCalls + "/" + id + "/offer",
+                   ScriptedResponse::json(200, {{"call_id", id}, {"sdp_type", "offer"}, {"sdp", "v=0\r\n"}}));
+        voip()->handleIncomingWebRTCOffer(IncomingCallOffer{.callId = QString::fromStdString(id),
+                                                            .callerNumber = QStringLiteral("+15550100124"),
+                                                            .sdp = QStringLiteral("v=0\r\n")});
+    };
+    const auto ringScreen = [&] {
+        ringIn();
+        ASSERT_TRUE(waitUntil([&] { return view() && view()->acceptButton()->isVisible(); }, 3000));
+    };
+    const auto ended = [&] { return !calls->layer()->isVisible() && !voip()->hasActiveCall(); };
+    const auto recordingAsked = [&] {
+        return (view() && view()->consentSheet() && view()->consentSheet()->isVisible()) ||
+               service.count("POST", "/api/v1/call/record") > 0;
+    };
+
+    const struct Case {
+        const char* name;
+        std::function<void()> open;
+        // The control the keyboard is to be on, and what its press does.
+        std::function<QWidget*()> start;
+        Qt::Key key;
+        std::function<bool()> pressed;
+    } cases[] = {
+        {"Phone's keypad: End call while it connects",
+         [&] {
+             KeypadView* keypad = phone->keypad();
+             ASSERT_TRUE(waitUntil([&] { return keypad->selectedCallerId().has_value(); }, 3000));
+             for (const QChar key : QStringLiteral("+15550100123"))
+                 keypad->pressKey(key);
+             keypad->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return view() != nullptr; }, 3000));
+         },
+         [&] { return view()->endButton(); }, Qt::Key_Space, ended},
+        {"a page's call button, connected: the first in-call control",
+         [&] {
+             pressPage([&] {
+                 detach(voip()->makeCall(QStringLiteral("+15550100123"),
+                                         {.callerId = QStringLiteral("+15550100999")}),
+                        QStringLiteral("call"));
+             });
+             connectCall("call-1");
+         },
+         [&] { return view()->recordButton(); }, Qt::Key_Return, recordingAsked},
+        {"\"Talk to your assistant\": End call while it connects",
+         [&] { pressPage([&] { detach(voip()->makeCall(QStringLiteral("ai")), QStringLiteral("call")); }); },
+         [&] { return view()->endButton(); }, Qt::Key_Return, ended},
+        {"an AI call that connects: the AI view's first control",
+         [&] {
+             pressPage([&] { detach(voip()->makeCall(QStringLiteral("ai")), QStringLiteral("call")); });
+             connectCall("call-1");
+             ASSERT_TRUE(waitUntil(
+                 [&] { return view()->aiConversationView() && view()->aiConversationView()->isVisible(); },
+                 3000));
+         },
+         [&] { return view()->aiConversationView()->controls().value(0); }, Qt::Key_Space,
+         [&] { return view()->aiConversationView()->openPicker() == AiConversationView::Picker::audio; }},
+        {"a call ringing in: Accept", ringScreen, [&] { return view()->acceptButton(); }, Qt::Key_Return,
+         [&] { return voip()->state().status == VoIPCallStatus::connected; }},
+        {"answered on the ring screen: the first in-call control",
+         [&] {
+             ringScreen();
+             ASSERT_TRUE(
+                 waitUntil([&] { return QApplication::focusWidget() == view()->acceptButton(); }, 2000));
+             QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+             ASSERT_TRUE(
+                 waitUntil([&] { return voip()->state().status == VoIPCallStatus::connected; }, 3000));
+         },
+         [&] { return view()->recordButton(); }, Qt::Key_Space, recordingAsked},
+        {"a second call taken with End and accept: the first in-call control",
+         [&] {
+             pressPage([&] {
+                 detach(voip()->makeCall(QStringLiteral("+15550100123"),
+                                         {.callerId = QStringLiteral("+15550100999")}),
+                        QStringLiteral("call"));
+             });
+             connectCall("call-1");
+             ringIn();
+             ASSERT_TRUE(waitUntil([] { return SecondaryIncomingCallOverlay::current() != nullptr; }, 3000));
+             SecondaryIncomingCallOverlay::current()->endAndAcceptButton()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+             ASSERT_TRUE(waitUntil(
+                 [&] {
+                     return voip()->state().activeCallId == QStringLiteral("lands-%1").arg(rung) &&
+                            voip()->state().status == VoIPCallStatus::connected;
+                 },
+                 3000));
+         },
+         [&] { return view()->recordButton(); }, Qt::Key_Return, recordingAsked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        ASSERT_NE(view(), nullptr);
+        QWidget* start = c.start();
+        ASSERT_NE(start, nullptr);
+        QWidget* focused = nullptr;
+        waitUntil(
+            [&] {
+                focused = QApplication::focusWidget();
+                return focused == start;
+            },
+            2000);
+        EXPECT_EQ(focused, start) << (focused ? focused->objectName().toStdString() : "nothing");
+        if (focused == start) {
+            EXPECT_TRUE(view()->isAncestorOf(focused));
+            EXPECT_TRUE(focused->focusPolicy() & Qt::TabFocus);
+            waitUntil([] { return false; }, 300); // laid out, as a user sees it
+            EXPECT_GT(ringPixels(window, focused), 20) << "its ring shows";
+            QTest::keyClick(window->windowHandle(), c.key);
+            EXPECT_TRUE(waitUntil(c.pressed, 3000)) << "the key presses it";
+        }
+        if (voip()->hasActiveCall())
+            run(voip()->hangup());
+        ASSERT_TRUE(waitUntil(ended, 3000));
+        waitUntil([] { return false; }, 50);
+    }
 }
 
 TEST(PhoneRouteTest, PhoneShowsTheKeypad) {

@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/phone_number_text.h"
 #include "core/widgets/tab_order.h"
@@ -36,6 +37,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -183,9 +185,9 @@ private:
 ActiveCallView::ActiveCallView(QWidget* parent) : ScreenBase(parent) {
     setObjectName(QStringLiteral("activeCall"));
     setAutoFillBackground(true);
-    // The window's keys come to it through its controls and while it holds
-    // the keyboard itself (the call layer gives it as the call starts); it
-    // is no Tab stop of its own.
+    // The window's keys come to it through its controls: the keyboard the
+    // call layer gives it as the call starts goes on to its first control.
+    // It is no Tab stop of its own.
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -439,28 +441,82 @@ void ActiveCallView::onState(const VoIPState& s) {
     state_ = s;
     followAddAi(s.activeCallId);
     runClocks();
-    if (isConnected() && !isPhoneCall()) {
+    const bool ai = isConnected() && !isPhoneCall();
+    const Phase phase = ai              ? Phase::aiConversation
+                        : isConnected() ? Phase::connected
+                        : state_.status == VoIPCallStatus::ringing && !state_.isOutgoingCall
+                            ? Phase::ringingIn
+                            : Phase::connecting;
+    const bool turned = phase != phase_;
+    phase_ = phase;
+    std::optional<RebuildFocus::Pass> keep;
+    if (turned) {
+        const QScopedValueRollback parking(parking_, true);
+        keep.emplace(focus_);
+    }
+    if (ai) {
         if (!aiView_) {
             aiView_ = new AiConversationView;
             aiView_->setContainer(container());
             pages_->addWidget(aiView_);
         }
         setPickerOpen(false);
-        // The keyboard held by the call window goes on into the AI's view.
-        const QWidget* focused = window()->focusWidget();
-        const bool holding = pages_->currentWidget() != aiView_ &&
-                             (!focused || focused == this || phonePage_->isAncestorOf(focused));
         pages_->setCurrentWidget(aiView_);
-        if (holding && isVisible())
-            aiView_->setFocus(Qt::OtherFocusReason);
+    } else {
+        pages_->setCurrentWidget(phonePage_);
+        if (!paneDecided_) {
+            paneDecided_ = true;
+            paneCollapsed_ = windowSizeClassOf(this) != WindowSizeClass::wide;
+        }
+        refresh();
+    }
+    if (!turned)
+        return;
+    focus_.moveTo(keyboardStart());
+    // The keyboard lost with what held it (the second call's banner gone
+    // as its call was taken) comes to the view that covers the window.
+    if (!window()->focusWidget() && isVisible()) {
+        if (QWidget* start = keyboardStart(); start && start->isVisible())
+            start->setFocus(Qt::TabFocusReason);
+    }
+}
+
+QWidget* ActiveCallView::keyboardStart() const {
+    if (aiView_ && pages_ && pages_->currentWidget() == aiView_)
+        return aiView_->keyboardStart();
+    const auto takes = [this](QWidget* w) {
+        return w && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    if (takes(accept_))
+        return accept_;
+    if (grid_ && grid_->isVisibleTo(this)) {
+        if (QWidget* first = firstFocusableControl(grid_))
+            return first;
+    }
+    return takes(end_) ? end_ : nullptr;
+}
+
+void ActiveCallView::focusInEvent(QFocusEvent* event) {
+    ScreenBase::focusInEvent(event);
+    // The layer hands the keyboard to the view as the call window opens or
+    // comes back; it goes on to a control, where Enter and Space press and
+    // the ring shows. A rebuild parks it here on purpose.
+    if (parking_ || holdsKeyboardForRebuild(this))
+        return;
+    QWidget* start = keyboardStart();
+    if (!start)
+        return;
+    if (start->isVisible()) {
+        start->setFocus(Qt::TabFocusReason);
         return;
     }
-    pages_->setCurrentWidget(phonePage_);
-    if (!paneDecided_) {
-        paneDecided_ = true;
-        paneCollapsed_ = windowSizeClassOf(this) != WindowSizeClass::wide;
+    // Not on screen yet (the layout shows it on a later turn).
+    {
+        const QScopedValueRollback parking(parking_, true);
+        focus_.beforeRebuild();
     }
-    refresh();
+    focus_.moveTo(start);
+    focus_.afterRebuild();
 }
 
 void ActiveCallView::followAddAi(const std::optional<QString>& callId) {
@@ -697,22 +753,6 @@ void ActiveCallView::refreshPinned() {
     decline_->setVisible(incomingRinging);
     accept_->setVisible(incomingRinging);
     end_->setVisible(!incomingRinging);
-    if (incomingRinging && !ringShown_) {
-        // The ring screen rises with the keyboard on Accept, once it is on
-        // screen, unless the user has already moved it within the screen.
-        QPointer<ActiveCallView> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (!self || !self->accept_ || !self->accept_->isVisible())
-                    return;
-                const QWidget* focused = self->window()->focusWidget();
-                if (!focused || focused == self || !self->isAncestorOf(focused))
-                    self->accept_->setFocus(Qt::ShortcutFocusReason);
-            },
-            Qt::QueuedConnection);
-    }
-    ringShown_ = incomingRinging;
     auto d = decline_->params();
     d.label = t.phoneActivecallviewDecline();
     decline_->setParams(d);

@@ -8,6 +8,7 @@
 
 #include "core/calling/voip_state.h"
 #include "core/calling/webrtc_call_service.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/phone/active_call_rules.h"
 #include "features/phone/ai_conversation_view.h"
@@ -86,6 +87,10 @@ public:
     QWidget* sidePanel() const { return sidePanel_; }
     const std::optional<InCallNotice>& notice() const { return notice_; }
     void showNotice(std::optional<InCallNotice> notice);
+    // The control the keyboard starts on in what the view shows now: Accept
+    // while a call rings in, the first in-call control of a connected call,
+    // End call while one connects, the AI view's first control.
+    QWidget* keyboardStart() const;
 
 protected:
     void build() override;
@@ -94,6 +99,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     std::shared_ptr<VoIPService> engine() const;
@@ -171,8 +177,13 @@ private:
     QWidget* divider_ = nullptr;
     QPointer<CollapsedChatRail> rail_;
     QPointer<QWidget> sidePanel_;
-    // Whether the last refresh showed the ring controls.
-    bool ringShown_ = false;
+    // What the view shows: a change shows other controls, and the keyboard
+    // held in the view goes on to the first of them.
+    enum class Phase { none, connecting, ringingIn, connected, aiConversation };
+    Phase phase_ = Phase::none;
+    RebuildFocus focus_{this};
+    // While the keyboard is parked on the view for a rebuild.
+    bool parking_ = false;
 };
 
 } // namespace velquin

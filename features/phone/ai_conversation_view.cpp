@@ -10,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/tab_order.h"
 #include "features/phone/ai_conversation_rules.h"
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -76,9 +78,9 @@ private:
 
 AiConversationView::AiConversationView(QWidget* parent) : ScreenBase(parent) {
     setObjectName(QStringLiteral("aiConversation"));
-    // The window's keys come to it through its controls and while it holds
-    // the keyboard itself (the call layer gives it as the call starts); it
-    // is no Tab stop of its own.
+    // The window's keys come to it through its controls: the keyboard the
+    // call view hands it as it rises goes on to its first control. It is no
+    // Tab stop of its own.
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -325,6 +327,11 @@ void AiConversationView::refreshControls() {
                         {QStringLiteral("isRecording"), state_.isRecording},
                         {QStringLiteral("isPaused"), state_.isPaused},
                         {QStringLiteral("showPauseButton"), meeting}}});
+    std::optional<RebuildFocus::Pass> keep;
+    if (buttons_.size() != static_cast<qsizetype>(params.size())) {
+        const QScopedValueRollback parking(parking_, true);
+        keep.emplace(focus_);
+    }
     while (buttons_.size() > static_cast<qsizetype>(params.size())) {
         delete buttons_.takeLast();
     }
@@ -342,6 +349,24 @@ void AiConversationView::refreshControls() {
     }
     audioButton_ = buttons_.value(0);
     inputButton_ = meeting ? buttons_.value(2) : nullptr;
+}
+
+QWidget* AiConversationView::keyboardStart() const {
+    for (InCallControlButton* b : buttons_) {
+        if (b->isVisibleTo(this) && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus))
+            return b;
+    }
+    return nullptr;
+}
+
+void AiConversationView::focusInEvent(QFocusEvent* event) {
+    ScreenBase::focusInEvent(event);
+    // Given the keyboard as it rises: it goes on to the first control,
+    // where Enter and Space press and the ring shows.
+    if (parking_ || holdsKeyboardForRebuild(this))
+        return;
+    if (QWidget* start = keyboardStart(); start && start->isVisible())
+        start->setFocus(Qt::TabFocusReason);
 }
 
 void AiConversationView::refreshPicker() {

@@ -9,6 +9,7 @@
 #include "core/calling/media_engine.h"
 #include "core/calling/voip_state.h"
 #include "core/models/call_experience.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/phone/in_call_controls.h"
 #include "features/phone/in_call_device_picker.h"
@@ -56,6 +57,8 @@ public:
     CollapsedChatRail* chatRail() const { return rail_; }
     QWidget* sidePanel() const { return sidePanel_; }
     bool chatCollapsed() const { return chatCollapsed_; }
+    // The control the keyboard starts on: the first of the row.
+    QWidget* keyboardStart() const;
 
 protected:
     void build() override;
@@ -63,6 +66,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     std::shared_ptr<VoIPService> engine() const;
@@ -108,6 +112,9 @@ private:
     QWidget* side_ = nullptr;
     QPointer<CollapsedChatRail> rail_;
     QPointer<QWidget> sidePanel_;
+    // Keeps the keyboard on the row as it gains or loses a control.
+    RebuildFocus focus_{this};
+    bool parking_ = false;
 };
 
 } // namespace velquin
