@@ -554,8 +554,15 @@ TEST_F(CallWindowTest, TheSecondCallsButtonsPaintTheirWholeLabelsWithTheirInnerS
             window->setLayoutDirection(locale.language == QLatin1String("ar") ? Qt::RightToLeft
                                                                               : Qt::LeftToRight);
             window->resize(width, 720);
-            // The slide once; after it a new form is placed at once.
-            waitUntil([] { return false; }, first ? 300 : 30);
+            // The slide once (longer on a loaded machine); after it a new
+            // form is placed at once.
+            waitUntil([] { return false; }, 30);
+            waitUntil(
+                [] {
+                    SecondaryBannerCard* b = SecondaryIncomingCallOverlay::current();
+                    return b && b->geometry() == b->restingGeometry();
+                },
+                first ? 5000 : 300);
             first = false;
             checkSecondCallBanner();
             if (width != 480 &&
