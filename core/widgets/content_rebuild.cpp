@@ -37,10 +37,16 @@ void RebuildFocus::beforeRebuild() {
         return;
     }
     QWidget* focused = QApplication::focusWidget();
-    was_ = focused != block_ ? focused : nullptr;
-    place_ = focused != block_ ? shownPlace(focused) : QRect();
-    if (focused != block_ && !focused->objectName().isEmpty()) {
-        wanted_ = focused->objectName();
+    if (focused == block_) {
+        // Parked by a rebuild before this one, whose control has not shown
+        // yet: it goes with this content, so one of its name stands in.
+        if (was_ && wanted_.isEmpty())
+            wanted_ = was_->objectName();
+    } else {
+        was_ = focused;
+        place_ = shownPlace(focused);
+        if (!focused->objectName().isEmpty())
+            wanted_ = focused->objectName();
     }
     // Parked on the block before the control goes, so hiding it does not
     // move the keyboard on to the next widget of the window.

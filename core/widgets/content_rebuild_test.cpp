@@ -114,6 +114,44 @@ TEST(RebuildFocusTest, ARebuildRightAfterAnotherGivesTheKeyboardBackToo) {
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nowhere");
 }
 
+// A rebuild that shows other content hands the keyboard to a control of it
+// that shows a turn later; another rebuild in that turn (a second answer)
+// puts that control's namesake in its place: the keyboard goes there, not
+// left on the block.
+TEST(RebuildFocusTest, ARebuildBeforeTheMovedToControlShowsHandsTheKeyboardToItsNamesake) {
+    QWidget window;
+    auto* block = new QWidget(&window);
+    auto* column = new QVBoxLayout(block);
+    QPointer<QWidget> body = new QPushButton(QStringLiteral("Search"));
+    column->addWidget(body);
+    window.resize(300, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    body->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(body->hasFocus());
+
+    RebuildFocus focus(block);
+    QPointer<QPushButton> back;
+    const auto rebuild = [&](bool moved) {
+        const RebuildFocus::Pass pass(focus);
+        retireWidget(body);
+        body = new QWidget;
+        auto* inner = new QVBoxLayout(body);
+        back = new QPushButton(QStringLiteral("Back"));
+        back->setObjectName(QStringLiteral("back"));
+        inner->addWidget(back);
+        column->addWidget(body);
+        if (moved)
+            focus.moveTo(back);
+    };
+    rebuild(true);
+    ASSERT_FALSE(back->isVisible()) << "the new content shows a turn later";
+    rebuild(false);
+    EXPECT_TRUE(waitUntil([&] { return back && back->hasFocus(); }, 3000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nowhere");
+}
+
 // A rebuild that takes the focused control away for good (a row's Keep
 // replaced by Schedule once the change is made): after the wait for one of
 // its name, the keyboard goes to the control standing where it stood, not
