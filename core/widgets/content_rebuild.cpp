@@ -58,7 +58,9 @@ void RebuildFocus::moveTo(QWidget* control, const QString& name) {
     if (!block_ || QApplication::focusWidget() != block_)
         return;
     was_ = control;
-    wanted_ = name;
+    // The control may go before it shows (its own content rebuilt): one of
+    // its name then stands in.
+    wanted_ = name.isEmpty() && control ? control->objectName() : name;
 }
 
 void RebuildFocus::afterRebuild() {
