@@ -4,19 +4,9 @@
 
 namespace velquin::testing {
 
-namespace {
-
-constexpr const char* kBuildHoldsTheKeyboardWhileLoading =
-    "a workflow's page of Build that opens while its reads are under way keeps the keyboard on the Build "
-    "screen, which takes no Tab focus, until its rows stand";
-
-} // namespace
-
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     // Faults the check sees that are not mended yet, each naming its element.
-    static const std::vector<KnownScreenFault> rows = {
-        {"*", "focus-on-open", "velquin::BuildScreen #build.workspace", kBuildHoldsTheKeyboardWhileLoading},
-    };
+    static const std::vector<KnownScreenFault> rows = {};
     return rows;
 }
 

@@ -45,13 +45,16 @@ void RebuildFocus::beforeRebuild() {
         return;
     }
     QWidget* focused = windowFocus(block_);
-    // Parked by an earlier pass: it still waits for the same control.
-    if (focused != block_) {
+    if (focused == block_) {
+        // Parked by a rebuild before this one, whose control has not shown
+        // yet: it still waits for it, and one of its name stands in for it.
+        if (was_ && wanted_.isEmpty())
+            wanted_ = was_->objectName();
+    } else {
         was_ = focused;
         place_ = shownPlace(focused);
-        if (!focused->objectName().isEmpty()) {
+        if (!focused->objectName().isEmpty())
             wanted_ = focused->objectName();
-        }
     }
     // Parked on the block before the control goes, so hiding it does not
     // move the keyboard on to the next widget of the window.
@@ -63,7 +66,9 @@ void RebuildFocus::moveTo(QWidget* control, const QString& name) {
     if (!block_ || windowFocus(block_) != block_)
         return;
     was_ = control;
-    wanted_ = name;
+    // The control may go before it shows (its own content rebuilt): one of
+    // its name then stands in.
+    wanted_ = name.isEmpty() && control ? control->objectName() : name;
 }
 
 void RebuildFocus::afterRebuild() {

@@ -41,7 +41,8 @@ public:
 
     // Between the two: the rebuild shows other content (another view of the
     // block), so the keyboard parked on it goes to this control of the new
-    // content, or to the control of that name, not to the one it was on.
+    // content (or to one of its name once it has gone), or to the control
+    // of that name, not to the one it was on.
     // Nothing when the keyboard is not parked on the block.
     void moveTo(QWidget* control, const QString& name = {});
 

@@ -114,6 +114,58 @@ TEST(RebuildFocusTest, ARebuildRightAfterAnotherGivesTheKeyboardBackToo) {
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nowhere");
 }
 
+// A rebuild that shows other content hands the keyboard to a control of it
+// that shows a turn later. Before it shows, another rebuild of the block (a
+// second answer) or of the control's own part (a setting read anew) puts a
+// control of its name in its place: the keyboard goes there, not left on
+// the block.
+TEST(RebuildFocusTest, AMovedToControlReplacedBeforeItShowsHandsTheKeyboardToItsNamesake) {
+    for (const bool ownPart : {false, true}) {
+        SCOPED_TRACE(ownPart ? "its own part rebuilt" : "the block rebuilt again");
+        QWidget window;
+        auto* block = new QWidget(&window);
+        auto* column = new QVBoxLayout(block);
+        QPointer<QWidget> body = new QPushButton(QStringLiteral("Search"));
+        column->addWidget(body);
+        window.resize(300, 400);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        body->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(body->hasFocus());
+
+        RebuildFocus focus(block);
+        QPointer<QPushButton> back;
+        QVBoxLayout* inner = nullptr;
+        const auto placeBack = [&] {
+            back = new QPushButton(QStringLiteral("Back"));
+            back->setObjectName(QStringLiteral("back"));
+            inner->addWidget(back);
+        };
+        const auto rebuild = [&](bool moved) {
+            const RebuildFocus::Pass pass(focus);
+            retireWidget(body);
+            body = new QWidget;
+            inner = new QVBoxLayout(body);
+            placeBack();
+            column->addWidget(body);
+            if (moved)
+                focus.moveTo(back);
+        };
+        rebuild(true);
+        ASSERT_FALSE(back->isVisible()) << "the new content shows a turn later";
+        if (ownPart) {
+            delete back.data();
+            placeBack();
+        } else {
+            rebuild(false);
+        }
+        EXPECT_TRUE(waitUntil([&] { return back && back->hasFocus(); }, 3000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nowhere");
+    }
+}
+
 // A rebuild that takes the focused control away for good (a row's Keep
 // replaced by Schedule once the change is made): after the wait for one of
 // its name, the keyboard goes to the control standing where it stood, not

@@ -41,6 +41,7 @@
 #include "features/phone/phone_keypad_request.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -254,12 +255,34 @@ void BuildScreen::render(bool force) {
     column_->insertWidget(0, body_);
     // The keyboard goes to the page's first control, or back to the row of
     // the workflow left, not to a control of the old view's name.
+    const auto* workspaceView = std::get_if<WorkspaceView>(&view);
+    const bool checking = workspaceView && !workspaceView->snapshot &&
+                          workspaceView->readiness != WorkspaceView::Readiness::failed;
     if (moved) {
-        if (left && !workflowOf(view))
+        openedOn_.clear();
+        if (left && !workflowOf(view)) {
             focus_.moveTo(nullptr, QStringLiteral("build.workflow.") + velquin_capability::wireId(*left));
-        else
-            focus_.moveTo(firstFocusableControl(body_));
+        } else if (QWidget* first = pageStart()) {
+            const bool parked = QApplication::focusWidget() == this;
+            focus_.moveTo(first);
+            // Opened while its readiness is read: the keyboard moves on to
+            // the page's start once it stands, unless the user moved it.
+            if (checking && parked)
+                openedOn_ = first->objectName();
+        }
+    } else if (!openedOn_.isEmpty() && !checking) {
+        if (workspaceView && workspaceView->snapshot && focus_.pendingControl() == openedOn_)
+            focus_.moveTo(pageStart());
+        openedOn_.clear();
     }
+}
+
+QWidget* BuildScreen::pageStart() {
+    // The body's first control, else the header's back control while the
+    // body has none (a workflow page whose step is still being checked).
+    if (QWidget* first = body_ ? firstFocusableControl(body_) : nullptr)
+        return first;
+    return header_ ? firstFocusableControl(header_) : nullptr;
 }
 
 void BuildScreen::renderHeader() {

@@ -100,6 +100,8 @@ private:
     QWidget* linkRow(VelquinCapability capability, BuildLink link,
                      const std::optional<QString>& recordingStatus);
     QWidget* checkingPlaceholder(VelquinCapability capability);
+    // Where the keyboard starts on the view shown.
+    QWidget* pageStart();
     MeetingAudioSettingParams meetingAudioParams(const WorkspaceView& view);
     void followNumbers(bool follow);
     void setBusy(bool busy);
@@ -119,6 +121,8 @@ private:
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> body_;
     RebuildFocus focus_{this};
+    // The control a workflow page opened on while it was being checked.
+    QString openedOn_;
     QPointer<WorkflowNextStep> step_;
     QPointer<MeetingAudioSetting> audio_;
     // The billing offer's holder, kept across redraws (the offer follows the
