@@ -21,6 +21,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 
 #include <atomic>
@@ -661,6 +662,9 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
                 : std::nullopt;
         std::vector<QString> events;
         QStringList failures;
+        // Taken back when the case ends, a failed assertion's return included:
+        // the writer holds this case's locals, and the tear-down logs too.
+        const auto restoreWriter = qScopeGuard([] { setLocalDevLogWriter({}); });
         setLocalDevLogWriter([&](const LocalLogEntry& e) {
             for (const QString& id : {started, failed}) {
                 if (e.line.contains(id)) {
