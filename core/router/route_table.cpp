@@ -670,6 +670,23 @@ RouteRedirect replaceRouteRedirectForTests(const QString& pattern, RouteRedirect
     return {};
 }
 
+RouteBindings routeBindingsForTests() {
+    RouteBindings bindings;
+    for (const RouteDefinition& route : mutableTable()) {
+        bindings.builders.push_back(route.builder);
+        bindings.redirects.push_back(route.redirect);
+    }
+    return bindings;
+}
+
+void restoreRouteBindingsForTests(RouteBindings bindings) {
+    std::vector<RouteDefinition>& table = mutableTable();
+    for (size_t i = 0; i < table.size() && i < bindings.builders.size(); ++i) {
+        table[i].builder = std::move(bindings.builders[i]);
+        table[i].redirect = std::move(bindings.redirects[i]);
+    }
+}
+
 std::optional<RouteMatch> matchRoute(const QString& path) {
     const QStringList actual = segmentsOf(path);
     const auto& table = routeTable();

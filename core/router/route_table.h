@@ -65,6 +65,15 @@ bool bindRouteBuilder(const QString& pattern, RouteBuilder builder);
 // Replaces one route's redirect and returns the previous one (tests).
 RouteRedirect replaceRouteRedirectForTests(const QString& pattern, RouteRedirect redirect);
 
+// Every route's builder and redirect as they stand, to be put back after a
+// test that binds or replaces some (tests).
+struct RouteBindings {
+    std::vector<RouteBuilder> builders;
+    std::vector<RouteRedirect> redirects;
+};
+RouteBindings routeBindingsForTests();
+void restoreRouteBindingsForTests(RouteBindings bindings);
+
 // First match wins; segments ":name" take one non-empty segment (decoded).
 std::optional<RouteMatch> matchRoute(const QString& path);
 

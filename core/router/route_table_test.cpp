@@ -5,10 +5,13 @@
 #include "core/utils/clock.h"
 
 #include <QUrl>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace velquin;
 
@@ -74,6 +77,39 @@ TEST(RouteTableTest, ConversationArgumentKeepsOnlyAMatchingExtra) {
               (QVariantMap{{QStringLiteral("ConversationId"), QStringLiteral("abc")}}));
     EXPECT_EQ(conversationRouteArgument(QStringLiteral("abc"), QStringLiteral("text")),
               (QVariantMap{{QStringLiteral("ConversationId"), QStringLiteral("abc")}}));
+}
+
+// The route table is the process's: what one test binds to a route (a real
+// screen where the next test expects an empty page) is undone when it ends.
+// In their written order the second test runs after the first.
+const RouteDefinition& aboutRoute() {
+    const auto& table = routeTable();
+    return *std::find_if(table.begin(), table.end(), [](const RouteDefinition& route) {
+        return route.pattern == QStringLiteral("/settings/about");
+    });
+}
+
+TEST(RouteBindingsTest, OneTestBindsAScreenAndARedirect) {
+    ASSERT_TRUE(bindRouteBuilder(QStringLiteral("/settings/about"), [](const RouteState&) {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("bound.by.a.test"));
+        return page;
+    }));
+    replaceRouteRedirectForTests(QStringLiteral("/settings/about"), [](const RouteState&) {
+        return std::optional<QString>(QStringLiteral("/gone"));
+    });
+    ASSERT_TRUE(aboutRoute().builder);
+}
+
+TEST(RouteBindingsTest, TheNextTestFindsNeitherBound) {
+    const RouteDefinition& about = aboutRoute();
+    if (about.builder) {
+        std::unique_ptr<QWidget> page(about.builder(RouteState{}));
+        EXPECT_NE(page ? page->objectName() : QString(), QStringLiteral("bound.by.a.test"));
+    }
+    if (about.redirect) {
+        EXPECT_NE(about.redirect(RouteState{}), std::optional<QString>(QStringLiteral("/gone")));
+    }
 }
 
 TEST(RouteRedirectTest, GlobalRedirectCases) {

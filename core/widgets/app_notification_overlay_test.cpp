@@ -67,6 +67,27 @@ protected:
         return effect ? effect->opacity() : 1.0;
     }
     const AppColors& colors() const { return *AppTheme::forBrightness(GetParam()).colors; }
+    // The column of a page beside a 260 wide rail, for the test to fill
+    // before showPage shows it.
+    QVBoxLayout* pageColumn() {
+        auto* page = new QWidget(&window_);
+        page->setGeometry(260, 0, 740, window_.height());
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        return column;
+    }
+    static QWidget* showPage(QVBoxLayout* column) {
+        QWidget* page = column->parentWidget();
+        page->show();
+        QApplication::processEvents();
+        return page;
+    }
+    // An error notice, once it has settled.
+    QWidget* showErrorToast() {
+        AppNotificationOverlay::show(&window_, QStringLiteral("Database unavailable"), {.isError = true});
+        QTest::qWait(kSettle);
+        return AppNotificationOverlay::toasts().at(0);
+    }
 
     // Longer than the 200 ms restack and the 220 ms slide.
     static constexpr int kSettle = 320;
@@ -125,9 +146,7 @@ TEST_P(NotificationOverlay, ToastsStandOverTheContentMirroredAndBelowThePageHead
         page->setGeometry(dir == Qt::RightToLeft ? 0 : 260, 0, 740, window_.height());
         page->show();
         QApplication::processEvents();
-        AppNotificationOverlay::show(&window_, QStringLiteral("Database unavailable"), {.isError = true});
-        QTest::qWait(kSettle);
-        QWidget* toast = AppNotificationOverlay::toasts().at(0);
+        QWidget* toast = showErrorToast();
         const QRect railAt = rail->geometry();
         const QRect toolAt(tool->mapTo(&window_, QPoint(0, 0)), tool->size());
         EXPECT_FALSE(toast->geometry().intersects(railAt)) << "not over the rail";
@@ -145,18 +164,12 @@ TEST_P(NotificationOverlay, ToastsStandOverTheContentMirroredAndBelowThePageHead
 // A plain page's kit header (a settings page's title with its Done or More)
 // keeps its tools clear of the toasts too.
 TEST_P(NotificationOverlay, ToastsStandBelowAPlainPagesHeader) {
-    auto* page = new QWidget(&window_);
-    page->setGeometry(260, 0, 740, window_.height());
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = pageColumn();
     auto* done = new QPushButton(QStringLiteral("Done"));
     column->addWidget(new AppPageHeader({.titleText = QStringLiteral("Connected tools"), .actions = {done}}));
     column->addStretch(1);
-    page->show();
-    QApplication::processEvents();
-    AppNotificationOverlay::show(&window_, QStringLiteral("Database unavailable"), {.isError = true});
-    QTest::qWait(kSettle);
-    QWidget* toast = AppNotificationOverlay::toasts().at(0);
+    QWidget* page = showPage(column);
+    QWidget* toast = showErrorToast();
     const QRect doneAt(done->mapTo(&window_, QPoint(0, 0)), done->size());
     EXPECT_FALSE(toast->geometry().intersects(doneAt)) << "not over the header's Done";
     EXPECT_EQ(window_.childAt(doneAt.center()), done);
@@ -168,16 +181,10 @@ TEST_P(NotificationOverlay, ToastsStandBelowAPlainPagesHeader) {
 // A header that comes after the toast (a page rebuilding its header as its
 // read fails) or grows moves the toasts below its tools.
 TEST_P(NotificationOverlay, ToastsMoveBelowAHeaderShownOrGrownAfterThem) {
-    auto* page = new QWidget(&window_);
-    page->setGeometry(260, 0, 740, window_.height());
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = pageColumn();
     column->addStretch(1);
-    page->show();
-    QApplication::processEvents();
-    AppNotificationOverlay::show(&window_, QStringLiteral("Database unavailable"), {.isError = true});
-    QTest::qWait(kSettle);
-    QWidget* toast = AppNotificationOverlay::toasts().at(0);
+    QWidget* page = showPage(column);
+    QWidget* toast = showErrorToast();
     auto* done = new QPushButton(QStringLiteral("Done"));
     auto* header = new AppPageHeader({.titleText = QStringLiteral("Conversation"), .actions = {done}});
     column->insertWidget(0, header);

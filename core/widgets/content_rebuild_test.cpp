@@ -17,6 +17,28 @@ namespace {
 
 using velquin::testing::waitUntil;
 
+// A window with a block whose controls stand in a column.
+struct BlockWindow {
+    QWidget window;
+    QWidget* block = new QWidget(&window);
+    QVBoxLayout* column = new QVBoxLayout(block);
+
+    // A button of that object name at the column's end.
+    QPushButton* place(const char* name, const char* text) {
+        auto* button = new QPushButton(QString::fromLatin1(text));
+        button->setObjectName(QString::fromLatin1(name));
+        column->addWidget(button);
+        return button;
+    }
+    // Shown and active; false when it never became active.
+    [[nodiscard]] bool show() {
+        window.resize(300, 400);
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
 // A block whose rebuild puts the focused control back by its name: at once,
 // a turn later, or disabled while its request runs and enabled a moment
 // later without another build; meanwhile the keyboard waits on the block.
@@ -28,23 +50,14 @@ TEST(RebuildFocusTest, TheKeyboardGoesBackToTheControlOfItsNameWhenItComes) {
     } cases[] = {{"at once", -1}, {"on the next turn", 0}, {"enabled a moment later", -1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget window;
-        auto* block = new QWidget(&window);
+        BlockWindow w;
+        QWidget* block = w.block;
         block->setFocusPolicy(Qt::StrongFocus);
-        auto* column = new QVBoxLayout(block);
-        auto* other = new QPushButton(QStringLiteral("Other"), &window);
+        auto* other = new QPushButton(QStringLiteral("Other"), &w.window);
         other->move(0, 300);
-        const auto place = [&] {
-            auto* save = new QPushButton(QStringLiteral("Save"));
-            save->setObjectName(QStringLiteral("save"));
-            column->addWidget(save);
-            return save;
-        };
+        const auto place = [&] { return w.place("save", "Save"); };
         QPointer<QPushButton> save = place();
-        window.resize(300, 400);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(w.show());
         save->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(save->hasFocus());
 
@@ -72,20 +85,11 @@ TEST(RebuildFocusTest, TheKeyboardGoesBackToTheControlOfItsNameWhenItComes) {
 // control back a turn later, before the loop has deleted the look the one
 // before finished with: the keyboard comes back after each.
 TEST(RebuildFocusTest, ARebuildRightAfterAnotherGivesTheKeyboardBackToo) {
-    QWidget window;
-    auto* block = new QWidget(&window);
-    auto* column = new QVBoxLayout(block);
-    const auto place = [&] {
-        auto* search = new QPushButton(QStringLiteral("Search"));
-        search->setObjectName(QStringLiteral("search"));
-        column->addWidget(search);
-        return search;
-    };
+    BlockWindow w;
+    QWidget* block = w.block;
+    const auto place = [&] { return w.place("search", "Search"); };
     QPointer<QPushButton> search = place();
-    window.resize(300, 400);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(w.show());
     search->setFocus(Qt::TabFocusReason);
     RebuildFocus focus(block);
     const auto rebuild = [&] {
@@ -171,22 +175,14 @@ TEST(RebuildFocusTest, AMovedToControlReplacedBeforeItShowsHandsTheKeyboardToIts
 // its name, the keyboard goes to the control standing where it stood, not
 // left on the block, where Tab would start from outside it.
 TEST(RebuildFocusTest, AControlGoneForGoodHandsTheKeyboardToTheOneInItsPlace) {
-    QWidget window;
-    auto* block = new QWidget(&window);
+    BlockWindow w;
+    QWidget* block = w.block;
     block->setFocusPolicy(Qt::StrongFocus);
     block->setGeometry(0, 0, 300, 300);
-    auto* column = new QVBoxLayout(block);
-    auto* first = new QPushButton(QStringLiteral("Details"));
-    first->setObjectName(QStringLiteral("details"));
-    column->addWidget(first);
-    QPointer<QPushButton> keep = new QPushButton(QStringLiteral("Keep"));
-    keep->setObjectName(QStringLiteral("keep"));
-    column->addWidget(keep);
-    column->addStretch();
-    window.resize(300, 400);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    w.place("details", "Details");
+    QPointer<QPushButton> keep = w.place("keep", "Keep");
+    w.column->addStretch();
+    ASSERT_TRUE(w.show());
     keep->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(keep->hasFocus());
 
@@ -197,7 +193,7 @@ TEST(RebuildFocusTest, AControlGoneForGoodHandsTheKeyboardToTheOneInItsPlace) {
         delete keep.data();
         schedule = new QPushButton(QStringLiteral("Schedule"));
         schedule->setObjectName(QStringLiteral("schedule"));
-        column->insertWidget(1, schedule);
+        w.column->insertWidget(1, schedule);
     }
     EXPECT_TRUE(waitUntil([&] { return schedule && schedule->hasFocus(); }, 5000))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()

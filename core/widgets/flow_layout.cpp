@@ -15,38 +15,14 @@ QMargins visualMargins(const QMargins& logical, Qt::LayoutDirection direction) {
 }
 
 FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
-    : QLayout(parent), hSpacing_(horizontalSpacing), vSpacing_(verticalSpacing) {
+    : ItemListLayout(parent), hSpacing_(horizontalSpacing), vSpacing_(verticalSpacing) {
     setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
 }
 
 void FlowLayout::setSpacings(int horizontal, int vertical) {
     hSpacing_ = horizontal;
     vSpacing_ = vertical;
     invalidate();
-}
-
-void FlowLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-    invalidate();
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const {
-    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index) {
-    if (index < 0 || index >= items_.size()) {
-        return nullptr;
-    }
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
 }
 
 int FlowLayout::heightForWidth(int width) const {
@@ -56,7 +32,7 @@ int FlowLayout::heightForWidth(int width) const {
 QSize FlowLayout::minimumSize() const {
     // As narrow as the widest item: everything else wraps.
     QSize size;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
         if (!item->isEmpty()) {
             size = size.expandedTo(item->minimumSize());
         }
@@ -70,7 +46,7 @@ QSize FlowLayout::sizeHint() const {
     int width = 0;
     int height = 0;
     int visible = 0;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
         if (item->isEmpty()) {
             continue;
         }
@@ -116,7 +92,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
         row.clear();
     };
 
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty()) {
             continue;
         }

@@ -4,8 +4,8 @@
 // the next item does not fit; items of a row are centred across it. Mirrors
 // under a right-to-left direction.
 
-#include <QLayout>
-#include <QList>
+#include "core/widgets/item_list_layout.h"
+
 #include <QMargins>
 
 namespace velquin {
@@ -14,19 +14,14 @@ namespace velquin {
 // that Qt's layouts apply as they stand under either direction.
 QMargins visualMargins(const QMargins& logical, Qt::LayoutDirection direction);
 
-class FlowLayout : public QLayout {
+class FlowLayout : public ItemListLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 0, int verticalSpacing = 0);
-    ~FlowLayout() override;
 
     int horizontalSpacing() const { return hSpacing_; }
     int verticalSpacing() const { return vSpacing_; }
     void setSpacings(int horizontal, int vertical);
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -38,7 +33,6 @@ private:
     // Places the items in rect (when apply) and returns the height used.
     int arrange(const QRect& rect, bool apply) const;
 
-    QList<QLayoutItem*> items_;
     int hSpacing_;
     int vSpacing_;
 };

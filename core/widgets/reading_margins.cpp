@@ -12,18 +12,17 @@ namespace velquin {
 
 namespace {
 
-class ReadingMargins final : public QObject {
+// Calls apply() whenever the direction of the widget it belongs to changes.
+class DirectionWatcher : public QObject {
 public:
-    ReadingMargins(QLayout* layout, QWidget* widget) : QObject(widget), layout_(layout), widget_(widget) {
+    explicit DirectionWatcher(QWidget* widget) : QObject(widget), widget_(widget) {
         widget->installEventFilter(this);
-    }
-    QLayout* layout() const { return layout_; }
-    void set(const QMargins& logical) {
-        logical_ = logical;
-        apply();
     }
 
 protected:
+    virtual void apply() = 0;
+    QWidget* widget() const { return widget_; }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == widget_ && event->type() == QEvent::LayoutDirectionChange)
             apply();
@@ -31,34 +30,38 @@ protected:
     }
 
 private:
-    void apply() {
-        if (layout_ && widget_)
-            layout_->setContentsMargins(visualMargins(logical_, widget_->layoutDirection()));
+    QWidget* widget_;
+};
+
+class ReadingMargins final : public DirectionWatcher {
+public:
+    ReadingMargins(QLayout* layout, QWidget* widget) : DirectionWatcher(widget), layout_(layout) {}
+    QLayout* layout() const { return layout_; }
+    void set(const QMargins& logical) {
+        logical_ = logical;
+        apply();
+    }
+
+private:
+    void apply() override {
+        if (layout_)
+            layout_->setContentsMargins(visualMargins(logical_, widget()->layoutDirection()));
     }
 
     QPointer<QLayout> layout_;
-    QWidget* widget_;
     QMargins logical_;
 };
 
 // The label's alignment turned into an absolute side by its direction.
-class ReadingAlignment final : public QObject {
+class ReadingAlignment final : public DirectionWatcher {
 public:
     ReadingAlignment(QLabel* label, Qt::Alignment logical)
-        : QObject(label), label_(label), logical_(logical) {
-        label->installEventFilter(this);
+        : DirectionWatcher(label), label_(label), logical_(logical) {
         apply();
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == label_ && event->type() == QEvent::LayoutDirectionChange)
-            apply();
-        return QObject::eventFilter(watched, event);
-    }
-
 private:
-    void apply() {
+    void apply() override {
         // Leading is left and trailing right unless absolute; they turn round
         // under a right-to-left direction.
         Qt::Alignment horizontal = logical_ & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;

@@ -82,6 +82,7 @@ public:
         row->setSpacing(DesignTokens::kSpace8);
         const QString name = categoryDisplayName(calendar.name, t);
         check_ = new QCheckBox(this);
+        check_->setObjectName(QStringLiteral("calendar.panel.check.") + key_);
         check_->setChecked(calendar.visible);
         check_->setAccessibleName(name);
         connect(check_, &QCheckBox::clicked, this, [this] { onToggle_(); });
@@ -92,6 +93,7 @@ public:
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         row->addWidget(label, 1);
         auto* color = color_ = new QToolButton(this);
+        color->setObjectName(QStringLiteral("calendar.panel.color.") + key_);
         color->setIcon(appIcon(icon_glyphs::calendarBlank, &AppColors::textSecondary));
         color->setIconSize(QSize(22, 22));
         color->setAutoRaise(true);
@@ -160,6 +162,7 @@ void CalendarsPanel::build() {
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(0);
     column->addWidget(bodyWidget);
+    focus_.emplace(bodyWidget);
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16, 0);
     new_ = new QPushButton(appIcon(icon_glyphs::plus, &AppColors::tint), t.calendarNewCalendar(), this);
@@ -184,18 +187,11 @@ void CalendarsPanel::draw(const CalendarsState& state) {
     const AppLocalizations t = l10n();
     // A change redraws the rows (and again when it is refused): the keyboard
     // stays on the same calendar's control.
-    QString focusedKey;
-    bool focusedColor = false;
-    if (const QWidget* focused = QApplication::focusWidget()) {
-        for (QWidget* w : rows_) {
-            auto* row = static_cast<CalendarRow*>(w);
-            if (focused == row->check() || focused == row->color()) {
-                focusedKey = row->key();
-                focusedColor = focused == row->color();
-            }
-        }
+    const RebuildFocus::Pass keepFocus(*focus_);
+    while (QLayoutItem* item = body_->takeAt(0)) {
+        retireWidget(item->widget());
+        delete item;
     }
-    clearLayoutLater(body_);
     rows_.clear();
     const bool placeholder = state.calendars.empty() && !state.error && state.isLoading;
     if (state.calendars.empty() && state.error) {
@@ -242,10 +238,6 @@ void CalendarsPanel::draw(const CalendarsState& state) {
                 this);
             rows_ << row;
             body_->addWidget(row);
-            if (!focusedKey.isEmpty() && row->key() == focusedKey) {
-                QWidget* again = focusedColor ? static_cast<QWidget*>(row->color()) : row->check();
-                again->setFocus(Qt::OtherFocusReason);
-            }
         }
     }
     showAll_->setVisible(!state.calendars.empty() || placeholder);

@@ -3,6 +3,7 @@
 // The calendars panel: a check box and a colour per calendar, "New calendar"
 // and "Show all"; and the colour picker with its twelve swatches.
 
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/calendar/calendars_state.h"
 
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QPushButton;
 class QVBoxLayout;
@@ -39,6 +41,8 @@ private:
     void run(std::function<QCoro::Task<void>(CalendarsNotifier*)> change, QString failurePrefix);
 
     QVBoxLayout* body_ = nullptr;
+    // Over the rows only: the buttons below them outlive a redraw.
+    std::optional<RebuildFocus> focus_;
     QList<QWidget*> rows_;
     QPushButton* new_ = nullptr;
     QPushButton* showAll_ = nullptr;

@@ -21,6 +21,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 
 #include <atomic>
@@ -116,6 +117,25 @@ protected:
     }
     void quote(int status, Json answer) {
         service.on("GET", kQuote, ScriptedResponse::json(status, std::move(answer)));
+    }
+    // Opened with a quote that covers switching it on, in the active window.
+    InboundAgentDetailScreen* openToSwitchOn() {
+        quote(200, {{"minimum_required_credits", 5}, {"available_credits", 50}});
+        InboundAgentDetailScreen* screen = open();
+        QApplication::setActiveWindow(&window);
+        return screen;
+    }
+    // Space on the switch, which holds the keyboard, then Return on the
+    // confirmation; back once it has closed and the save has settled.
+    void switchOnByKeyboard(InboundAgentDetailScreen* screen) {
+        QTest::keyClick(screen->enabledRow()->toggle(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
+        QApplication::processEvents();
+        QWidget* confirm = view->currentModal()->findChild<QWidget*>(QStringLiteral("appDialogConfirm"));
+        ASSERT_NE(confirm, nullptr);
+        confirm->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(confirm, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr && !screen->isSaving(); }));
     }
 };
 
@@ -242,9 +262,7 @@ TEST_P(InboundAgentDetailTest, TheSetupBarAfterAReservedFundsRefusalReturnsToThe
 // confirmation; whether the service then answers or refuses, the keyboard
 // is back on the switch of the rebuilt row, not on the window's first control.
 TEST_P(InboundAgentDetailTest, AKeyboardActivationConfirmedOrRefusedKeepsTheKeyboardOnTheSwitch) {
-    quote(200, {{"minimum_required_credits", 5}, {"available_credits", 50}});
-    InboundAgentDetailScreen* screen = open();
-    QApplication::setActiveWindow(&window);
+    InboundAgentDetailScreen* screen = openToSwitchOn();
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "answered");
         service.on("PATCH", kEnabled,
@@ -252,14 +270,7 @@ TEST_P(InboundAgentDetailTest, AKeyboardActivationConfirmedOrRefusedKeepsTheKeyb
         QWidget* toggle = screen->enabledRow()->toggle();
         ASSERT_NE(toggle, nullptr);
         toggle->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(toggle, Qt::Key_Space);
-        ASSERT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
-        QApplication::processEvents();
-        QWidget* confirm = view->currentModal()->findChild<QWidget*>(QStringLiteral("appDialogConfirm"));
-        ASSERT_NE(confirm, nullptr);
-        confirm->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(confirm, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr && !screen->isSaving(); }));
+        ASSERT_NO_FATAL_FAILURE(switchOnByKeyboard(screen));
         ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == screen->enabledRow()->toggle(); }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
                                             : "none");
@@ -277,7 +288,6 @@ TEST_P(InboundAgentDetailTest, SwitchedOnFromThePagesEndThePageFollowsTheSwitch)
     answer["TemplateId"] = "tpl-salon";
     service.on("GET", kAgent, ScriptedResponse::json(200, answer));
     service.on("PUT", kAgent, ScriptedResponse::json(200, answer));
-    quote(200, {{"minimum_required_credits", 5}, {"available_credits", 50}});
     window.resize(GetParam(), 240);
     view->setGeometry(window.rect());
     // Inside its scroll area's viewport, as the page stands.
@@ -290,23 +300,15 @@ TEST_P(InboundAgentDetailTest, SwitchedOnFromThePagesEndThePageFollowsTheSwitch)
         }
         return false;
     };
-    InboundAgentDetailScreen* screen = open();
+    InboundAgentDetailScreen* screen = openToSwitchOn();
     ASSERT_NE(screen, nullptr);
-    QApplication::setActiveWindow(&window);
     QWidget* toggle = screen->enabledRow()->toggle();
     ASSERT_NE(toggle, nullptr);
     toggle->setFocus(Qt::TabFocusReason);
     scrollFieldIntoView(screen->enabledRow());
     QApplication::processEvents();
     ASSERT_TRUE(inView(toggle));
-    QTest::keyClick(toggle, Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
-    QApplication::processEvents();
-    QWidget* confirm = view->currentModal()->findChild<QWidget*>(QStringLiteral("appDialogConfirm"));
-    ASSERT_NE(confirm, nullptr);
-    confirm->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(confirm, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr && !screen->isSaving(); }));
+    ASSERT_NO_FATAL_FAILURE(switchOnByKeyboard(screen));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == screen->enabledRow()->toggle(); }));
     ASSERT_TRUE(screen->agent().enabled);
     QApplication::processEvents();
@@ -660,6 +662,9 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
                 : std::nullopt;
         std::vector<QString> events;
         QStringList failures;
+        // Taken back when the case ends, a failed assertion's return included:
+        // the writer holds this case's locals, and the tear-down logs too.
+        const auto restoreWriter = qScopeGuard([] { setLocalDevLogWriter({}); });
         setLocalDevLogWriter([&](const LocalLogEntry& e) {
             for (const QString& id : {started, failed}) {
                 if (e.line.contains(id)) {

@@ -58,30 +58,8 @@ std::vector<ActionPlace> placeActions(const std::vector<int>& needs, int width, 
     return places;
 }
 
-ActionRowLayout::ActionRowLayout(int spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {
+ActionRowLayout::ActionRowLayout(int spacing, QWidget* parent) : ItemListLayout(parent), spacing_(spacing) {
     setContentsMargins(0, 0, 0, 0);
-}
-
-ActionRowLayout::~ActionRowLayout() {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void ActionRowLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-    invalidate();
-}
-
-QLayoutItem* ActionRowLayout::itemAt(int index) const {
-    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
-}
-
-QLayoutItem* ActionRowLayout::takeAt(int index) {
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
 }
 
 int ActionRowLayout::heightForWidth(int width) const {
@@ -91,7 +69,7 @@ int ActionRowLayout::heightForWidth(int width) const {
 QSize ActionRowLayout::minimumSize() const {
     // As narrow as the widest button: the others wrap.
     QSize size;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
         if (!item->isEmpty())
             size = size.expandedTo(item->sizeHint());
     }
@@ -104,7 +82,7 @@ QSize ActionRowLayout::sizeHint() const {
     int width = 0;
     int height = 0;
     int shown = 0;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         width += item->sizeHint().width();
@@ -126,7 +104,7 @@ int ActionRowLayout::arrange(const QRect& rect, bool apply) const {
     const QRect area = rect.marginsRemoved(m);
     std::vector<QLayoutItem*> shown;
     std::vector<int> needs;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         shown.push_back(item);

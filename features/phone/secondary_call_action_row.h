@@ -4,8 +4,7 @@
 // line with the style's inner space, sharing a row while they fit and
 // wrapping to the next row when they do not.
 
-#include <QLayout>
-#include <QList>
+#include "core/widgets/item_list_layout.h"
 
 #include <vector>
 
@@ -24,15 +23,10 @@ struct ActionPlace {
 // A button wider than the whole width alone takes the whole width.
 std::vector<ActionPlace> placeActions(const std::vector<int>& needs, int width, int spacing);
 
-class ActionRowLayout : public QLayout {
+class ActionRowLayout : public ItemListLayout {
 public:
     explicit ActionRowLayout(int spacing, QWidget* parent = nullptr);
-    ~ActionRowLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -44,7 +38,6 @@ private:
     // Places the shown items in rect (when apply) and answers the height used.
     int arrange(const QRect& rect, bool apply) const;
 
-    QList<QLayoutItem*> items_;
     int spacing_;
 };
 

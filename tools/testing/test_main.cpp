@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/logging/telemetry_auth.h"
+#include "core/router/route_table.h"
 #include "core/widgets/scrolled_accessibility.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,19 @@
 namespace {
 
 // A sign-in leaves the process-wide telemetry identity set; every test starts
-// without one, whatever ran before it in the same shard.
+// without one, whatever ran before it in the same shard. The route table is
+// process-wide too: the screens a test binds to its routes (a real settings
+// home in place of an empty page) are unbound once it ends.
 class ProcessStateReset : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { velquin::TelemetryAuthBoundary::clear(); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        velquin::TelemetryAuthBoundary::clear();
+        routes_ = velquin::routeBindingsForTests();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        velquin::restoreRouteBindingsForTests(std::move(routes_));
+        routes_ = {};
+    }
+    velquin::RouteBindings routes_;
 };
 
 } // namespace
