@@ -1453,6 +1453,28 @@ TEST_F(ScreenRulesTest, APressableControlWithoutATabStopIsFound) {
     EXPECT_EQ(found, QStringList{QStringLiteral("tab-reach: QPushButton 'Unreached'")});
 }
 
+// The window's caption buttons are pressed by the pointer only: one the Tab
+// key stops on is found, a field beside it is not.
+TEST_F(ScreenRulesTest, AWindowButtonTheTabKeyStopsOnIsFound) {
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    auto* minimise = new QPushButton(QStringLiteral("_"));
+    minimise->setObjectName(QStringLiteral("titleBar.minimize"));
+    minimise->setFocusPolicy(Qt::StrongFocus);
+    auto* close = new QPushButton(QStringLiteral("x"));
+    close->setObjectName(QStringLiteral("titleBar.close"));
+    close->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w :
+         {static_cast<QWidget*>(field), static_cast<QWidget*>(minimise), static_cast<QWidget*>(close)})
+        column->addWidget(w);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage unfocused = window.grab().toImage();
+    const TabWalk walk = walkTab(&window, &window);
+    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight))
+                                  .filter(QStringLiteral("caption-tab-stop"));
+    EXPECT_EQ(found, QStringList{QStringLiteral("caption-tab-stop: QPushButton #titleBar.minimize '_'")});
+}
+
 // A switch whose knob stays where it was when its value is set from state
 // (the fault of a row that set its switch with its signals blocked).
 class StaleSwitch : public PaintedSwitch {
