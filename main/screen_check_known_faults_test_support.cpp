@@ -14,6 +14,10 @@ constexpr const char* kBuildHoldsTheKeyboardWhileLoading =
     "a workflow's page of Build that opens while its reads are under way keeps the keyboard on the Build "
     "screen, which takes no Tab focus, until its rows stand";
 
+constexpr const char* kReturnLosesThePlace =
+    "come back by Escape from the page the control opened, the keyboard is on another control of the "
+    "page (the header's overflow, the list's New), not on the control the user left from";
+
 } // namespace
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
@@ -23,6 +27,11 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"*", "focus-on-open", "velquin::ActiveCallView #activeCall", kCallViewHoldsTheKeyboard},
         {"*", "focus-on-open", "velquin::AiConversationView #aiConversation", kCallViewHoldsTheKeyboard},
         {"*", "focus-on-open", "velquin::BuildScreen #build.workspace", kBuildHoldsTheKeyboardWhileLoading},
+        {"/settings/integrations", "focus-after-return",
+         "velquin::PaintedSwitch #integrations.switch.google.sync_google_calendar_to_velquin.switch",
+         kReturnLosesThePlace},
+        {"/job-templates", "focus-after-return", "velquin::AuthActionButton #jobTemplates.copy",
+         kReturnLosesThePlace},
     };
     return rows;
 }

@@ -1910,6 +1910,14 @@ std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* o
     return focusAfterCloseRules(layer, opener, openerName, openerWas, focused);
 }
 
+std::vector<Finding> focusAfterReturnRules(const QWidget* layer, const QWidget* opener,
+                                           const QString& openerName, QRect openerWas,
+                                           const QWidget* focused) {
+    return keyboardStaysNear(QStringLiteral("focus-after-return"),
+                             QStringLiteral("Escape came back from the page it opened, and "), layer, opener,
+                             openerName, openerWas, focused);
+}
+
 QList<QPointer<QWidget>> textFieldsOf(const QWidget* layer) {
     QList<QPointer<QWidget>> out;
     for (QWidget* w : layer ? layer->findChildren<QWidget*>() : QList<QWidget*>()) {
