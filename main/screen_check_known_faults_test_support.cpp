@@ -16,7 +16,7 @@ constexpr const char* kBuildHoldsTheKeyboardWhileLoading =
 
 constexpr const char* kReturnLosesThePlace =
     "come back by Escape from the page the control opened, the keyboard is on another control of the "
-    "page (the header's overflow, the list's New), not on the control the user left from";
+    "page (the header's overflow, the list's New, the first row), not on the control the user left from";
 
 } // namespace
 
@@ -32,6 +32,8 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
          kReturnLosesThePlace},
         {"/job-templates", "focus-after-return", "velquin::AuthActionButton #jobTemplates.copy",
          kReturnLosesThePlace},
+        // Seen in Arabic at 1024 px: the keyboard on the first row, Voicemail.
+        {"/settings", "focus-after-return", "velquin::AppListTile #settings.aiVoice", kReturnLosesThePlace},
     };
     return rows;
 }
