@@ -1453,6 +1453,53 @@ TEST_F(ScreenRulesTest, APressableControlWithoutATabStopIsFound) {
     EXPECT_EQ(found, QStringList{QStringLiteral("tab-reach: QPushButton 'Unreached'")});
 }
 
+// Come back by Escape from the page a row opened, the keyboard is on that
+// row; on the first row it is a finding, also where the row was built anew.
+TEST_F(ScreenRulesTest, ComingBackPutsTheKeyboardOnTheControlThatLeft) {
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new QPushButton(QStringLiteral("Voicemail"));
+    auto* third = new QPushButton(QStringLiteral("Devices"));
+    column->addWidget(first);
+    column->addWidget(new QPushButton(QStringLiteral("Calendars")));
+    column->addWidget(third);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QRect stood = visibleRect(third);
+    first->setFocus();
+    EXPECT_EQ(rulesOf(focusAfterReturnRules(&window, third, QStringLiteral("Devices"), stood, first)),
+              QStringList{QStringLiteral("focus-after-return: Devices")});
+    EXPECT_TRUE(focusAfterReturnRules(&window, third, QStringLiteral("Devices"), stood, third).empty());
+    // The opener gone: the control standing where it stood, not the first.
+    delete third;
+    auto* anew = new QPushButton(QStringLiteral("Devices"));
+    column->addWidget(anew);
+    column->activate();
+    QApplication::processEvents();
+    EXPECT_FALSE(focusAfterReturnRules(&window, nullptr, QStringLiteral("Devices"), stood, first).empty());
+    EXPECT_TRUE(focusAfterReturnRules(&window, nullptr, QStringLiteral("Devices"), stood, anew).empty());
+}
+
+// The window's caption buttons are pressed by the pointer only: one the Tab
+// key stops on is found, a field beside it is not.
+TEST_F(ScreenRulesTest, AWindowButtonTheTabKeyStopsOnIsFound) {
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    auto* minimise = new QPushButton(QStringLiteral("_"));
+    minimise->setObjectName(QStringLiteral("titleBar.minimize"));
+    minimise->setFocusPolicy(Qt::StrongFocus);
+    auto* close = new QPushButton(QStringLiteral("x"));
+    close->setObjectName(QStringLiteral("titleBar.close"));
+    close->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w :
+         {static_cast<QWidget*>(field), static_cast<QWidget*>(minimise), static_cast<QWidget*>(close)})
+        column->addWidget(w);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage unfocused = window.grab().toImage();
+    const TabWalk walk = walkTab(&window, &window);
+    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight))
+                                  .filter(QStringLiteral("caption-tab-stop"));
+    EXPECT_EQ(found, QStringList{QStringLiteral("caption-tab-stop: QPushButton #titleBar.minimize '_'")});
+}
+
 // A switch whose knob stays where it was when its value is set from state
 // (the fault of a row that set its switch with its signals blocked).
 class StaleSwitch : public PaintedSwitch {

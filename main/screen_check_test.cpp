@@ -1181,6 +1181,7 @@ protected:
             if (QWidget* surface = openedBy(control, location, name, opened))
                 inspect(surface, name, ++opened, true);
             if (!leftTo.isEmpty()) {
+                checkReturnByEscape(location, control, name, stood);
                 // It navigates: back to the page for the next control.
                 if (!returnTo(location))
                     break;
@@ -1200,6 +1201,31 @@ protected:
                  testing::focusAfterCloseRules(userPage(), control ? control.data() : madeAnew(name), name,
                                                stood, QApplication::focusWidget(), fields));
         }
+    }
+    // Escape on the page a control opened comes back to this one with the
+    // keyboard on that control, as the user left it.
+    void checkReturnByEscape(const QString& location, QPointer<QWidget> control, const QString& name,
+                             QRect stood) {
+        if (!root || router.currentLocation() == location || view()->currentModal() ||
+            QApplication::activePopupWidget() || QApplication::activeModalWidget())
+            return;
+        if (!waitUntil([&] { return isBuiltScreen(page()) && page()->isVisible(); }, 3000))
+            return;
+        calm();
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at && at->window() == root ? at : static_cast<QWidget*>(root), Qt::Key_Escape);
+        if (!waitUntil(
+                [&] {
+                    return router.currentLocation() == location && isBuiltScreen(page()) &&
+                           page()->isVisible();
+                },
+                3000))
+            return;
+        waitUntil([&] { return !requestsUnderWay(); }, 3000);
+        calm(200);
+        note(QStringLiteral("back from what ") + name + QStringLiteral(" opened"), picturePath(),
+             testing::focusAfterReturnRules(userPage(), control ? control.data() : madeAnew(name), name,
+                                            stood, QApplication::focusWidget()));
     }
     // A press that opens a section in place shows rows the page's first
     // look did not: their switches are read again, each fault once.

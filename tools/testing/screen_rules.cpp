@@ -1002,6 +1002,13 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
                                QStringLiteral("pressable, but the Tab key cannot reach it")});
         }
     }
+    // The window's minimise, maximise and close are no stops, as a native
+    // caption's: a keyboard left in the title bar would meet them first.
+    for (const QPointer<QWidget>& s : walk.stops) {
+        if (s && isCaptionButton(s))
+            out.push_back({QStringLiteral("caption-tab-stop"), describe(s),
+                           QStringLiteral("a window button the Tab key stops on")});
+    }
     // A shown widget that hands its focus to a hidden one takes the Tab key
     // and gives it to nobody: the keyboard stays where it was.
     for (QWidget* w : layerWidgets(layer)) {
@@ -1901,6 +1908,14 @@ std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* o
             return {};
     }
     return focusAfterCloseRules(layer, opener, openerName, openerWas, focused);
+}
+
+std::vector<Finding> focusAfterReturnRules(const QWidget* layer, const QWidget* opener,
+                                           const QString& openerName, QRect openerWas,
+                                           const QWidget* focused) {
+    return keyboardStaysNear(QStringLiteral("focus-after-return"),
+                             QStringLiteral("Escape came back from the page it opened, and "), layer, opener,
+                             openerName, openerWas, focused);
 }
 
 QList<QPointer<QWidget>> textFieldsOf(const QWidget* layer) {

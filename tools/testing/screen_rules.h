@@ -203,6 +203,12 @@ std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* o
 std::vector<Finding> focusAfterCloseRules(const QWidget* layer, const QWidget* opener,
                                           const QString& openerName, QRect openerWas, const QWidget* focused,
                                           const QList<QPointer<QWidget>>& fieldsAtOpen);
+// Where the keyboard is once Escape came back from the page a control
+// opened: on that control (or the one of its name the page built anew);
+// with it gone, on the control nearest to where it stood.
+std::vector<Finding> focusAfterReturnRules(const QWidget* layer, const QWidget* opener,
+                                           const QString& openerName, QRect openerWas,
+                                           const QWidget* focused);
 // The text fields of the layer as it stands.
 QList<QPointer<QWidget>> textFieldsOf(const QWidget* layer);
 // Where the keyboard is once a request a control started has failed: where
