@@ -1360,6 +1360,40 @@ TEST_F(ScreenRulesTest, ANodeBelowTheFoldOfItsScrollAreaIsNotShown) {
     }
 }
 
+// A list row is read out with each of its parts once: a header whose
+// time is given twice is found, a row whose parts differ is not.
+TEST_F(ScreenRulesTest, AListRowReadWithAPartTwiceIsFound) {
+    const struct {
+        const char* name;
+        bool found;
+    } rows[] = {
+        {"Today at 11:32 PM, Today at 11:32 PM", true},
+        {"Call back about the invoice\nClinic\ncall back about the invoice", true},
+        {"Call back about the invoice 3, Clinic, Today", false},
+        {"Reply to Dr. Somerville, Dr. Somerville's office", false},
+        {"1, 1", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget frame;
+        frame.resize(400, 300);
+        auto* list = new QListView(&frame);
+        list->setObjectName(QStringLiteral("list"));
+        list->setGeometry(0, 0, 400, 300);
+        auto* model = new QStandardItemModel(list);
+        auto* item = new QStandardItem(QStringLiteral("shown"));
+        item->setData(QString::fromUtf8(row.name), Qt::AccessibleTextRole);
+        model->appendRow(item);
+        list->setModel(model);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        bool twice = false;
+        for (const Finding& f : accessibilityRules(&frame, &frame, QStringLiteral("en"), nullptr))
+            twice = twice || f.rule == QLatin1String("a11y-twice");
+        EXPECT_EQ(twice, row.found);
+    }
+}
+
 // A sheet's texts and controls keep its inner space at both sides.
 TEST_F(ScreenRulesTest, ASheetsTextsKeepItsInnerSpace) {
     for (const int side : {0, 24}) {

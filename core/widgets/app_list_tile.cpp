@@ -271,8 +271,11 @@ void AppListTile::updateSemantics() {
         }
     }
     QString name = params_.title;
+    // A subtitle that only repeats the title (a destination that is its own
+    // place) is heard once.
     if (params_.subtitle && !params_.subtitle->isEmpty()) {
-        name += u'\n' + *params_.subtitle;
+        if (params_.subtitle->simplified().compare(params_.title.simplified(), Qt::CaseInsensitive) != 0)
+            name += u'\n' + *params_.subtitle;
     } else if (!params_.subtitle && params_.pendingSubtitle) {
         name += u'\n' + *params_.pendingSubtitle;
     }

@@ -213,6 +213,34 @@ TEST(AppListTileTest, TapsSwitchesAndAccessibilityFollowTheRowsRules) {
     }
 }
 
+// A reader hears a subtitle that only repeats the title once ("Activity"
+// is its own place in the go-to search); another subtitle follows the title.
+TEST(AppListTileTest, ASubtitleRepeatingTheTitleIsHeardOnce) {
+    const struct {
+        const char* title;
+        const char* subtitle;
+        const char* name;
+    } rows[] = {
+        {"Activity", "Activity", "Activity"},
+        {"\u0627\u0644\u0646\u0634\u0627\u0637", "\u0627\u0644\u0646\u0634\u0627\u0637",
+         "\u0627\u0644\u0646\u0634\u0627\u0637"},
+        {"Outcomes", "Activity", "Outcomes\nActivity"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        KitWindow kit;
+        AppListTileParams p;
+        p.title = QString::fromUtf8(row.title);
+        p.subtitle = QString::fromUtf8(row.subtitle);
+        p.onTap = [] {};
+        auto* tile = new AppListTile(p, &kit.window);
+        tile->setGeometry(0, 0, 390, tile->sizeHint().height());
+        kit.show();
+        EXPECT_EQ(accessibleOf(tile)->text(QAccessible::Name), QString::fromUtf8(row.name));
+        EXPECT_EQ(tile->subtitleLabel()->text(), QString::fromUtf8(row.subtitle)) << "still painted";
+    }
+}
+
 TEST(AppListTileTest, SwitchClickedDirectlyReportsOnce) {
     KitWindow kit;
     QList<bool> calls;

@@ -1433,6 +1433,22 @@ std::vector<Finding> failureTextRules(const QWidget* layer, const CatalogueTexts
     return out;
 }
 
+static bool saysAPartTwice(const QString& name) {
+    // A reader says a row's parts one after another, parted by commas or
+    // lines: the same part twice is one text given twice.
+    static const QRegularExpression parting(QStringLiteral("\\s*(?:,|\\n)\\s*"));
+    QStringList seen;
+    for (const QString& part : name.split(parting, Qt::SkipEmptyParts)) {
+        const QString said = part.simplified();
+        if (said.size() < 3)
+            continue;
+        if (seen.contains(said, Qt::CaseInsensitive))
+            return true;
+        seen << said;
+    }
+    return false;
+}
+
 std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
                                         const CatalogueTexts* catalogue) {
     std::vector<Finding> out;
@@ -1461,6 +1477,10 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
         const QWidget* owner = node.widget;
         for (int at = node.parent; !owner && at >= 0; at = tree[static_cast<size_t>(at)].parent)
             owner = tree[static_cast<size_t>(at)].widget;
+        if (saysAPartTwice(node.name))
+            out.push_back({QStringLiteral("a11y-twice"),
+                           node.widget ? describe(node.widget) : describe(owner) + QStringLiteral(" row"),
+                           QStringLiteral("read out with a part twice: ") + quoted(node.name)});
         if (node.widget) {
             if (!node.widget->isVisible()) {
                 out.push_back({QStringLiteral("a11y-hidden"), describe(node.widget),

@@ -268,7 +268,8 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
 // right to left), whichever way the text itself reads.
 std::vector<Finding> placementRules(const QImage& image, const std::vector<ShownText>& texts);
 // Rule 8: every control has a name (in the shown language), nothing hidden
-// or scrolled away reports itself shown, list rows carry their text.
+// or scrolled away reports itself shown, list rows carry their text and say
+// each part once.
 std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
                                         const CatalogueTexts* catalogue);
 
