@@ -1024,6 +1024,8 @@ TEST_F(CallWindowTest, TheKeyboardLandsOnTheCallWindowsFirstControlHoweverItOpen
         std::function<QWidget*()> start;
         Qt::Key key;
         std::function<bool()> pressed;
+        // Opened by a click: the keyboard is there, its ring only once a key is used.
+        bool clicked = false;
     } cases[] = {
         {"Phone's keypad: End call while it connects",
          [&] {
@@ -1091,6 +1093,14 @@ TEST_F(CallWindowTest, TheKeyboardLandsOnTheCallWindowsFirstControlHoweverItOpen
                  3000));
          },
          [&] { return view()->recordButton(); }, Qt::Key_Return, recordingAsked},
+        {"answered by a click on Accept: the first in-call control, no ring",
+         [&] {
+             ringScreen();
+             QTest::mouseClick(view()->acceptButton(), Qt::LeftButton);
+             ASSERT_TRUE(
+                 waitUntil([&] { return voip()->state().status == VoIPCallStatus::connected; }, 3000));
+         },
+         [&] { return view()->recordButton(); }, Qt::Key_Space, recordingAsked, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1111,6 +1121,10 @@ TEST_F(CallWindowTest, TheKeyboardLandsOnTheCallWindowsFirstControlHoweverItOpen
             EXPECT_TRUE(view()->isAncestorOf(focused));
             EXPECT_TRUE(focused->focusPolicy() & Qt::TabFocus);
             waitUntil([] { return false; }, 300); // laid out, as a user sees it
+            if (c.clicked) {
+                EXPECT_EQ(ringPixels(window, focused), 0) << "no ring after a click";
+                QTest::keyClick(window->windowHandle(), Qt::Key_Shift);
+            }
             EXPECT_GT(ringPixels(window, focused), 20) << "its ring shows";
             QTest::keyClick(window->windowHandle(), c.key);
             EXPECT_TRUE(waitUntil(c.pressed, 3000)) << "the key presses it";

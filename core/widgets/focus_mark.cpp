@@ -2,10 +2,63 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 
 #include <cmath>
 
 namespace velquin {
+
+namespace {
+
+bool keyboardUsedLast = true;
+
+// Sees every press the application delivers.
+class KeyboardUseWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            keyboardUsedLast = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            keyboardUsedLast = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+void watchKeyboardUse() {
+    static QPointer<QObject> watch;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (watch || !app)
+        return;
+    watch = new KeyboardUseWatch(app);
+    app->installEventFilter(watch);
+}
+
+} // namespace
+
+// From the application's start, before the first press.
+Q_COREAPP_STARTUP_FUNCTION(watchKeyboardUse)
+
+bool keyboardInUse() {
+    watchKeyboardUse();
+    return keyboardUsedLast;
+}
+
+Qt::FocusReason handOverFocusReason() {
+    return keyboardInUse() ? Qt::TabFocusReason : Qt::OtherFocusReason;
+}
 
 bool takesKeyboard(const QWidget* control) {
     return control && control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);

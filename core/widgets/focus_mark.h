@@ -42,4 +42,12 @@ QWidget* nearestControl(QWidget* scope, const QRect& place);
 // inside scope to where it stood.
 QWidget* findMarkedOrNearest(QWidget* scope, const FocusMark& mark);
 
+// Whether the user's last press was a key (or nothing was pressed yet), not
+// the mouse or a touch: the kit rings a control handed the keyboard by code
+// only then, and the one that has it once a key is used.
+bool keyboardInUse();
+// The reason to hand the keyboard on with as a view changes under the user:
+// one the kit rings when the keyboard is in use, one it does not after a click.
+Qt::FocusReason handOverFocusReason();
+
 } // namespace velquin

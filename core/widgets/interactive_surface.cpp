@@ -1,5 +1,7 @@
 #include "core/widgets/interactive_surface.h"
 
+#include "core/widgets/focus_mark.h"
+
 #include "core/theme/app_style.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/media_watch.h"
@@ -238,6 +240,11 @@ void InteractiveSurface::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void InteractiveSurface::keyPressEvent(QKeyEvent* event) {
+    // Whoever uses the keyboard here sees where it is.
+    if (!focusVisible_ && hasFocus()) {
+        focusVisible_ = true;
+        update();
+    }
     const int key = event->key();
     if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select) &&
         !event->isAutoRepeat() && tap()) {
@@ -262,8 +269,10 @@ void InteractiveSurface::leaveEvent(QEvent* event) {
 
 void InteractiveSurface::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
+    // Handed on by code (a rebuild, a view changing): ringed only while the
+    // keyboard is in use, not after a click.
     focusVisible_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                    reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+                    reason == Qt::ShortcutFocusReason || (reason == Qt::OtherFocusReason && keyboardInUse());
     update();
     QWidget::focusInEvent(event);
 }

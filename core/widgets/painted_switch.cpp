@@ -1,5 +1,7 @@
 #include "core/widgets/painted_switch.h"
 
+#include "core/widgets/focus_mark.h"
+
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/interactive_surface.h"
@@ -77,7 +79,7 @@ void PaintedSwitch::focusInEvent(QFocusEvent* event) {
     // As on the kit's other controls, focus handed back by a rebuild (the
     // row changed by its own switch) shows the ring too.
     focusVisible_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
-                    r == Qt::OtherFocusReason;
+                    (r == Qt::OtherFocusReason && keyboardInUse());
     QAbstractButton::focusInEvent(event);
 }
 

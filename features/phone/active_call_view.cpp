@@ -14,6 +14,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/content_rebuild.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/phone_number_text.h"
 #include "core/widgets/tab_order.h"
 #include "features/billing/recording_unavailable_banner.h"
@@ -477,7 +478,7 @@ void ActiveCallView::onState(const VoIPState& s) {
     // as its call was taken) comes to the view that covers the window.
     if (!window()->focusWidget() && isVisible()) {
         if (QWidget* start = keyboardStart(); start && start->isVisible())
-            start->setFocus(Qt::TabFocusReason);
+            start->setFocus(handOverFocusReason());
     }
 }
 
@@ -507,7 +508,7 @@ void ActiveCallView::focusInEvent(QFocusEvent* event) {
     if (!start)
         return;
     if (start->isVisible()) {
-        start->setFocus(Qt::TabFocusReason);
+        start->setFocus(handOverFocusReason());
         return;
     }
     // Not on screen yet (the layout shows it on a later turn).
