@@ -152,6 +152,47 @@ TEST_F(JobTemplatesAssemblyTest, ABuiltInTemplateIsCopiedEditedAndSavedUnderYour
     EXPECT_TRUE(list->rowFor("s1")) << "the built-in template stays as it was";
 }
 
+// "Copy and edit" pressed by keyboard on the second built-in template: the
+// copy's editor opens, and Escape comes back to that template's Copy, though
+// the list has gained a row under "Your templates" meanwhile.
+TEST_F(JobTemplatesAssemblyTest, EscapeFromACopysEditorComesBackToTheTemplatesCopy) {
+    Json second = builtIn();
+    second["template_id"] = "s2";
+    second["name"] = "Follow-up";
+    jobs::JobTemplatesScreen* list = openList(Json::array({builtIn(), second}));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rowFor("s2"));
+    auto* copy = list->rowFor("s2")->findChild<AuthActionButton*>(QStringLiteral("jobTemplates.copy"));
+    ASSERT_TRUE(copy && copy->isVisible());
+    service.on("GET", kTemplates + "/s2", ScriptedResponse::json(200, second));
+    service.on("POST", kTemplates, ScriptedResponse::json(201, userTemplate("c2", "Copy of Follow-up")));
+    copy->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(copy, Qt::Key_Space);
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/job-templates"); }))
+        << router.currentLocation().toStdString();
+    list = shown<jobs::JobTemplatesScreen>();
+    ASSERT_TRUE(list && list->rowFor("c2")) << "the copy is listed under Your templates";
+    const auto name = [] {
+        const QWidget* f = QApplication::focusWidget();
+        return f ? (f->objectName() + (f->parentWidget() ? " in " + f->parentWidget()->objectName() : ""))
+                       .toStdString()
+                 : std::string("nothing");
+    };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f->objectName() == QStringLiteral("jobTemplates.copy") && list->rowFor("s2") &&
+                   list->rowFor("s2")->isAncestorOf(f);
+        },
+        5000))
+        << name();
+}
+
 TEST_F(JobTemplatesAssemblyTest, TheListShowsItsSkeletonUntilTheFirstRefreshEnds) {
     ScriptedResponse held =
         ScriptedResponse::json(200, {{"templates", Json::array({userTemplate("u1", "Mine")})}});

@@ -15,6 +15,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
@@ -185,6 +186,43 @@ QWidget* JobTemplatesScreen::templateRow(const JobTemplate& jobTemplate, bool us
 void JobTemplatesScreen::render() {
     if (!column_)
         return;
+    QWidget* content = column_->parentWidget();
+    QWidget* focused = window()->focusWidget();
+    if (!content || !focused || !content->isAncestorOf(focused)) {
+        fillColumn();
+        return;
+    }
+    // Which template's control, or which control of the column, had it.
+    QString rowId;
+    for (const auto& [id, row] : rows_) {
+        if (row == focused || row->isAncestorOf(focused))
+            rowId = id;
+    }
+    const bool onRow = !rowId.isEmpty() && rows_[rowId] == focused;
+    const QString name = focused->objectName();
+    const QRect place = shownPlace(focused);
+    // Parked on the screen meanwhile: hiding the old rows would pass it on
+    // to the next control of the window (the header's New).
+    setFocus(Qt::OtherFocusReason);
+    fillColumn();
+    // New content in a shown layout shows on a later turn; the keyboard
+    // goes to it now, before a navigation remembers where it was left.
+    for (int i = 0; i < column_->count(); ++i) {
+        if (QWidget* w = column_->itemAt(i)->widget(); w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            w->show();
+    }
+    QWidget* again = nullptr;
+    if (const auto at = rows_.find(rowId); at != rows_.end())
+        again = onRow ? at->second : at->second->findChild<QWidget*>(name);
+    else if (!name.isEmpty())
+        again = content->findChild<QWidget*>(name);
+    if (!takesKeyboard(again))
+        again = nearestControl(this, place);
+    if (again)
+        again->setFocus(Qt::OtherFocusReason);
+}
+
+void JobTemplatesScreen::fillColumn() {
     const AppLocalizations t = l10n();
     rows_.clear();
     errorPanel_ = nullptr;
