@@ -7,6 +7,7 @@
 // a page opened from a row takes the keyboard and gives it back to the row,
 // and a page reached by a link takes it and leaves by Escape, also from the
 // title bar.
+#include "core/i18n/locale_provider.h"
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/desktop_title_bar_binding.h"
 #include "core/router/router_view.h"
@@ -480,6 +481,44 @@ TEST_F(KeyboardAssemblyTest, SettingsRowsOpenTheirPagesWithTheKeyboardAndComeBac
             EXPECT_EQ(now->verticalScrollBar()->value(), scrolled)
                 << "the settings page scrolled on the way back";
         }
+    }
+}
+
+// The AI voice page reads the model catalogue afresh, and Settings, which
+// shows the chosen voice, rebuilds its rows under it: Escape still comes
+// back to the AI voice row, in both directions and at both sizes.
+TEST_F(KeyboardAssemblyTest, EscapeFromAPageThatRebuiltSettingsUnderItComesBackToTheRow) {
+    addTitleBar();
+    const struct {
+        const char* language;
+        QSize size;
+    } looks[] = {{"en", {1920, 1080}}, {"ar", {1024, 768}}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.language);
+        container->read(localeNotifierProvider)
+            ->setUserLocale(AppLocale{QString::fromLatin1(look.language), {}, {}});
+        root->resize(look.size);
+        router.go(QStringLiteral("/settings"));
+        ASSERT_NO_FATAL_FAILURE(pressRow(QStringLiteral("settings.aiVoice")));
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/ai-voice"); }))
+            << router.currentLocation().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        // The catalogue read again, and Settings rebuilt below.
+        waitUntil([] { return false; }, 800);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                QWidget* f = QApplication::focusWidget();
+                return f && f->objectName() == QStringLiteral("settings.aiVoice") && keyboardInPage();
+            },
+            5000))
+            << focusName();
+        waitUntil([] { return false; }, 500);
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                  QStringLiteral("settings.aiVoice"))
+            << "the keyboard stays on the row as the page settles: " << focusName();
     }
 }
 

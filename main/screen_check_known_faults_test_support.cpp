@@ -18,8 +18,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/settings/integrations", "focus-after-return",
          "velquin::PaintedSwitch #integrations.switch.google.sync_google_calendar_to_velquin.switch",
          kReturnLosesThePlace},
-        // Seen in Arabic at 1024 px: the keyboard on the first row, Voicemail.
-        {"/settings", "focus-after-return", "velquin::AppListTile #settings.aiVoice", kReturnLosesThePlace},
     };
     return rows;
 }
