@@ -199,10 +199,14 @@ void RouterView::rememberLeftControl() {
     if (fromPage) {
         // Back to it when the page comes up again: the same control when
         // the page was kept, the one of the same name when it is built anew.
+        // A block holding it for a control that is to get it back (its
+        // change saved meanwhile): that control.
+        QWidget* held = controlKeyboardIsHeldFor(focused);
+        const FocusMark left = markOf(held ? held : focused);
         if (stays)
-            openers_[shownTop_] = markOf(focused);
+            openers_[shownTop_] = left;
         if (const auto at = shownLocations_.find(shownTop_); at != shownLocations_.end()) {
-            leftControls_.push_front({at->second, markOf(focused)});
+            leftControls_.push_front({at->second, left});
             if (leftControls_.size() > kLeftControlsKept)
                 leftControls_.pop_back();
         }
