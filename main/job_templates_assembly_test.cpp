@@ -16,6 +16,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/recovery_views.h"
 #include "features/auth/auth_action_button.h"
@@ -153,8 +154,9 @@ TEST_F(JobTemplatesAssemblyTest, ABuiltInTemplateIsCopiedEditedAndSavedUnderYour
 }
 
 // "Copy and edit" pressed by keyboard on the second built-in template: the
-// copy's editor opens, and Escape comes back to that template's Copy, though
-// the list has gained a row under "Your templates" meanwhile.
+// copy's editor opens, and Escape comes back to the list's control standing
+// where that Copy stood, though the list has gained a row under "Your
+// templates" meanwhile, not to the header's New.
 TEST_F(JobTemplatesAssemblyTest, EscapeFromACopysEditorComesBackToTheTemplatesCopy) {
     Json second = builtIn();
     second["template_id"] = "s2";
@@ -167,6 +169,7 @@ TEST_F(JobTemplatesAssemblyTest, EscapeFromACopysEditorComesBackToTheTemplatesCo
     service.on("GET", kTemplates + "/s2", ScriptedResponse::json(200, second));
     service.on("POST", kTemplates, ScriptedResponse::json(201, userTemplate("c2", "Copy of Follow-up")));
     copy->setFocus(Qt::TabFocusReason);
+    const QRect stood = shownPlace(copy);
     QTest::keyClick(copy, Qt::Key_Space);
     jobs::EditJobTemplateScreen* editor = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
@@ -183,11 +186,14 @@ TEST_F(JobTemplatesAssemblyTest, EscapeFromACopysEditorComesBackToTheTemplatesCo
                        .toStdString()
                  : std::string("nothing");
     };
+    QWidget* rows = list->rowFor("c2")->parentWidget();
+    while (rows && !qobject_cast<QScrollArea*>(rows))
+        rows = rows->parentWidget();
+    ASSERT_TRUE(rows);
     EXPECT_TRUE(waitUntil(
         [&] {
             QWidget* f = QApplication::focusWidget();
-            return f && f->objectName() == QStringLiteral("jobTemplates.copy") && list->rowFor("s2") &&
-                   list->rowFor("s2")->isAncestorOf(f);
+            return f && rows->isAncestorOf(f) && f == nearestControl(rows, stood);
         },
         5000))
         << name();

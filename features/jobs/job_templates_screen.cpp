@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velquin::jobs {
 
 namespace {
@@ -192,13 +194,6 @@ void JobTemplatesScreen::render() {
         fillColumn();
         return;
     }
-    // Which template's control, or which control of the column, had it.
-    QString rowId;
-    for (const auto& [id, row] : rows_) {
-        if (row == focused || row->isAncestorOf(focused))
-            rowId = id;
-    }
-    const bool onRow = !rowId.isEmpty() && rows_[rowId] == focused;
     const QString name = focused->objectName();
     const QRect place = shownPlace(focused);
     // Parked on the screen meanwhile: hiding the old rows would pass it on
@@ -211,12 +206,19 @@ void JobTemplatesScreen::render() {
         if (QWidget* w = column_->itemAt(i)->widget(); w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
             w->show();
     }
+    // A control outside the rows (the error panel's Retry) is found by its
+    // name; a row's, whose row may now stand elsewhere (a copy added above
+    // it), gives way to the control standing where it stood.
+    const auto inRow = [this](const QWidget* w) {
+        return std::any_of(rows_.begin(), rows_.end(),
+                           [w](const auto& row) { return row.second == w || row.second->isAncestorOf(w); });
+    };
     QWidget* again = nullptr;
-    if (const auto at = rows_.find(rowId); at != rows_.end())
-        again = onRow ? at->second : at->second->findChild<QWidget*>(name);
-    else if (!name.isEmpty())
-        again = content->findChild<QWidget*>(name);
-    if (!takesKeyboard(again))
+    for (QWidget* w : name.isEmpty() ? QList<QWidget*>() : content->findChildren<QWidget*>(name)) {
+        if (!again && takesKeyboard(w) && !inRow(w))
+            again = w;
+    }
+    if (!again)
         again = nearestControl(this, place);
     if (again)
         again->setFocus(Qt::OtherFocusReason);
