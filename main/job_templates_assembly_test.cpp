@@ -16,6 +16,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/recovery_views.h"
 #include "features/auth/auth_action_button.h"
@@ -150,6 +151,52 @@ TEST_F(JobTemplatesAssemblyTest, ABuiltInTemplateIsCopiedEditedAndSavedUnderYour
     ASSERT_TRUE(list->rowFor("c1"));
     EXPECT_EQ(list->rowFor("c1")->params().title, QStringLiteral("Copy of Reminder v2"));
     EXPECT_TRUE(list->rowFor("s1")) << "the built-in template stays as it was";
+}
+
+// "Copy and edit" pressed by keyboard on the second built-in template: the
+// copy's editor opens, and Escape comes back to the list's control standing
+// where that Copy stood, though the list has gained a row under "Your
+// templates" meanwhile, not to the header's New.
+TEST_F(JobTemplatesAssemblyTest, EscapeFromACopysEditorComesBackToTheTemplatesCopy) {
+    Json second = builtIn();
+    second["template_id"] = "s2";
+    second["name"] = "Follow-up";
+    jobs::JobTemplatesScreen* list = openList(Json::array({builtIn(), second}));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rowFor("s2"));
+    auto* copy = list->rowFor("s2")->findChild<AuthActionButton*>(QStringLiteral("jobTemplates.copy"));
+    ASSERT_TRUE(copy && copy->isVisible());
+    service.on("GET", kTemplates + "/s2", ScriptedResponse::json(200, second));
+    service.on("POST", kTemplates, ScriptedResponse::json(201, userTemplate("c2", "Copy of Follow-up")));
+    copy->setFocus(Qt::TabFocusReason);
+    const QRect stood = shownPlace(copy);
+    QTest::keyClick(copy, Qt::Key_Space);
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/job-templates"); }))
+        << router.currentLocation().toStdString();
+    list = shown<jobs::JobTemplatesScreen>();
+    ASSERT_TRUE(list && list->rowFor("c2")) << "the copy is listed under Your templates";
+    const auto name = [] {
+        const QWidget* f = QApplication::focusWidget();
+        return f ? (f->objectName() + (f->parentWidget() ? " in " + f->parentWidget()->objectName() : ""))
+                       .toStdString()
+                 : std::string("nothing");
+    };
+    QWidget* rows = list->rowFor("c2")->parentWidget();
+    while (rows && !qobject_cast<QScrollArea*>(rows))
+        rows = rows->parentWidget();
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && rows->isAncestorOf(f) && f == nearestControl(rows, stood);
+        },
+        5000))
+        << name();
 }
 
 TEST_F(JobTemplatesAssemblyTest, TheListShowsItsSkeletonUntilTheFirstRefreshEnds) {

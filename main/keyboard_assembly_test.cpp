@@ -7,6 +7,7 @@
 // a page opened from a row takes the keyboard and gives it back to the row,
 // and a page reached by a link takes it and leaves by Escape, also from the
 // title bar.
+#include "core/i18n/locale_provider.h"
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/desktop_title_bar_binding.h"
 #include "core/router/router_view.h"
@@ -17,6 +18,7 @@
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/chrome/quick_actions_route.h"
+#include "core/widgets/painted_switch.h"
 #include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/dashboard/action_item_detail_sheet.h"
@@ -481,6 +483,89 @@ TEST_F(KeyboardAssemblyTest, SettingsRowsOpenTheirPagesWithTheKeyboardAndComeBac
                 << "the settings page scrolled on the way back";
         }
     }
+}
+
+// The AI voice page reads the model catalogue afresh, and Settings, which
+// shows the chosen voice, rebuilds its rows under it: Escape still comes
+// back to the AI voice row, in both directions and at both sizes.
+TEST_F(KeyboardAssemblyTest, EscapeFromAPageThatRebuiltSettingsUnderItComesBackToTheRow) {
+    addTitleBar();
+    const struct {
+        const char* language;
+        QSize size;
+    } looks[] = {{"en", {1920, 1080}}, {"ar", {1024, 768}}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.language);
+        container->read(localeNotifierProvider)
+            ->setUserLocale(AppLocale{QString::fromLatin1(look.language), {}, {}});
+        root->resize(look.size);
+        router.go(QStringLiteral("/settings"));
+        ASSERT_NO_FATAL_FAILURE(pressRow(QStringLiteral("settings.aiVoice")));
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/ai-voice"); }))
+            << router.currentLocation().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        // The catalogue read again, and Settings rebuilt below.
+        waitUntil([] { return false; }, 800);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                QWidget* f = QApplication::focusWidget();
+                return f && f->objectName() == QStringLiteral("settings.aiVoice") && keyboardInPage();
+            },
+            5000))
+            << focusName();
+        waitUntil([] { return false; }, 500);
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                  QStringLiteral("settings.aiVoice"))
+            << "the keyboard stays on the row as the page settles: " << focusName();
+    }
+}
+
+// Turning the Google calendar import on saves it, with the switch disabled
+// meanwhile, and opens the calendar choice; Escape comes back to the switch,
+// not to the header.
+TEST_F(KeyboardAssemblyTest, EscapeFromThePageASwitchOpenedComesBackToTheSwitch) {
+    addTitleBar();
+    router.go(QStringLiteral("/settings/integrations"));
+    const QString name = QStringLiteral("integrations.switch.google.sync_google_calendar_to_velquin");
+    QPointer<PaintedSwitch> toggle;
+    const auto ready = [&] {
+        auto* row = page() ? page()->findChild<AppListTile*>(name) : nullptr;
+        toggle = row ? row->toggle() : nullptr;
+        return toggle && toggle->isVisible() && toggle->isEnabled();
+    };
+    // Google's settings show under its header once opened.
+    ASSERT_NO_FATAL_FAILURE(pressRow(QStringLiteral("integrations.header.google")));
+    ASSERT_TRUE(waitUntil(ready, 5000));
+    waitUntil([] { return false; }, 500);
+    // The sample account imports already: off first, then on.
+    for (int press = 0; press < 2 && router.currentPath() != QStringLiteral("/settings/calendars"); ++press) {
+        ASSERT_TRUE(waitUntil(ready)) << press;
+        toggle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/calendars"); }, 3000);
+        waitUntil([] { return false; }, 300);
+    }
+    ASSERT_EQ(router.currentPath(), QStringLiteral("/settings/calendars"));
+    ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+    waitUntil([] { return false; }, 500);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/integrations"); }))
+        << router.currentLocation().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f->objectName() == name + QStringLiteral(".switch") && keyboardInPage();
+        },
+        5000))
+        << focusName();
+    waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(QApplication::focusWidget() &&
+                QApplication::focusWidget()->objectName() == name + QStringLiteral(".switch"))
+        << "the keyboard stays on the switch as the page settles: " << focusName();
 }
 
 // A call task opened from the tasks list, by Enter on its row and by a

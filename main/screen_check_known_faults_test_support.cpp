@@ -4,25 +4,9 @@
 
 namespace velquin::testing {
 
-namespace {
-
-constexpr const char* kReturnLosesThePlace =
-    "come back by Escape from the page the control opened, the keyboard is on another control of the "
-    "page (the header's overflow, the list's New, the first row), not on the control the user left from";
-
-} // namespace
-
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     // Faults the check sees that are not mended yet, each naming its element.
-    static const std::vector<KnownScreenFault> rows = {
-        {"/settings/integrations", "focus-after-return",
-         "velquin::PaintedSwitch #integrations.switch.google.sync_google_calendar_to_velquin.switch",
-         kReturnLosesThePlace},
-        {"/job-templates", "focus-after-return", "velquin::AuthActionButton #jobTemplates.copy",
-         kReturnLosesThePlace},
-        // Seen in Arabic at 1024 px: the keyboard on the first row, Voicemail.
-        {"/settings", "focus-after-return", "velquin::AppListTile #settings.aiVoice", kReturnLosesThePlace},
-    };
+    static const std::vector<KnownScreenFault> rows = {};
     return rows;
 }
 

@@ -177,7 +177,7 @@ private:
     // Shown pages' locations, the controls covered pages were left from,
     // and those of pages that left the stack (by location, newest first).
     std::map<quint64, QString> shownLocations_;
-    std::map<quint64, QPointer<QWidget>> openers_;
+    std::map<quint64, FocusMark> openers_;
     struct LeftControl {
         QString location;
         FocusMark mark;

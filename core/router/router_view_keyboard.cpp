@@ -199,10 +199,14 @@ void RouterView::rememberLeftControl() {
     if (fromPage) {
         // Back to it when the page comes up again: the same control when
         // the page was kept, the one of the same name when it is built anew.
+        // A block holding it for a control that is to get it back (its
+        // change saved meanwhile): that control.
+        QWidget* held = controlKeyboardIsHeldFor(focused);
+        const FocusMark left = markOf(held ? held : focused);
         if (stays)
-            openers_[shownTop_] = focused;
+            openers_[shownTop_] = left;
         if (const auto at = shownLocations_.find(shownTop_); at != shownLocations_.end()) {
-            leftControls_.push_front({at->second, markOf(focused)});
+            leftControls_.push_front({at->second, left});
             if (leftControls_.size() > kLeftControlsKept)
                 leftControls_.pop_back();
         }
@@ -525,10 +529,22 @@ void RouterView::returnToPage(const FocusMark& mark) {
 
 QWidget* RouterView::returnControl(quint64 entryId, QWidget* page) {
     if (const auto it = openers_.find(entryId); it != openers_.end()) {
-        const QPointer<QWidget> opener = it->second;
+        // Kept, or rebuilt while covered (its reads came in): the same
+        // control, else the one of its name.
+        const FocusMark opener = it->second;
         openers_.erase(it);
-        if (QWidget* w = findMarked(page, markOf(opener)))
-            return w;
+        QWidget* again = findMarked(page, opener);
+        // Of the controls of that name (every row's Remove), the one
+        // standing where it stood.
+        if (again && again != opener.widget && !opener.place.isEmpty()) {
+            for (QWidget* other : page->findChildren<QWidget*>()) {
+                if (other != again && takesKeyboard(other) && sameNameAs(other, opener) &&
+                    distanceFrom(other, opener.place) < distanceFrom(again, opener.place))
+                    again = other;
+            }
+        }
+        if (again)
+            return again;
     }
     // Built anew (its entry left the stack by a go) and come back to by
     // Escape or back: the control of the same name the user left it from.

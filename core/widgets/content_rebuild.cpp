@@ -34,6 +34,20 @@ bool holdsKeyboardForRebuild(const QWidget* widget) {
     return widget && widget->property(kHoldingProperty).toBool();
 }
 
+namespace {
+constexpr const char* kHeldForProperty = "velquinHoldsKeyboardFor";
+} // namespace
+
+void holdKeyboardFor(QWidget* block, const QString& controlName) {
+    if (block)
+        block->setProperty(kHeldForProperty, controlName.isEmpty() ? QVariant() : QVariant(controlName));
+}
+
+QWidget* controlKeyboardIsHeldFor(const QWidget* block) {
+    const QString name = block ? block->property(kHeldForProperty).toString() : QString();
+    return name.isEmpty() ? nullptr : block->findChild<QWidget*>(name);
+}
+
 bool RebuildFocus::focusInside() const {
     const QWidget* focused = windowFocus(block_);
     return block_ && focused && (focused == block_ || block_->isAncestorOf(focused));

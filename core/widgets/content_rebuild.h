@@ -27,6 +27,15 @@ void retireWidget(QWidget* widget);
 // back to a control of the new content: the screen's own choice for now.
 bool holdsKeyboardForRebuild(const QWidget* widget);
 
+// A block that holds the keyboard for one control of its content until it
+// can take it again (disabled while its change is saved) names it, so that
+// a page left meanwhile is come back to on that control. An empty name
+// clears it.
+void holdKeyboardFor(QWidget* block, const QString& controlName);
+// The control the block holds the keyboard for, while it is in the block;
+// null when none.
+QWidget* controlKeyboardIsHeldFor(const QWidget* block);
+
 class RebuildFocus {
 public:
     explicit RebuildFocus(QWidget* block) : block_(block) {}

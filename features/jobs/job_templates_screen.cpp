@@ -15,6 +15,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
@@ -35,6 +36,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velquin::jobs {
 
@@ -185,6 +188,43 @@ QWidget* JobTemplatesScreen::templateRow(const JobTemplate& jobTemplate, bool us
 void JobTemplatesScreen::render() {
     if (!column_)
         return;
+    QWidget* content = column_->parentWidget();
+    QWidget* focused = window()->focusWidget();
+    if (!content || !focused || !content->isAncestorOf(focused)) {
+        fillColumn();
+        return;
+    }
+    const QString name = focused->objectName();
+    const QRect place = shownPlace(focused);
+    // Parked on the screen meanwhile: hiding the old rows would pass it on
+    // to the next control of the window (the header's New).
+    setFocus(Qt::OtherFocusReason);
+    fillColumn();
+    // New content in a shown layout shows on a later turn; the keyboard
+    // goes to it now, before a navigation remembers where it was left.
+    for (int i = 0; i < column_->count(); ++i) {
+        if (QWidget* w = column_->itemAt(i)->widget(); w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            w->show();
+    }
+    // A control outside the rows (the error panel's Retry) is found by its
+    // name; a row's, whose row may now stand elsewhere (a copy added above
+    // it), gives way to the control standing where it stood.
+    const auto inRow = [this](const QWidget* w) {
+        return std::any_of(rows_.begin(), rows_.end(),
+                           [w](const auto& row) { return row.second == w || row.second->isAncestorOf(w); });
+    };
+    QWidget* again = nullptr;
+    for (QWidget* w : name.isEmpty() ? QList<QWidget*>() : content->findChildren<QWidget*>(name)) {
+        if (!again && takesKeyboard(w) && !inRow(w))
+            again = w;
+    }
+    if (!again)
+        again = nearestControl(this, place);
+    if (again)
+        again->setFocus(Qt::OtherFocusReason);
+}
+
+void JobTemplatesScreen::fillColumn() {
     const AppLocalizations t = l10n();
     rows_.clear();
     errorPanel_ = nullptr;

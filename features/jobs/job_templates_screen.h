@@ -45,7 +45,10 @@ protected:
     void retranslate() override { render(); }
 
 private:
+    // Rebuilds the column; the keyboard on a row's control (or another
+    // control of the column) moves to the same control of the new content.
     void render();
+    void fillColumn();
     QWidget* templateRow(const JobTemplate& jobTemplate, bool user);
     // One request of the list's notifier; a failure shows its prefixed notice.
     void runOperation(Operation operation, QString failurePrefix, Done done);

@@ -10,6 +10,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/auth_fields.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/focus_mark.h"
 #include "core/widgets/kit_glyph.h"
@@ -166,6 +167,7 @@ void SettingsPage::setBody(QWidget* body) {
             // save finds the keyboard where it was.
             parkedFocus_ = focused;
             parkedPlace_ = stood;
+            holdKeyboardFor(this, focused);
             setFocus(Qt::OtherFocusReason);
             return;
         }
@@ -182,12 +184,14 @@ void SettingsPage::setBody(QWidget* body) {
         target = firstFocusableControl(body);
     }
     if (target) {
+        holdKeyboardFor(this, {});
         target->setFocus(Qt::OtherFocusReason);
     } else if (hadFocus) {
         // Everything is disabled for now (a save runs): the page keeps the
         // keyboard, so its keys still work, until the control comes back.
         parkedFocus_ = focused;
         parkedPlace_ = stood;
+        holdKeyboardFor(this, focused);
         setFocus(Qt::OtherFocusReason);
     }
 }
