@@ -998,6 +998,15 @@ TEST_F(CallWindowTest, TheKeyboardLandsOnTheCallWindowsFirstControlHoweverItOpen
         stream.onCallConnected(Json{{"call_id", id}});
         ASSERT_TRUE(waitUntil([&] { return voip()->state().status == VoIPCallStatus::connected; }, 3000));
     };
+    // A phone call placed from the page's button, connected.
+    const auto pagePhoneCall = [&] {
+        pressPage([&] {
+            detach(voip()->makeCall(QStringLiteral("+15550100123"),
+                                    {.callerId = QStringLiteral("+15550100999")}),
+                   QStringLiteral("call"));
+        });
+        connectCall("call-1");
+    };
     int rung = 0;
     const auto ringIn = [&] {
         const std::string id = "lands-" + std::to_string(++rung);
@@ -1038,15 +1047,7 @@ TEST_F(CallWindowTest, TheKeyboardLandsOnTheCallWindowsFirstControlHoweverItOpen
              ASSERT_TRUE(waitUntil([&] { return view() != nullptr; }, 3000));
          },
          [&] { return view()->endButton(); }, Qt::Key_Space, ended},
-        {"a page's call button, connected: the first in-call control",
-         [&] {
-             pressPage([&] {
-                 detach(voip()->makeCall(QStringLiteral("+15550100123"),
-                                         {.callerId = QStringLiteral("+15550100999")}),
-                        QStringLiteral("call"));
-             });
-             connectCall("call-1");
-         },
+        {"a page's call button, connected: the first in-call control", pagePhoneCall,
          [&] { return view()->recordButton(); }, Qt::Key_Return, recordingAsked},
         {"\"Talk to your assistant\": End call while it connects",
          [&] { pressPage([&] { detach(voip()->makeCall(QStringLiteral("ai")), QStringLiteral("call")); }); },
@@ -1075,12 +1076,7 @@ TEST_F(CallWindowTest, TheKeyboardLandsOnTheCallWindowsFirstControlHoweverItOpen
          [&] { return view()->recordButton(); }, Qt::Key_Space, recordingAsked},
         {"a second call taken with End and accept: the first in-call control",
          [&] {
-             pressPage([&] {
-                 detach(voip()->makeCall(QStringLiteral("+15550100123"),
-                                         {.callerId = QStringLiteral("+15550100999")}),
-                        QStringLiteral("call"));
-             });
-             connectCall("call-1");
+             pagePhoneCall();
              ringIn();
              ASSERT_TRUE(waitUntil([] { return SecondaryIncomingCallOverlay::current() != nullptr; }, 3000));
              SecondaryIncomingCallOverlay::current()->endAndAcceptButton()->setFocus(Qt::TabFocusReason);

@@ -66,6 +66,11 @@ protected:
         QWidget* f = QApplication::focusWidget();
         return f && page() && page()->isAncestorOf(f);
     }
+    // The keyboard on the page's control of that name.
+    bool keyboardInPageOn(const QString& name) const {
+        QWidget* f = QApplication::focusWidget();
+        return f && f->objectName() == name && keyboardInPage();
+    }
     RailEntry* railEntry(const char* id) const {
         auto* rail = root->findChild<GlassNavigationRail*>();
         return rail ? rail->entry(QString::fromLatin1(id)) : nullptr;
@@ -200,12 +205,7 @@ TEST_F(KeyboardAssemblyTest, ASettingsRowGivesItsPageTheKeyboardAndGetsItBack) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
     // The same row, or the one of the same name where the page rebuilt it.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            QWidget* f = QApplication::focusWidget();
-            return f && f->objectName() == QStringLiteral("settings.language") && keyboardInPage();
-        },
-        5000))
+    EXPECT_TRUE(waitUntil([&] { return keyboardInPageOn(QStringLiteral("settings.language")); }, 5000))
         << focusName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget()->objectName(), QStringLiteral("settings.language"));
@@ -509,12 +509,7 @@ TEST_F(KeyboardAssemblyTest, EscapeFromAPageThatRebuiltSettingsUnderItComesBackT
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                QWidget* f = QApplication::focusWidget();
-                return f && f->objectName() == QStringLiteral("settings.aiVoice") && keyboardInPage();
-            },
-            5000))
+        EXPECT_TRUE(waitUntil([&] { return keyboardInPageOn(QStringLiteral("settings.aiVoice")); }, 5000))
             << focusName();
         waitUntil([] { return false; }, 500);
         EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),

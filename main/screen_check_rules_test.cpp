@@ -87,6 +87,12 @@ protected:
         l->setGeometry(at);
         return l;
     }
+    // The Tab rules' findings over the window's own Tab walk.
+    QStringList tabFindings(Qt::LayoutDirection direction = Qt::LeftToRight) {
+        const QImage unfocused = window.grab().toImage();
+        const TabWalk walk = walkTab(&window, &window);
+        return rulesOf(tabRules(&window, &window, walk, unfocused, direction));
+    }
     QWidget window;
 };
 
@@ -304,9 +310,7 @@ TEST_F(ScreenRulesTest, TheTabWalkFindsAnOrderOutOfReadingAndATrap) {
     holder->setFocusProxy(hidden);
     column->addWidget(holder);
     ASSERT_NO_FATAL_FAILURE(show());
-    const QImage unfocused = window.grab().toImage();
-    const TabWalk walk = walkTab(&window, &window);
-    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight));
+    const QStringList found = tabFindings();
     EXPECT_TRUE(found.contains(QStringLiteral("tab-order: QLineEdit #middle")))
         << found.join(u'\n').toStdString();
     EXPECT_FALSE(found.filter(QStringLiteral("tab-trap")).isEmpty()) << found.join(u'\n').toStdString();
@@ -416,9 +420,7 @@ TEST_F(ScreenRulesTest, TabGoingRoundALoopThatLeavesTheFirstStopBehindIsATrap) {
     inner->addWidget(loop->last);
     column->addWidget(loop);
     ASSERT_NO_FATAL_FAILURE(show());
-    const QImage unfocused = window.grab().toImage();
-    const TabWalk walk = walkTab(&window, &window);
-    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight));
+    const QStringList found = tabFindings();
     EXPECT_TRUE(found.contains(QStringLiteral("tab-trap: QLineEdit #loopFirst")))
         << found.join(u'\n').toStdString();
 }
@@ -476,10 +478,7 @@ TEST_F(ScreenRulesTest, TabAlongARowKeptLeftToRightForItsDigitsIsInOrder) {
         column->addWidget(line);
     }
     ASSERT_NO_FATAL_FAILURE(show());
-    const QImage unfocused = window.grab().toImage();
-    const TabWalk walk = walkTab(&window, &window);
-    QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::RightToLeft))
-                            .filter(QStringLiteral("tab-order"));
+    QStringList found = tabFindings(Qt::RightToLeft).filter(QStringLiteral("tab-order"));
     found.sort();
     EXPECT_EQ(found, (QStringList{QStringLiteral("tab-order: QPushButton #plain.2 '2'"),
                                   QStringLiteral("tab-order: QPushButton #plain.3 '3'")}))
@@ -1480,10 +1479,7 @@ TEST_F(ScreenRulesTest, APressableControlWithoutATabStopIsFound) {
          {static_cast<QWidget*>(reached), static_cast<QWidget*>(unreached), static_cast<QWidget*>(caption)})
         column->addWidget(w);
     ASSERT_NO_FATAL_FAILURE(show());
-    const QImage unfocused = window.grab().toImage();
-    const TabWalk walk = walkTab(&window, &window);
-    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight))
-                                  .filter(QStringLiteral("tab-reach"));
+    const QStringList found = tabFindings().filter(QStringLiteral("tab-reach"));
     EXPECT_EQ(found, QStringList{QStringLiteral("tab-reach: QPushButton 'Unreached'")});
 }
 
@@ -1527,10 +1523,7 @@ TEST_F(ScreenRulesTest, AWindowButtonTheTabKeyStopsOnIsFound) {
          {static_cast<QWidget*>(field), static_cast<QWidget*>(minimise), static_cast<QWidget*>(close)})
         column->addWidget(w);
     ASSERT_NO_FATAL_FAILURE(show());
-    const QImage unfocused = window.grab().toImage();
-    const TabWalk walk = walkTab(&window, &window);
-    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight))
-                                  .filter(QStringLiteral("caption-tab-stop"));
+    const QStringList found = tabFindings().filter(QStringLiteral("caption-tab-stop"));
     EXPECT_EQ(found, QStringList{QStringLiteral("caption-tab-stop: QPushButton #titleBar.minimize '_'")});
 }
 

@@ -17,12 +17,6 @@ namespace velquin {
 // (or of a child) may call this safely.
 void retireWidget(QWidget* widget);
 
-// Keeps the keyboard on a block across its rebuilds: the focused control of
-// the old content hands the focus to the control of the same object name in
-// the new content. While the new content has no such control that can take
-// it (a button disabled while its request runs) the block itself holds the
-// focus, and the control gets it back after a later rebuild; when none
-// comes, the control that stands where it stood takes it.
 // A block that holds the keyboard while its content is rebuilt, to give it
 // back to a control of the new content: the screen's own choice for now.
 bool holdsKeyboardForRebuild(const QWidget* widget);
@@ -36,6 +30,12 @@ void holdKeyboardFor(QWidget* block, const QString& controlName);
 // null when none.
 QWidget* controlKeyboardIsHeldFor(const QWidget* block);
 
+// Keeps the keyboard on a block across its rebuilds: the focused control of
+// the old content hands the focus to the control of the same object name in
+// the new content. While the new content has no such control that can take
+// it (a button disabled while its request runs) the block itself holds the
+// focus, and the control gets it back after a later rebuild; when none
+// comes, the control that stands where it stood takes it.
 class RebuildFocus {
 public:
     explicit RebuildFocus(QWidget* block) : block_(block) {}

@@ -104,6 +104,20 @@ protected:
         f->lineEdit()->selectAll();
         QTest::keyClicks(f->lineEdit(), text);
     }
+    // The address sheet standing over the page, if one does.
+    QWidget* addressSheet() const {
+        return view->currentModal()
+                   ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
+                   : nullptr;
+    }
+    // The sheet's required fields, filled with a Berlin address.
+    void typeAddress(QWidget* sheet) {
+        type(sheet, QStringLiteral("requirements.address.first_name"), QStringLiteral("Ada"));
+        type(sheet, QStringLiteral("requirements.address.last_name"), QStringLiteral("Lovelace"));
+        type(sheet, QStringLiteral("requirements.address.street_address"),
+             QStringLiteral("Unter den Linden 1"));
+        type(sheet, QStringLiteral("requirements.address.locality"), QStringLiteral("Berlin"));
+    }
     void settle() {
         for (int i = 0; i < 10; ++i) {
             QApplication::processEvents();
@@ -117,12 +131,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return screen->collected().count(QStringLiteral("r_id")) == 1; }));
         click(cardAction("r_home"));
         QWidget* sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            sheet = view->currentModal()
-                        ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
-                        : nullptr;
-            return sheet != nullptr;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return (sheet = addressSheet()) != nullptr; }));
         // Saving with required fields empty sends nothing.
         click(sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save")));
         settle();
@@ -317,16 +326,8 @@ TEST_P(NumberRequirementsScreenTest, AnUploadOrAddressSaveUnderWayBlocksOnlyItsO
     service.onSequence("POST", kAddresses, {slowFailure, ScriptedResponse::json(201, Json::object())});
     click(cardAction("r_home"));
     QWidget* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        sheet = view->currentModal()
-                    ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
-                    : nullptr;
-        return sheet != nullptr;
-    }));
-    type(sheet, QStringLiteral("requirements.address.first_name"), QStringLiteral("Ada"));
-    type(sheet, QStringLiteral("requirements.address.last_name"), QStringLiteral("Lovelace"));
-    type(sheet, QStringLiteral("requirements.address.street_address"), QStringLiteral("Unter den Linden 1"));
-    type(sheet, QStringLiteral("requirements.address.locality"), QStringLiteral("Berlin"));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = addressSheet()) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(typeAddress(sheet));
     auto* save = sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save"));
     click(save);
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", kAddresses) == 1; }));
@@ -455,16 +456,8 @@ TEST_P(NumberRequirementsScreenTest, TabReachesSaveInViewAndReturnSavesTheAddres
     ASSERT_TRUE(formReady());
     click(cardAction("r_home"));
     QWidget* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        sheet = view->currentModal()
-                    ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
-                    : nullptr;
-        return sheet && sheet->isVisible();
-    }));
-    type(sheet, QStringLiteral("requirements.address.first_name"), QStringLiteral("Ada"));
-    type(sheet, QStringLiteral("requirements.address.last_name"), QStringLiteral("Lovelace"));
-    type(sheet, QStringLiteral("requirements.address.street_address"), QStringLiteral("Unter den Linden 1"));
-    type(sheet, QStringLiteral("requirements.address.locality"), QStringLiteral("Berlin"));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = addressSheet()) && sheet->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(typeAddress(sheet));
     sheet->findChild<AppTextField*>(QStringLiteral("requirements.address.first_name"))
         ->lineEdit()
         ->setFocus();
@@ -523,16 +516,8 @@ TEST_P(NumberRequirementsScreenTest, TheKeyboardStaysWithTheControlWhoseRequestR
 
     click(cardAction("r_home"));
     QWidget* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        sheet = view->currentModal()
-                    ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
-                    : nullptr;
-        return sheet && sheet->isVisible();
-    }));
-    type(sheet, QStringLiteral("requirements.address.first_name"), QStringLiteral("Ada"));
-    type(sheet, QStringLiteral("requirements.address.last_name"), QStringLiteral("Lovelace"));
-    type(sheet, QStringLiteral("requirements.address.street_address"), QStringLiteral("Unter den Linden 1"));
-    type(sheet, QStringLiteral("requirements.address.locality"), QStringLiteral("Berlin"));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = addressSheet()) && sheet->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(typeAddress(sheet));
     click(sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save")));
     ASSERT_TRUE(waitUntil([&] { return screen->collected().count(QStringLiteral("r_home")) == 1; }));
 
