@@ -30,6 +30,7 @@
 #include "tools/testing/test_support.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -273,6 +274,45 @@ TEST_F(CreateJobAssemblyTest, TheToolPickerHandsItsChoiceBackToTheDraft) {
     EXPECT_EQ(chosen[0].serverId, QStringLiteral("srv-cal"));
     EXPECT_EQ(chosen[0].enabledToolNames, QStringList{QStringLiteral("*")});
     EXPECT_EQ(screen->controller()->section(), jobs::TaskSection::plan) << "back where it was";
+}
+
+// The plan page's tools row pressed by Enter: Escape from the picker comes
+// back to the row, and the keyboard stays there once the page has settled.
+TEST_F(CreateJobAssemblyTest, EscapeFromTheToolPickerComesBackToThePlansToolsRow) {
+    jobs::CreateJobScreen* screen = openWizard();
+    ASSERT_NE(screen, nullptr);
+    screen->controller()->open(jobs::TaskSection::plan);
+    IntegrationToolsTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tile = screen->findChild<IntegrationToolsTile*>(QStringLiteral("call-task-integration-tools"));
+        return tile && tile->isVisible() && tile->row();
+    }));
+    QPointer<AppListTile> row = tile->row();
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Return);
+    ConnectedToolsPickerScreen* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (picker = shown<ConnectedToolsPickerScreen>()) &&
+               picker->isAncestorOf(QApplication::focusWidget());
+    }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::CreateJobScreen>() == screen; }));
+    // The row as the page stands now (the plan page may be built again).
+    const auto onTheRow = [&] {
+        const QWidget* f = QApplication::focusWidget();
+        return f && f->objectName() == QLatin1String("integrationToolsTile.row") && screen->isAncestorOf(f);
+    };
+    const auto focusName = [] {
+        const QWidget* f = QApplication::focusWidget();
+        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName() +
+                    QLatin1Char(' ') + f->accessibleName())
+                       .toStdString()
+                 : std::string("nothing");
+    };
+    EXPECT_TRUE(waitUntil(onTheRow)) << focusName();
+    waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(onTheRow()) << focusName();
 }
 
 // One run signs in, opens the wizard (which reads the signed-in id off the

@@ -378,6 +378,48 @@ TEST_F(JobTemplatesAssemblyTest, TheToolPickerOpensOverTheEditorAndBackKeepsTheC
     EXPECT_FALSE(editor->isDirty());
 }
 
+// The editor opened by the list's New, its tools row reached by Tab and
+// pressed by Enter: Escape from the picker comes back to the row, and the
+// keyboard stays there once the page has settled.
+TEST_F(JobTemplatesAssemblyTest, EscapeFromTheToolPickerComesBackToTheToolsRow) {
+    openList(Json::array());
+    auto* add = shown<jobs::JobTemplatesScreen>()->findChild<QWidget*>(QStringLiteral("jobTemplates.new"));
+    ASSERT_TRUE(add);
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Return);
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->nameField()->lineEdit()->hasFocus(); }));
+    auto* tile = editor->findChild<IntegrationToolsTile*>(QStringLiteral("template-integration-tools"));
+    ASSERT_TRUE(tile && tile->row());
+    AppListTile* row = tile->row();
+    for (int i = 0; i < 100 && QApplication::focusWidget() != row; ++i) {
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), row) << "Tab reaches the tools row";
+    QTest::keyClick(row, Qt::Key_Return);
+    ConnectedToolsPickerScreen* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (picker = shown<ConnectedToolsPickerScreen>()) &&
+               picker->isAncestorOf(QApplication::focusWidget());
+    }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == editor; }));
+    const auto focusName = [] {
+        const QWidget* f = QApplication::focusWidget();
+        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName() +
+                    QLatin1Char(' ') + f->accessibleName())
+                       .toStdString()
+                 : std::string("nothing");
+    };
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row; })) << focusName();
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(QApplication::focusWidget(), row) << focusName();
+    EXPECT_FALSE(row->visibleRegion().isEmpty()) << "the row is in view";
+}
+
 TEST_F(JobTemplatesAssemblyTest, TheToolPickersDoneHandsTheChoiceToTheEditorsForm) {
     service.on(
         "GET", "/api/v1/me/mcp-tools",

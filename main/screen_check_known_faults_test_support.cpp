@@ -4,22 +4,9 @@
 
 namespace velquin::testing {
 
-namespace {
-
-constexpr const char* kToolsRowLosesTheKeyboard =
-    "come back by Escape from the page the template editor's \"Integration tools\" row opened, the "
-    "keyboard is on the editor's Name field, not on the row (seen in the whole matrix, most looks)";
-
-} // namespace
-
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     // Faults the check sees that are not mended yet, each naming its element.
-    static const std::vector<KnownScreenFault> rows = {
-        {"/job-templates/new", "focus-after-return", "velquin::AppListTile #integrationToolsTile.row",
-         kToolsRowLosesTheKeyboard},
-        {"/job-templates/edit/:id", "focus-after-return", "velquin::AppListTile #integrationToolsTile.row",
-         kToolsRowLosesTheKeyboard},
-    };
+    static const std::vector<KnownScreenFault> rows = {};
     return rows;
 }
 

@@ -61,8 +61,6 @@ public:
 
 private:
     void openToolPicker() {
-        if (QWidget* focused = screen_->focusWidget())
-            focused->clearFocus();
         QPointer<CreateJobScreen> screen(screen_);
         ConnectedToolsPickerParams params;
         params.initialChoice = screen_->controller()->draft().toolSelections;

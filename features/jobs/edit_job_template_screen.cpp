@@ -353,8 +353,6 @@ void EditJobTemplateScreen::selectAIModel(const QString& model) {
 }
 
 void EditJobTemplateScreen::openToolPicker() {
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
     QPointer<EditJobTemplateScreen> self(this);
     ConnectedToolsPickerParams params;
     params.initialChoice = form_.toolSelections;
