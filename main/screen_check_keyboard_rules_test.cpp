@@ -4,6 +4,7 @@
 #include "tools/testing/screen_keyboard_rules.h"
 
 #include "core/theme/menu_rules.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/list_row_accessibility.h"
@@ -18,6 +19,7 @@
 #include <QStandardItemModel>
 #include <QStyleOption>
 #include <QTest>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -200,6 +202,17 @@ TEST(ScreenRulesKeyboardTest, AListReachedByTabHasACallRowCurrentAndNoTextIsASto
              return heading;
          },
          {QStringLiteral("tab-stop: a Tab stop that is no control, only text")}},
+        {"a message whose text the keyboard selects",
+         [](QAbstractItemModel*) {
+             auto* message = new QTextBrowser;
+             message->setPlainText(QStringLiteral("Two invoices are still open."));
+             message->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByKeyboard);
+             message->setFocusPolicy(Qt::StrongFocus);
+             // Read as a text, as a chat's messages are.
+             setAccessibleRole(message, QAccessible::StaticText);
+             return message;
+         },
+         {}},
         {"a label with a link the keyboard follows",
          [](QAbstractItemModel*) {
              auto* terms = new QLabel(QStringLiteral("<a href=\"https://example.com\">Terms</a>"));

@@ -1187,8 +1187,8 @@ protected:
     }
     // The menu or drop-down a click on the control opened, opened again as
     // a keyboard user opens it: the keyboard on the control, then Enter (a
-    // drop-down's Space where Enter opens nothing). It paints its current
-    // entry at once.
+    // drop-down's own Space, where Enter would reach the form). It paints
+    // its current entry at once.
     void checkMenuByKeys(QWidget* control, const QString& name, int opened) {
         closeLeftOver();
         if (!control || !control->isVisible() || !control->isEnabled())
@@ -1222,14 +1222,10 @@ protected:
         QObject::connect(&inside, &QTimer::timeout, look);
         inside.start(300);
         const bool dropDown = qobject_cast<QComboBox*>(testing::focusTaker(control)) != nullptr;
-        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
-            QWidget* at = QApplication::focusWidget();
-            QTest::keyClick(at && at->window() == root ? at : control, key);
-            calm(50);
-            look();
-            if (seen || !dropDown)
-                break;
-        }
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at && at->window() == root ? at : control, dropDown ? Qt::Key_Space : Qt::Key_Return);
+        calm(50);
+        look();
         pressing = false;
         inside.stop();
         closeLeftOver();

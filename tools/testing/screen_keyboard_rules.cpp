@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 
 #include <cmath>
 
@@ -74,10 +76,14 @@ bool actionableRow(const QModelIndex& index) {
 // Whether the label only shows text: no link the keyboard can follow, no
 // text it selects.
 bool mereText(const QWidget* w) {
-    const auto* label = qobject_cast<const QLabel*>(w);
-    if (label)
-        return !(label->textInteractionFlags() &
-                 (Qt::LinksAccessibleByKeyboard | Qt::TextSelectableByKeyboard | Qt::TextEditable));
+    constexpr Qt::TextInteractionFlags keys =
+        Qt::LinksAccessibleByKeyboard | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return !(label->textInteractionFlags() & keys);
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return !(text->textInteractionFlags() & keys);
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !(plain->textInteractionFlags() & keys);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
     return iface && (iface->role() == QAccessible::Heading || iface->role() == QAccessible::StaticText);
 }
