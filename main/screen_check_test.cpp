@@ -43,6 +43,7 @@
 #include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
 #include "main/signed_in_assembly_test_support.h"
+#include "tools/testing/screen_keyboard_rules.h"
 #include "tools/testing/screen_rules.h"
 #include "tools/testing/screen_surface_rules.h"
 #include "tools/testing/test_support.h"
@@ -53,6 +54,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -255,6 +257,7 @@ protected:
         // The window the program shows: its title bar, its call layer.
         root = assembleAppWindow(*container, router);
         root->resize(kSizes[param().size]);
+        pointerAway();
         root->show();
         ASSERT_NE(titleBarControl(), nullptr) << "the window has no title bar";
         if (r.open != CheckRoute::Open::signedOut) {
@@ -549,6 +552,7 @@ protected:
     // Everything the painted layer shows: the pixels, the layout, the words
     // and the tree. layer is the modal, the popup, or the whole window.
     void checkSurface(QWidget* window, QWidget* layer, const QString& surface, const QString& picture) {
+        note(surface, picture, pointerAway());
         const QImage image = window->grab().toImage();
         pictures.push_back({picture, image});
         const std::vector<testing::ShownText> texts = testing::shownTexts(window, layer);
@@ -640,6 +644,7 @@ protected:
         const Qt::LayoutDirection direction =
             tag() == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
         note(surface, picture, testing::tabRules(window, layer, walk, unfocused, direction));
+        note(surface, picture, testing::tabStopRules(walk, layer));
         if (over)
             note(surface, picture, testing::surfaceTabRules(layer, walk));
         if (focused)
@@ -863,6 +868,7 @@ protected:
             }
             if (clicking && shown) {
                 nested = shown;
+                poppedUp = shown == QApplication::activePopupWidget();
                 inspect(shown, name, ++opened);
             }
         });
@@ -879,8 +885,10 @@ protected:
             return nullptr;
         inside.stop();
         calm(150);
-        if (QWidget* popup = QApplication::activePopupWidget())
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            poppedUp = true;
             return popup;
+        }
         if (QWidget* dialog = QApplication::activeModalWidget())
             return dialog;
         if (view->currentModal())
@@ -1146,6 +1154,83 @@ protected:
         }
         settle();
     }
+    // The pointer rests off the window, as a keyboard user's does, so that
+    // no control is painted hovered by it; the check's clicks go to their
+    // controls wherever it rests. One still hovered is a finding.
+    std::vector<Finding> pointerAway() {
+        const QPoint away = root->geometry().topLeft() - QPoint(64, 64);
+        if (QCursor::pos() != away)
+            QCursor::setPos(away);
+        const auto hovered = [this] {
+            QList<QWidget*> out;
+            for (QWidget* w : root->findChildren<QWidget*>()) {
+                if (w->isVisible() && w->underMouse())
+                    out << w;
+            }
+            return out;
+        };
+        if (!root->isVisible() || !root->windowHandle())
+            return {};
+        // Entered while the pointer stood over it: the window is left.
+        if (!hovered().isEmpty()) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(root->windowHandle(), &leave);
+            settle();
+        }
+        std::vector<Finding> out;
+        for (QWidget* w : hovered()) {
+            if (testing::isPressable(w))
+                out.push_back({QStringLiteral("pointer"), testing::describe(w),
+                               QStringLiteral("painted under the check's pointer")});
+        }
+        return out;
+    }
+    // The menu or drop-down a click on the control opened, opened again as
+    // a keyboard user opens it: the keyboard on the control, then Enter (a
+    // drop-down's own Space, where Enter would reach the form). It paints
+    // its current entry at once.
+    void checkMenuByKeys(QWidget* control, const QString& name, int opened) {
+        closeLeftOver();
+        if (!control || !control->isVisible() || !control->isEnabled())
+            return;
+        if (QApplication::activeWindow() != root) {
+            root->activateWindow();
+            QApplication::setActiveWindow(root);
+        }
+        scrollTo(control);
+        if (testing::visibleRect(control).isEmpty())
+            return;
+        control->setFocus(Qt::TabFocusReason);
+        settle();
+        const QString label = QStringLiteral("opened by ") + name + QStringLiteral(" by the keyboard");
+        const QString picture = picturePath(QStringLiteral("_open%1_keys").arg(opened));
+        bool pressing = true;
+        bool seen = false;
+        // A menu that runs its own loop is read from inside it.
+        const auto look = [&] {
+            QWidget* shown = QApplication::activePopupWidget();
+            if (!pressing || seen || !shown || testing::isPlatformWindow(shown))
+                return;
+            seen = true;
+            settle();
+            const QImage image = shown->grab().toImage();
+            pictures.push_back({picture, image});
+            note(label, picture, testing::keyboardMenuRules(shown, testing::describe(shown)));
+            shown->close();
+        };
+        QTimer inside;
+        QObject::connect(&inside, &QTimer::timeout, look);
+        inside.start(300);
+        const bool dropDown = qobject_cast<QComboBox*>(testing::focusTaker(control)) != nullptr;
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at && at->window() == root ? at : control, dropDown ? Qt::Key_Space : Qt::Key_Return);
+        calm(50);
+        look();
+        pressing = false;
+        inside.stop();
+        closeLeftOver();
+        calm();
+    }
     void checkWhatControlsOpen() {
         if (!exploresControls())
             return;
@@ -1177,9 +1262,13 @@ protected:
             const QList<QPointer<QWidget>> fields = testing::textFieldsOf(userPage());
             control->setFocus(Qt::TabFocusReason);
             leftTo.clear();
+            poppedUp = false;
             const int before = opened;
             if (QWidget* surface = openedBy(control, location, name, opened))
                 inspect(surface, name, ++opened, true);
+            // A menu or drop-down is opened by the keyboard too, as a user does.
+            if (poppedUp && leftTo.isEmpty() && router.currentLocation() == location)
+                checkMenuByKeys(control ? control.data() : madeAnew(name), name, opened);
             if (!leftTo.isEmpty()) {
                 checkReturnByEscape(location, control, name, stood);
                 // It navigates: back to the page for the next control.
@@ -2055,6 +2144,8 @@ protected:
     bool statePlayed = false;
     // A press closed the platform's file chooser it opened.
     bool closedPlatformWindow = false;
+    // The last press opened a popup (a menu, a drop-down's list).
+    bool poppedUp = false;
     int closingPictures = 0;
     struct Seen {
         QString surface;

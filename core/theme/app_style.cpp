@@ -4,6 +4,7 @@
 #include "core/theme/button_rules.h"
 #include "core/theme/design_tokens.h"
 #include "core/theme/focus_hold.h"
+#include "core/theme/menu_rules.h"
 #include "core/theme/text_direction.h"
 #include "core/theme/text_scale_follower.h"
 #include "core/widgets/keyboard_into_view.h"
@@ -254,6 +255,9 @@ void AppStyle::polish(QWidget* widget) {
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         followButtonRules(button);
+    }
+    if (auto* menu = qobject_cast<QMenu*>(widget)) {
+        followMenuRules(menu);
     }
     if (auto* area = qobject_cast<QScrollArea*>(widget)) {
         area->viewport()->setAutoFillBackground(false);

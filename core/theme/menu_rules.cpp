@@ -1,0 +1,59 @@
+#include "core/theme/menu_rules.h"
+
+#include "core/widgets/focus_mark.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+
+namespace velquin {
+
+namespace {
+
+// The entry a menu opened by the keyboard starts on: the checked one (the
+// value it shows), else the first that can be chosen.
+QAction* startingEntry(const QMenu* menu) {
+    QAction* first = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
+            continue;
+        if (action->isChecked())
+            return action;
+        if (!first)
+            first = action;
+    }
+    return first;
+}
+
+class MenuRules final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (menu && event->type() == QEvent::Show && !menu->activeAction() && keyboardInUse()) {
+            if (QAction* entry = startingEntry(menu))
+                menu->setActiveAction(entry);
+        }
+        return false;
+    }
+};
+
+MenuRules* rules() {
+    // Parented to the application: it goes before the last menus do.
+    static MenuRules* instance = new MenuRules(QCoreApplication::instance());
+    return instance;
+}
+
+} // namespace
+
+void followMenuRules(QMenu* menu) {
+    if (!menu || !QCoreApplication::instance())
+        return;
+    // Installing it again (a second polish) only moves it to the front.
+    menu->installEventFilter(rules());
+}
+
+} // namespace velquin
