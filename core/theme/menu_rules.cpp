@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 
 namespace velquin {
 
@@ -42,8 +43,11 @@ protected:
 };
 
 MenuRules* rules() {
-    // Parented to the application: it goes before the last menus do.
-    static MenuRules* instance = new MenuRules(QCoreApplication::instance());
+    // Parented to the application: it goes before the last menus do, and a
+    // later application gets one of its own.
+    static QPointer<MenuRules> instance;
+    if (!instance)
+        instance = new MenuRules(QCoreApplication::instance());
     return instance;
 }
 
