@@ -244,6 +244,7 @@ QList<MaterialMenuEntry> materialMenuEntries(const QList<GlassMenuItem>& items) 
         entry.id = item.id;
         entry.title = item.title;
         entry.checked = item.checked.value_or(false);
+        entry.enabled = item.enabled;
         out.push_back(entry);
     }
     return out;
@@ -260,6 +261,7 @@ QMenu* buildMaterialMenu(const QList<GlassMenuItem>& items, QWidget* parent) {
         QAction* action = menu->addAction(entry.title);
         action->setData(entry.id);
         action->setObjectName(entry.id);
+        action->setEnabled(entry.enabled);
         if (entry.kind == MaterialMenuEntry::Kind::check) {
             action->setCheckable(true);
             action->setChecked(entry.checked);

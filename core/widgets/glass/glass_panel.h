@@ -129,6 +129,7 @@ struct MaterialMenuEntry {
     QString title;
     bool checked = false;
     int height = GlassTokens::kMenuEntryHeight;
+    bool enabled = true;
     bool operator==(const MaterialMenuEntry& other) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "core/widgets/glass/glass_providers.h"
 #include "core/widgets/kit_test_support.h"
 
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,29 @@ TEST(GlassSurfacesTest, MenuEntriesGetADividerAtEachSectionChange) {
     EXPECT_TRUE(entries[1].checked);
     EXPECT_FALSE(entries[3].checked) << "a check entry without its mark";
     EXPECT_EQ(entries[5].id, QStringLiteral("3"));
+}
+
+TEST(GlassSurfacesTest, AnEntryThatCannotBeChosenIsADisabledActionTheKeyboardPassesOver) {
+    KitWindow kit;
+    QList<GlassMenuItem> items(3);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        items[i].id = QString::number(i);
+        items[i].title = QStringLiteral("Entry %1").arg(i);
+    }
+    items[1].enabled = false;
+    QMenu* menu = buildMaterialMenu(items, &kit.window);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_FALSE(actions[1]->isEnabled());
+    kit.show();
+    menu->popup(kit.window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(actions[0]);
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(menu->activeAction(), actions[2]) << "Down skips the entry that cannot be chosen";
+    menu->close();
+    delete menu;
 }
 
 TEST(GlassHeaderPageTest, BodyStartsBelowTheMeasuredHeaderAndShowsOnceMeasured) {
