@@ -938,6 +938,32 @@ TEST_F(ScreenRulesTest, AClosedSurfaceHandsTheKeyboardBackToItsOpener) {
         rulesOf(focusAfterCloseRules(&window, nullptr, QStringLiteral("Opener"), stood, nullptr)).size(), 1);
 }
 
+// The opener gone from a row that kept its menu button: that button stands
+// where it stood, though the row below stands nearer by distance; a control
+// of another row is no place for the keyboard.
+TEST_F(ScreenRulesTest, AnOpenerGoneFromItsRowLeavesTheKeyboardOnTheRowsOwnControl) {
+    auto* deals = new QWidget(&window);
+    deals->setGeometry(10, 10, 380, 48);
+    auto* reconnect = new QPushButton(QStringLiteral("Reconnect"), deals);
+    reconnect->setGeometry(200, 0, 120, 48);
+    auto* menu = new QPushButton(QStringLiteral("More"), deals);
+    menu->setGeometry(324, 0, 48, 48);
+    auto* add = new QPushButton(QStringLiteral("Add integration"), &window);
+    add->setGeometry(10, 66, 380, 48);
+    auto* top = new QPushButton(QStringLiteral("Top"), &window);
+    top->setGeometry(10, 200, 100, 30);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QRect stood = visibleRect(reconnect);
+    delete reconnect;
+    for (QWidget* focused : {static_cast<QWidget*>(menu), static_cast<QWidget*>(add)}) {
+        EXPECT_TRUE(
+            focusAfterCloseRules(&window, nullptr, QStringLiteral("Reconnect"), stood, focused).empty())
+            << focused->objectName().toStdString();
+    }
+    EXPECT_EQ(rulesOf(focusAfterCloseRules(&window, nullptr, QStringLiteral("Reconnect"), stood, top)),
+              QStringList{QStringLiteral("focus-after-close: Reconnect")});
+}
+
 // A menu's choice that turns the page into a form (the opener going with
 // the old content) puts the keyboard on the form's first field, as a page
 // that opens does; a field the page had before, another field of the form,

@@ -84,11 +84,16 @@ void ensureShown(QWidget* control);
 // A control a rebuild took away with the keyboard that comes back a moment
 // later (the page read again after its request failed): the keyboard,
 // meanwhile on the page's first control, follows it there, unless the user
-// moved it. Goes with the page, once it has moved it, or after a while.
+// moved it. Given a stand-in (the control the view put the keyboard on
+// meanwhile, while the page's rows were being read), a control that shows
+// nearer to where the marked one stood takes the keyboard from it. Goes with
+// the page, once the marked control has it back, or after a while.
 class MarkedControlWatch final : public QObject {
 public:
-    MarkedControlWatch(QWidget* page, FocusMark mark, std::function<bool()> mayMove)
-        : QObject(page), page_(page), mark_(std::move(mark)), mayMove_(std::move(mayMove)) {
+    MarkedControlWatch(QWidget* page, FocusMark mark, std::function<bool()> mayMove,
+                       QWidget* standIn = nullptr, std::function<QWidget*()> scope = {})
+        : QObject(page), page_(page), mark_(std::move(mark)), mayMove_(std::move(mayMove)), standIn_(standIn),
+          held_(standIn), scope_(std::move(scope)) {
         qApp->installEventFilter(this);
         QTimer::singleShot(kWatchMs, this, [this] { finish(); });
     }
@@ -105,12 +110,40 @@ protected:
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             const bool chosen = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                                 reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
-            if (chosen && w->window() == page_->window())
+            if (w->window() != page_->window())
+                return false;
+            // With a stand-in: a pass Qt made as the control holding the
+            // keyboard hid (its block rebuilt) is no choice of the user's,
+            // and what took it stands in.
+            const bool passedOnHide = standIn_ && held_ && !held_->isVisible();
+            if (chosen && !passedOnHide) {
                 finish();
+                return false;
+            }
+            held_ = w;
+            if (passedOnHide)
+                standIn_ = w;
             return false;
         }
-        if (!page_->isAncestorOf(w) || !sameName(w))
+        if (!page_->isAncestorOf(w))
             return false;
+        if (!sameName(w)) {
+            if (type == QEvent::Show && standIn_ && !nearerQueued_) {
+                // Once the block that showed is laid out, with all its controls.
+                nearerQueued_ = true;
+                QPointer<MarkedControlWatch> self(this);
+                QMetaObject::invokeMethod(
+                    this,
+                    [self] {
+                        if (self) {
+                            self->nearerQueued_ = false;
+                            self->takeFromStandIn();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
         // Once the control's own show has been handled.
         QPointer<QWidget> control(w);
         QPointer<MarkedControlWatch> self(this);
@@ -142,6 +175,20 @@ protected:
 
 private:
     bool sameName(const QWidget* w) const { return sameNameAs(w, mark_); }
+    // The stand-in still holding the keyboard gives it to a control now
+    // standing nearer to where the marked one stood, which stands in from
+    // then on: the marked control itself may still come back.
+    void takeFromStandIn() {
+        QWidget* standIn = standIn_.data();
+        if (done_ || !page_ || !standIn || !standIn->hasFocus() || !mayMove_())
+            return;
+        QWidget* near = nearestControl(scope_ ? scope_() : page_.data(), mark_.place);
+        if (!near || near == standIn || distanceFrom(near, mark_.place) >= distanceFrom(standIn, mark_.place))
+            return;
+        near->setFocus(Qt::OtherFocusReason);
+        ensureShown(near);
+        standIn_ = near;
+    }
     static constexpr int kWatchMs = 10000;
     void finish() {
         if (done_)
@@ -153,6 +200,11 @@ private:
     QPointer<QWidget> page_;
     FocusMark mark_;
     std::function<bool()> mayMove_;
+    QPointer<QWidget> standIn_;
+    // What holds the keyboard, as last seen.
+    QPointer<QWidget> held_;
+    std::function<QWidget*()> scope_;
+    bool nearerQueued_ = false;
     bool done_ = false;
 };
 
@@ -290,9 +342,11 @@ void RouterView::returnWhenReady(const FocusMark& mark, quint64 entryId, QPointe
         }
         if (page) {
             QPointer<RouterView> self(this);
-            new MarkedControlWatch(page, mark, [self, entryId] {
-                return self && self->shownTop_ == entryId && !self->anyModalOnScreen();
-            });
+            QPointer<QWidget> shownPage(page);
+            new MarkedControlWatch(
+                page, mark,
+                [self, entryId] { return self && self->shownTop_ == entryId && !self->anyModalOnScreen(); },
+                near, [shownPage] { return shownPage ? keyboardScope(shownPage) : nullptr; });
         }
         return;
     }

@@ -11,6 +11,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -919,6 +920,97 @@ TEST_P(RouterViewTest, AControlRebuiltAwayHandsTheKeyboardToTheOneStandingInItsP
             QTest::qWait(50);
             EXPECT_EQ(QApplication::focusWidget(), rows[c.expected]);
         }
+    }
+}
+
+// A dialog that closes by itself (a sign-in's return link) while its
+// page reads its rows again: the opener went with the old rows, and the
+// only control standing meanwhile is the header's. Once the rows stand
+// again, the keyboard goes to the control standing where the opener stood,
+// its row's own, unless the user moved it meanwhile.
+TEST_P(RouterViewTest, ADialogClosedWhileThePageReadsItsRowsGivesTheKeyboardToTheOpenersRowOnceTheyStand) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    QWidget* page = view->currentPage();
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("Back"));
+    header->addWidget(back);
+    header->addStretch(1);
+    auto* more = new QPushButton(QStringLiteral("More"));
+    more->setObjectName(QStringLiteral("header.more"));
+    header->addWidget(more);
+    column->addLayout(header);
+    column->addStretch(1);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPointer<QWidget> rows;
+    // The rows as read: with the opener beside the row's menu, without it
+    // (signed in), or a placeholder with no control while they are read.
+    const auto build = [&](bool loading, bool withOpener) {
+        auto* next = new QWidget;
+        auto* list = new QVBoxLayout(next);
+        list->setSpacing(8);
+        for (const char* row : {"first", "second", "third"}) {
+            auto* line = new QHBoxLayout;
+            line->addStretch(1);
+            if (loading) {
+                auto* ghost = new QWidget;
+                ghost->setFixedHeight(48);
+                line->addWidget(ghost);
+            } else {
+                if (withOpener && QByteArray(row) == "second") {
+                    auto* reconnect = new QPushButton(QStringLiteral("Reconnect"));
+                    reconnect->setObjectName(QStringLiteral("reconnect"));
+                    reconnect->setFixedSize(120, 48);
+                    line->addWidget(reconnect);
+                }
+                auto* menu = new QPushButton(QStringLiteral("Row menu"));
+                menu->setObjectName(QString::fromLatin1(row) + QStringLiteral(".menu"));
+                menu->setFixedSize(48, 48);
+                line->addWidget(menu);
+            }
+            list->addLayout(line);
+        }
+        column->insertWidget(1, next);
+        if (rows) {
+            rows->hide();
+            rows->deleteLater();
+        }
+        rows = next;
+        next->show();
+    };
+    for (const bool userMoved : {false, true}) {
+        SCOPED_TRACE(userMoved ? "the user moved the keyboard meanwhile" : "left where the view put it");
+        build(false, true);
+        QTest::qWait(20);
+        auto* reconnect = rows->findChild<QPushButton*>(QStringLiteral("reconnect"));
+        reconnect->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), reconnect);
+        QLineEdit* first = nullptr;
+        QLineEdit* second = nullptr;
+        QWidget* content = twoFieldDialog(first, second);
+        std::optional<std::optional<QVariant>> result;
+        [](RouterView* v, QWidget* c, std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+            *out = co_await v->showModal(c, RouterView::ModalKind::dialog, true);
+        }(view, content, &result);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), first);
+        build(true, false);
+        QTest::qWait(20);
+        view->closeModal(QVariant(QStringLiteral("CODE")));
+        ASSERT_TRUE(result.has_value());
+        QTest::qWait(50);
+        ASSERT_EQ(QApplication::focusWidget(), more) << "the control standing nearest meanwhile";
+        if (userMoved)
+            back->setFocus(Qt::TabFocusReason);
+        build(false, false);
+        QTest::qWait(50);
+        QWidget* expected = userMoved ? back : rows->findChild<QWidget*>(QStringLiteral("second.menu"));
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
     }
 }
 

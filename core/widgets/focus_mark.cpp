@@ -129,17 +129,15 @@ QWidget* findMarked(QWidget* scope, const FocusMark& mark, bool evenDisabled) {
     return nullptr;
 }
 
-QWidget* nearestControl(QWidget* scope, const QRect& place) {
-    if (!scope || place.isEmpty() || !scope->isVisible()) {
-        return nullptr;
-    }
-    // A rebuilt block is placed by its layouts' next pass: measured after it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+namespace {
+
+// The control inside block nearest to place; null when none takes the keyboard.
+QWidget* nearestWithin(QWidget* block, const QRect& place) {
     QWidget* best = nullptr;
     double nearest = -1;
-    for (QWidget* w : scope->findChildren<QWidget*>()) {
+    for (QWidget* w : block->findChildren<QWidget*>()) {
         // A control that hands its focus on is measured as the one it hands it to.
-        if (w->focusProxy() || w->window() != scope->window() || !takesKeyboard(w) ||
+        if (w->focusProxy() || w->window() != block->window() || !takesKeyboard(w) ||
             shownPlace(w).isEmpty()) {
             continue;
         }
@@ -150,6 +148,27 @@ QWidget* nearestControl(QWidget* scope, const QRect& place) {
         }
     }
     return best;
+}
+
+} // namespace
+
+QWidget* nearestControl(QWidget* scope, const QRect& place) {
+    if (!scope || place.isEmpty() || !scope->isVisible()) {
+        return nullptr;
+    }
+    // A rebuilt block is placed by its layouts' next pass: measured after it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The smallest block now standing where the control stood that holds a
+    // control (its row, when the row kept others): a row below can stand
+    // nearer by distance than the row's own last button does.
+    QWidget* at = scope->childAt(scope->mapFrom(scope->window(), place.center()));
+    for (QWidget* block = at; block && block != scope; block = block->parentWidget()) {
+        if (takesKeyboard(block) && !block->focusProxy())
+            return block;
+        if (QWidget* best = nearestWithin(block, place))
+            return best;
+    }
+    return nearestWithin(scope, place);
 }
 
 QWidget* findMarkedOrNearest(QWidget* scope, const FocusMark& mark) {

@@ -35,8 +35,10 @@ QRect shownPlace(const QWidget* w);
 // How far a widget's shown part stands from the middle of place (0 over it).
 double distanceFrom(const QWidget* w, const QRect& place);
 // The control inside scope that takes the keyboard and stands nearest to
-// place, once the scope's pending layouts are done; of two as near, the
-// first. Null when place is empty or nothing in scope takes the keyboard.
+// place, once the scope's pending layouts are done: first among the controls
+// of the smallest block that now stands at place's middle (the row the
+// control stood in), else of the whole scope; of two as near, the first.
+// Null when place is empty or nothing in scope takes the keyboard.
 QWidget* nearestControl(QWidget* scope, const QRect& place);
 // The marked control as findMarked finds it, else the nearest control
 // inside scope to where it stood.

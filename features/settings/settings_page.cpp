@@ -102,6 +102,26 @@ void SettingsPage::setTitle(const QString& title) {
     }
 }
 
+namespace {
+
+// The widget of that name in body; of several (every row's menu button), the
+// one standing nearest to where the keyboard stood.
+QWidget* namedNearest(QWidget* body, const QString& name, const QRect& stood) {
+    const QList<QWidget*> named = body->findChildren<QWidget*>(name);
+    if (named.size() > 1 && !stood.isEmpty()) {
+        // Measured once the new content is laid out.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    QWidget* chosen = nullptr;
+    for (QWidget* w : named) {
+        if (!chosen || (!stood.isEmpty() && distanceFrom(w, stood) < distanceFrom(chosen, stood)))
+            chosen = w;
+    }
+    return chosen;
+}
+
+} // namespace
+
 void SettingsPage::setBody(QWidget* body) {
     // Keyboard focus stays in the page across a rebuild: on the control of
     // the same name, else on the first control.
@@ -129,6 +149,10 @@ void SettingsPage::setBody(QWidget* body) {
                 break;
             }
         }
+        // The page holds the keyboard meanwhile: hiding the content would
+        // pass it on as a Tab to the header's buttons.
+        if (hadFocus && body && isVisible())
+            setFocus(Qt::OtherFocusReason);
         // Out of the tree at once, so nothing finds the old content meanwhile.
         body_->hide();
         body_->setParent(nullptr);
@@ -148,7 +172,7 @@ void SettingsPage::setBody(QWidget* body) {
         return;
     }
     QWidget* target = nullptr;
-    if (auto* again = focused.isEmpty() ? nullptr : body->findChild<QWidget*>(focused)) {
+    if (auto* again = focused.isEmpty() ? nullptr : namedNearest(body, focused, stood)) {
         // The name may be a block's round the control (a chip round its
         // surface): the keyboard goes to the control inside.
         const auto stop = [](const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; };

@@ -9,6 +9,7 @@
 #include "core/widgets/kit_test_support.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -86,6 +87,56 @@ TEST(SettingsPageKeyboardTest, ARebuildKeepsTheKeyboardInThePageAndNeverTakesItF
         }
         EXPECT_FALSE(page->scrollArea()->focusPolicy() & Qt::TabFocus) << "the frame is no Tab stop";
     }
+}
+
+// A body of rows, each its action and a menu button named as in every row.
+QWidget* rowsWithMenus(int rows) {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    for (int i = 0; i < rows; ++i) {
+        auto* line = new QHBoxLayout;
+        auto* action = new QPushButton(QStringLiteral("Reconnect %1").arg(i));
+        action->setObjectName(QStringLiteral("reconnect-%1").arg(i));
+        line->addWidget(action);
+        auto* menu = new QPushButton(QStringLiteral("More"));
+        menu->setObjectName(QStringLiteral("row.menu"));
+        line->addWidget(menu);
+        column->addLayout(line);
+    }
+    return body;
+}
+
+// Rows rebuilt under the keyboard (their list read again): it stays on the
+// menu button of its own row, not the first row's of that name, and passes
+// through no control outside the content meanwhile (the header's "More"
+// would take it as a Tab when the old content hides).
+TEST(SettingsPageKeyboardTest, ARebuildKeepsTheKeyboardOnItsOwnRowWithoutPassingTheHeader) {
+    KitWindow kit(Brightness::light, Qt::LeftToRight, 600);
+    kit.window.setAttribute(Qt::WA_DontShowOnScreen, false);
+    auto* page = new SettingsPage(
+        {.title = QStringLiteral("Integrations"),
+         .overflowActions = {AppHeaderAction{.label = QStringLiteral("Add"), .onPressed = [] {}}}});
+    auto* layout = new QVBoxLayout(&kit.window);
+    layout->addWidget(page);
+    page->setBody(rowsWithMenus(3));
+    kit.show();
+    kit.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&kit.window));
+    const auto menuOfRow = [&](int row) {
+        return page->body()->findChildren<QWidget*>(QStringLiteral("row.menu"))[row];
+    };
+    menuOfRow(1)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), menuOfRow(1));
+
+    QStringList outsideTook;
+    const auto watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+        if (now && now != page && !(page->body() && page->body()->isAncestorOf(now)))
+            outsideTook << now->objectName();
+    });
+    page->setBody(rowsWithMenus(3));
+    QObject::disconnect(watch);
+    EXPECT_EQ(QApplication::focusWidget(), menuOfRow(1));
+    EXPECT_TRUE(outsideTook.isEmpty()) << outsideTook.join(QLatin1Char(',')).toStdString();
 }
 
 // A page rebuilt away while its header's menu is open: the menu closes as

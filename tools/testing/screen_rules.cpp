@@ -1858,6 +1858,21 @@ std::vector<Finding> focusOnOpenRules(const QWidget* layer, const QWidget* focus
 
 namespace {
 
+// Whether focused is a control of the smallest block of the layer that now
+// stands at the point and holds one (the opener's row that kept its other
+// buttons): it stands where the opener stood, however near the next row is.
+bool inBlockStandingAt(const QWidget* layer, QPoint point, const QWidget* focused) {
+    for (const QWidget* at = layer->childAt(layer->mapFrom(layer->window(), point)); at && at != layer;
+         at = at->parentWidget()) {
+        if ((at->focusPolicy() & Qt::TabFocus) && at->isEnabled())
+            return at == focused || at->isAncestorOf(focused);
+        const std::vector<QWidget*> own = keyboardControls(at);
+        if (!own.empty())
+            return std::find(own.begin(), own.end(), focused) != own.end();
+    }
+    return false;
+}
+
 // The keyboard on a control, or with the control gone on the control of the
 // layer nearest to where it stood; else a finding under rule, saying what
 // happened first (why).
@@ -1902,6 +1917,8 @@ std::vector<Finding> keyboardStaysNear(const QString& rule, const QString& why, 
         }
     }
     if (!best || (focused && inLayer(focused, layer) && distance(focused) <= nearest + 8))
+        return {};
+    if (focused && inLayer(focused, layer) && inBlockStandingAt(layer, was, focused))
         return {};
     return {{rule, openerName,
              why + QStringLiteral("it is gone, and the focus went to %1, not to %2 where it stood")
