@@ -49,6 +49,7 @@
 #include "tools/testing/test_support.h"
 #include "tools/testing/totp.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -65,6 +66,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -235,6 +237,32 @@ protected:
         QTest::qWait(atLeastMs);
         waitUntil([&] { return root->themeFade() == nullptr; }, 2000);
         settle();
+    }
+    // After a press: its events handled, its requests answered and its
+    // motions at rest, looked at twice so that what one starts on a short
+    // timer is seen too; no longer than that when nothing follows it.
+    void calmAfterPress() {
+        for (int look = 0; look < 2; ++look) {
+            settle();
+            waitUntil([&] { return !requestsUnderWay() && !moving(); }, 2000);
+        }
+        if (root->themeFade()) {
+            waitUntil([&] { return root->themeFade() == nullptr; }, 2000);
+            settle();
+        }
+    }
+    // A motion under way in a shown window (the endless ones of a loading
+    // outline aside).
+    static bool moving() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (const QAbstractAnimation* a : top->findChildren<QAbstractAnimation*>()) {
+                if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0)
+                    return true;
+            }
+        }
+        return false;
     }
     // The window shows the language asked for, right to left in Arabic.
     void useLanguage() {
@@ -413,9 +441,23 @@ protected:
     // Clicks what a step names where a user clicks it; false when it is not there.
     bool pressStep(const QString& step) {
         QRect row;
-        QWidget* control = waitUntil([&] { return openerControl(step, row) != nullptr; }, 5000)
-                               ? openerControl(step, row)
-                               : nullptr;
+        // Outside the loaded state every read answers empty, fails or hangs:
+        // once none is on its way (or all hang) and the page has stood a
+        // moment, a control still missing is not coming.
+        QElapsedTimer stood;
+        const auto comes = [&] {
+            if (openerControl(step, row))
+                return true;
+            if (param().state == ScreenState::loaded ||
+                (param().state != ScreenState::loading && requestsUnderWay())) {
+                stood.invalidate();
+                return false;
+            }
+            if (!stood.isValid())
+                stood.start();
+            return stood.elapsed() > kOpenerGoneMs;
+        };
+        QWidget* control = waitUntil(comes, 5000) ? openerControl(step, row) : nullptr;
         if (!control)
             return false;
         if (row.isEmpty()) {
@@ -884,7 +926,7 @@ protected:
         if (nested)
             return nullptr;
         inside.stop();
-        calm(150);
+        calmAfterPress();
         if (QWidget* popup = QApplication::activePopupWidget()) {
             poppedUp = true;
             return popup;
@@ -1002,7 +1044,7 @@ protected:
             QTest::mousePress(control, Qt::LeftButton, {}, point);
             if (control)
                 QTest::mouseRelease(control, Qt::LeftButton, {}, point);
-            calm(150);
+            calmAfterPress();
             if (router.currentLocation() != location)
                 break;
             if (menuEntry && (!surface || !surface->isVisible()) &&
@@ -1145,14 +1187,24 @@ protected:
     }
     // Brings a control into view as the user scrolls to it.
     void scrollTo(QWidget* control) {
+        bool moved = false;
         for (QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {
             if (auto* area = qobject_cast<QScrollArea*>(up);
                 area && area->widget() && area->widget()->isAncestorOf(control)) {
+                const QPoint was(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
                 area->ensureWidgetVisible(control, 8, 8);
+                moved =
+                    was != QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
                 break;
             }
         }
-        settle();
+        // The page moved: its paint, any glide and what a nearer end fetches;
+        // already in view, nothing moved that a layout or a paint must follow.
+        QApplication::processEvents();
+        if (moved) {
+            waitUntil([&] { return !requestsUnderWay() && !moving(); }, 2000);
+            QApplication::processEvents();
+        }
     }
     // The pointer rests off the window, as a keyboard user's does, so that
     // no control is painted hovered by it; the check's clicks go to their
@@ -1264,8 +1316,12 @@ protected:
             leftTo.clear();
             poppedUp = false;
             const int before = opened;
+            QElapsedTimer pressTook;
+            pressTook.start();
             if (QWidget* surface = openedBy(control, location, name, opened))
                 inspect(surface, name, ++opened, true);
+            if (tracing())
+                qInfo().noquote() << "pressed" << name << pressTook.elapsed() << "ms";
             // A menu or drop-down is opened by the keyboard too, as a user does.
             if (poppedUp && leftTo.isEmpty() && router.currentLocation() == location)
                 checkMenuByKeys(control ? control.data() : madeAnew(name), name, opened);
@@ -1322,6 +1378,11 @@ protected:
         QWidget* at = userPage();
         if (!at || at->findChildren<PaintedSwitch*>().isEmpty())
             return;
+        // Switches that stand as the last reading saw them paint as they did then.
+        const QString standing = switchesAsTheyStand(at);
+        if (standing == switchesRead)
+            return;
+        switchesRead = standing;
         const QImage image = root->grab().toImage();
         std::vector<Finding> found;
         for (Finding& f : testing::switchSideRules(image, root, at)) {
@@ -1335,6 +1396,41 @@ protected:
         const QString picture = picturePath(QStringLiteral("_pressed%1").arg(switchFaults.size()));
         pictures.push_back({picture, image});
         note(QStringLiteral("after pressing ") + pressed, picture, std::move(found));
+    }
+    // What decides how the page's switches paint: each one's place, state,
+    // knob, keyboard and pointer, and the notices over the window.
+    QString switchesAsTheyStand(QWidget* at) const {
+        QStringList parts;
+        for (PaintedSwitch* toggle : at->findChildren<PaintedSwitch*>()) {
+            const QList<QAbstractAnimation*> slides = toggle->findChildren<QAbstractAnimation*>();
+            const bool sliding = std::any_of(slides.begin(), slides.end(), [](const QAbstractAnimation* a) {
+                return a->state() == QAbstractAnimation::Running;
+            });
+            const QRect r = toggle->isVisible() ? testing::visibleRect(toggle) : QRect();
+            parts << QStringLiteral("%1 %2,%3 %4x%5 %6 %7 %8 %9 %10 %11")
+                         .arg(quintptr(toggle))
+                         .arg(r.x())
+                         .arg(r.y())
+                         .arg(r.width())
+                         .arg(r.height())
+                         .arg(toggle->isChecked())
+                         .arg(toggle->thumbPosition())
+                         .arg(sliding)
+                         .arg(toggle->hasFocus())
+                         .arg(toggle->underMouse())
+                         .arg(int(toggle->layoutDirection()));
+        }
+        for (QWidget* notice : root->findChildren<QWidget*>(QStringLiteral("appNotification"))) {
+            if (notice->isVisible()) {
+                const QRect r = testing::visibleRect(notice);
+                parts << QStringLiteral("notice %1,%2 %3x%4")
+                             .arg(r.x())
+                             .arg(r.y())
+                             .arg(r.width())
+                             .arg(r.height());
+            }
+        }
+        return parts.join(u'|');
     }
     // Back to the page under check after a control navigated away.
     bool returnTo(const QString& location) {
@@ -1523,7 +1619,7 @@ protected:
         control->setFocus(Qt::TabFocusReason);
         size_t before = service.requests().size();
         clickOnce(control, failing);
-        calm(150);
+        calmAfterPress();
         if (router.currentLocation() != location)
             return false;
         QPointer<QWidget> surface = surfaceOver(nullptr);
@@ -1551,7 +1647,7 @@ protected:
                     return true;
                 opener->setFocus(Qt::TabFocusReason);
                 clickOnce(opener, failing);
-                calm(150);
+                calmAfterPress();
                 surface = surfaceOver(nullptr);
                 if (router.currentLocation() != location || !surface ||
                     surface == QApplication::activePopupWidget())
@@ -1571,7 +1667,7 @@ protected:
             way->setFocus(Qt::TabFocusReason);
             before = service.requests().size();
             clickOnce(way, failing);
-            calm(150);
+            calmAfterPress();
             // A confirmation of its own: confirmed.
             if (QWidget* asks = surfaceOver(surface); asks && asks != QApplication::activePopupWidget()) {
                 QPointer<QWidget> watched(asks);
@@ -1579,7 +1675,7 @@ protected:
                 if (confirm && confirm->isVisible() && confirm->isEnabled()) {
                     confirm->setFocus(Qt::TabFocusReason);
                     clickOnce(confirm, failing);
-                    calm(150);
+                    calmAfterPress();
                 }
                 if (watched && watched->isVisible() && surfaceOver(surface) == watched) {
                     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
@@ -2123,6 +2219,8 @@ protected:
     static constexpr int kMaxOpenedPerPage = 12;
     static constexpr int kPressingMs = 3500;
     static constexpr int kPressingInsideMs = 1500;
+    // How long a page outside the loaded state stands before its missing opener counts as gone.
+    static constexpr int kOpenerGoneMs = 400;
     // The test command's time for the closings and failures of each page.
     static constexpr int kClosingsMs = 2000;
     static constexpr int kMaxClosingsPerSurface = 8;
@@ -2155,6 +2253,8 @@ protected:
     std::vector<Seen> findings;
     // The switches already found with their knob at the wrong side.
     QSet<QString> switchFaults;
+    // The switches as checkSwitchesAfter last read them.
+    QString switchesRead;
     std::unique_ptr<testing::StrayWindowWatch> strayWindows;
     std::vector<std::pair<QString, QImage>> pictures;
 };
