@@ -231,6 +231,21 @@ protected:
         }
         return false;
     }
+    // What a press opened over the page. A surface that waits on a read
+    // first (a template's sheet reads the account's readiness) opens once
+    // the answer is in, which on a busy machine comes after a calm: looked
+    // for too early, it is taken for nothing and opens over the next press.
+    QWidget* surfaceAfterPress(const QString& location) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!surfaceOver(nullptr) && router.currentLocation() == location && requestsUnderWay() &&
+               waited.elapsed() < kPressReadsMs) {
+            waitUntil([&] { return surfaceOver(nullptr) != nullptr || !requestsUnderWay(); },
+                      static_cast<int>(std::max<qint64>(1, kPressReadsMs - waited.elapsed())));
+            calm(150);
+        }
+        return surfaceOver(nullptr);
+    }
     // Events, layouts and fades done.
     void calm(int atLeastMs = 100) {
         settle();
@@ -927,6 +942,7 @@ protected:
             return nullptr;
         inside.stop();
         calmAfterPress();
+        surfaceAfterPress(location);
         if (QWidget* popup = QApplication::activePopupWidget()) {
             poppedUp = true;
             return popup;
@@ -1578,6 +1594,8 @@ protected:
             return;
         if (failing)
             testing::failChanges(account->control());
+        for (const LateRead& late : lateReads)
+            account->control().delay("GET", late.path, late.ms);
         const QString location = router.currentLocation();
         QElapsedTimer spent;
         spent.start();
@@ -1622,7 +1640,7 @@ protected:
         calmAfterPress();
         if (router.currentLocation() != location)
             return false;
-        QPointer<QWidget> surface = surfaceOver(nullptr);
+        QPointer<QWidget> surface = surfaceAfterPress(location);
         if (!surface || surface == QApplication::activePopupWidget()) {
             if (!failing || !changedSince(before))
                 return false;
@@ -1648,7 +1666,7 @@ protected:
                 opener->setFocus(Qt::TabFocusReason);
                 clickOnce(opener, failing);
                 calmAfterPress();
-                surface = surfaceOver(nullptr);
+                surface = surfaceAfterPress(location);
                 if (router.currentLocation() != location || !surface ||
                     surface == QApplication::activePopupWidget())
                     return true;
@@ -1703,6 +1721,7 @@ protected:
             if (surface && surface->isVisible())
                 break; // something else stands over it
             calm();
+            ++closingsChecked;
             noteNow(closedBy, QStringLiteral("_closed"),
                     testing::focusAfterCloseRules(userPage(),
                                                   control ? control.data() : controlByKey(userPage(), key),
@@ -1717,6 +1736,7 @@ protected:
         calm();
         if (surface && surface->isVisible())
             return true; // Escape's own rule speaks of it
+        ++closingsChecked;
         noteNow(label + QStringLiteral(" > Escape"), QStringLiteral("_closed"),
                 testing::focusAfterCloseRules(userPage(),
                                               control ? control.data() : controlByKey(userPage(), key), name,
@@ -2224,6 +2244,8 @@ protected:
     // The test command's time for the closings and failures of each page.
     static constexpr int kClosingsMs = 2000;
     static constexpr int kMaxClosingsPerSurface = 8;
+    // How long a press's reads may take before what it opens is looked for.
+    static constexpr int kPressReadsMs = 5000;
     // The least inner space a sheet's or card's texts keep from its sides.
     static constexpr int kMinInset = 12;
     std::unique_ptr<fake::StandInAccount> account;
@@ -2245,6 +2267,14 @@ protected:
     // The last press opened a popup (a menu, a drop-down's list).
     bool poppedUp = false;
     int closingPictures = 0;
+    // Reads the stand-in answers late while the closings are pressed.
+    struct LateRead {
+        std::string path;
+        int ms = 0;
+    };
+    std::vector<LateRead> lateReads;
+    // Surfaces closed with the keyboard then measured.
+    int closingsChecked = 0;
     struct Seen {
         QString surface;
         QString picture;
@@ -2312,6 +2342,45 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ScreenCheck, ::testing::ValuesIn(screenCases()), caseName);
+
+// A template's sheet opens only once the account's readiness has been read.
+// Read late, each sheet is still taken for its own row's: every row's sheet
+// is closed each way it closes, the keyboard back on that row each time.
+class ScreenCheckLateReads : public ScreenCheck {};
+
+TEST_P(ScreenCheckLateReads, ASheetThatOpensAfterAReadIsItsOwnRowsSheet) {
+    catalogue = std::make_unique<testing::CatalogueTexts>(QString::fromStdString(sourceDir()), tag());
+    catalogue->setAccountTexts(testing::accountTexts(*account));
+    strayWindows = std::make_unique<testing::StrayWindowWatch>([this] { return root; });
+    ASSERT_NO_FATAL_FAILURE(open());
+    lateReads = {{"/me/workflows/readiness", 400}};
+    {
+        // Every row and every way, as the script presses them.
+        const QByteArray was = qgetenv("VELQUIN_SCREEN_CHECK_ALL");
+        qputenv("VELQUIN_SCREEN_CHECK_ALL", "1");
+        const auto restore = qScopeGuard([&] {
+            if (was.isNull())
+                qunsetenv("VELQUIN_SCREEN_CHECK_ALL");
+            else
+                qputenv("VELQUIN_SCREEN_CHECK_ALL", was);
+        });
+        checkClosings(false);
+    }
+    // Three rows, each sheet closed by its close button and by Cancel (its
+    // create leaves for the new receptionist).
+    EXPECT_GE(closingsChecked, 6);
+    report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateReads, ScreenCheckLateReads, ::testing::ValuesIn([] {
+        const auto& rows = testing::checkRoutes();
+        const auto at = std::find_if(rows.begin(), rows.end(), [](const CheckRoute& r) {
+            return r.location == QLatin1String("/inbound-agent-templates");
+        });
+        return std::vector<ScreenCase>{{static_cast<size_t>(at - rows.begin()), ScreenState::empty}};
+    }()),
+    caseName);
 
 // A route added to the table is a route the check opens, and a route gone
 // from it is no longer opened (it would show only the router's error page).
