@@ -59,13 +59,16 @@ struct MenuCase {
     bool byKeyboard;
     bool paintsCurrent;
     QStringList expected;
+    // Its entries can be chosen; with none to choose, none is current.
+    bool choosable = true;
 };
 
 } // namespace
 
 // The kit's own overflow menu opened from its button as a page opens it:
 // by Enter it paints its current entry at once; by a click, or with a
-// current entry painted like the rest, the rule speaks.
+// current entry painted like the rest, the rule speaks; a menu with no
+// entry to choose has none to paint.
 TEST(ScreenRulesKeyboardTest, AMenuOpenedByTheKeyboardPaintsACurrentEntry) {
     const MenuCase cases[] = {
         {"Enter", true, true, {}},
@@ -77,6 +80,7 @@ TEST(ScreenRulesKeyboardTest, AMenuOpenedByTheKeyboardPaintsACurrentEntry) {
          true,
          false,
          {QStringLiteral("menu-current: its current entry 'Edit' is painted as the others are")}},
+        {"Enter, no entry can be chosen", true, true, {}, false},
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,10 +88,11 @@ TEST(ScreenRulesKeyboardTest, AMenuOpenedByTheKeyboardPaintsACurrentEntry) {
         auto* more = new QPushButton(QStringLiteral("More"));
         std::unique_ptr<QStyle> plainStyle;
         QObject::connect(more, &QPushButton::clicked, more, [&] {
-            QMenu* menu = buildMaterialMenu({{QStringLiteral("edit"), QStringLiteral("Edit")},
-                                             {QStringLiteral("share"), QStringLiteral("Share")},
-                                             {QStringLiteral("archive"), QStringLiteral("Archive")}},
-                                            more);
+            QMenu* menu =
+                buildMaterialMenu({{QStringLiteral("edit"), QStringLiteral("Edit"), 0, c.choosable},
+                                   {QStringLiteral("share"), QStringLiteral("Share"), 0, c.choosable},
+                                   {QStringLiteral("archive"), QStringLiteral("Archive"), 0, c.choosable}},
+                                  more);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             if (!c.paintsCurrent) {
                 plainStyle = std::make_unique<NoCurrentPainted>(menu->style()->name());

@@ -95,6 +95,10 @@ CurrentEntry currentEntryOf(QWidget* popup) {
     if (!popup)
         return out;
     if (auto* menu = qobject_cast<QMenu*>(popup)) {
+        out.choosable = false;
+        for (const QAction* action : menu->actions())
+            out.choosable =
+                out.choosable || (!action->isSeparator() && action->isVisible() && action->isEnabled());
         QAction* active = menu->activeAction();
         if (!active || active->isSeparator())
             return out;
@@ -114,6 +118,11 @@ CurrentEntry currentEntryOf(QWidget* popup) {
         out.text = focused->accessibleName();
         return out;
     }
+    if (const QAbstractItemModel* model = view->model()) {
+        out.choosable = false;
+        for (int r = 0; r < model->rowCount(view->rootIndex()) && !out.choosable; ++r)
+            out.choosable = actionableRow(model->index(r, 0, view->rootIndex()));
+    }
     const QModelIndex current = view->currentIndex();
     if (!current.isValid())
         return out;
@@ -126,6 +135,8 @@ CurrentEntry currentEntryOf(QWidget* popup) {
 
 std::vector<Finding> keyboardMenuRules(const QImage& source, const CurrentEntry& current,
                                        const QString& element, const QImage& plain) {
+    if (!current.named && !current.choosable)
+        return {};
     if (!current.named)
         return {{QStringLiteral("menu-current"), element,
                  QStringLiteral("opened by the keyboard, it paints no current entry")}};

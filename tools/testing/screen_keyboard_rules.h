@@ -23,6 +23,9 @@ struct CurrentEntry {
     // Where it stands in the image (the popup's coordinates).
     QRect rect;
     QString text;
+    // It has an entry the keyboard can choose; one with none (all
+    // disabled, or no rows) has nothing to paint current.
+    bool choosable = true;
 };
 // The entry an open menu, the open list of a drop-down, or a popup of
 // entries that take the keyboard themselves has current.
