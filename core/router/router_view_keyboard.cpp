@@ -32,12 +32,35 @@ bool chosenByScreen(const QWidget* w) {
            holdsKeyboardForRebuild(w);
 }
 
+// What holds a window's keyboard, as last seen, to tell a move of the
+// user's (a Tab, a click, a shortcut) from the pass Qt makes, as if by Tab,
+// as the control holding it hides (its block rebuilt).
+class KeyboardHolder {
+public:
+    explicit KeyboardHolder(QWidget* held) : held_(held) {}
+    struct Move {
+        bool byUserReason;
+        bool passedOnHide;
+    };
+    // The keyboard came to `to`.
+    Move cameTo(QWidget* to, Qt::FocusReason reason) {
+        const bool passed = held_ && !held_->isVisible();
+        held_ = to;
+        return {reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                    reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason,
+                passed};
+    }
+
+private:
+    QPointer<QWidget> held_;
+};
+
 // Waits for a control to appear in a page that opened without one, while
 // the keyboard is nowhere; goes with the page, or once it has called.
 class FirstControlWatch final : public QObject {
 public:
     FirstControlWatch(QWidget* page, std::function<void()> retry)
-        : QObject(page), page_(page), retry_(std::move(retry)) {
+        : QObject(page), page_(page), retry_(std::move(retry)), keyboard_(page->window()->focusWidget()) {
         qApp->installEventFilter(this);
     }
 
@@ -50,11 +73,12 @@ protected:
             return false;
         if (event->type() == QEvent::FocusIn) {
             // The user took the keyboard elsewhere (Tab, a click, a modal's
-            // start); a surface closing or the view holding it is no choice.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            const bool chosen = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                                reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
-            if (chosen && w->window() == page_->window())
+            // start); a surface closing, the view holding it or Qt passing
+            // it on from a control rebuilt away is no choice.
+            if (w->window() != page_->window())
+                return false;
+            const KeyboardHolder::Move move = keyboard_.cameTo(w, static_cast<QFocusEvent*>(event)->reason());
+            if (move.byUserReason && !move.passedOnHide)
                 finish(false);
             return false;
         }
@@ -77,6 +101,7 @@ private:
     }
     QPointer<QWidget> page_;
     std::function<void()> retry_;
+    KeyboardHolder keyboard_;
 };
 
 void ensureShown(QWidget* control);
@@ -93,7 +118,7 @@ public:
     MarkedControlWatch(QWidget* page, FocusMark mark, std::function<bool()> mayMove,
                        QWidget* standIn = nullptr, std::function<QWidget*()> scope = {})
         : QObject(page), page_(page), mark_(std::move(mark)), mayMove_(std::move(mayMove)), standIn_(standIn),
-          held_(standIn), scope_(std::move(scope)) {
+          keyboard_(standIn), scope_(std::move(scope)) {
         qApp->installEventFilter(this);
         QTimer::singleShot(kWatchMs, this, [this] { finish(); });
     }
@@ -107,21 +132,16 @@ protected:
         if (!w || !page_ || done_)
             return false;
         if (type == QEvent::FocusIn) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            const bool chosen = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                                reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
             if (w->window() != page_->window())
                 return false;
             // With a stand-in: a pass Qt made as the control holding the
-            // keyboard hid (its block rebuilt) is no choice of the user's,
-            // and what took it stands in.
-            const bool passedOnHide = standIn_ && held_ && !held_->isVisible();
-            if (chosen && !passedOnHide) {
+            // keyboard hid is no choice of the user's, and what took it
+            // stands in.
+            const KeyboardHolder::Move move = keyboard_.cameTo(w, static_cast<QFocusEvent*>(event)->reason());
+            const bool passedOnHide = standIn_ && move.passedOnHide;
+            if (move.byUserReason && !passedOnHide)
                 finish();
-                return false;
-            }
-            held_ = w;
-            if (passedOnHide)
+            else if (passedOnHide)
                 standIn_ = w;
             return false;
         }
@@ -201,8 +221,7 @@ private:
     FocusMark mark_;
     std::function<bool()> mayMove_;
     QPointer<QWidget> standIn_;
-    // What holds the keyboard, as last seen.
-    QPointer<QWidget> held_;
+    KeyboardHolder keyboard_;
     std::function<QWidget*()> scope_;
     bool nearerQueued_ = false;
     bool done_ = false;

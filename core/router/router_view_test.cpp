@@ -1014,6 +1014,91 @@ TEST_P(RouterViewTest, ADialogClosedWhileThePageReadsItsRowsGivesTheKeyboardToTh
     }
 }
 
+// A page that opens while it reads its content, the keyboard held meanwhile
+// by its loading block or by a control standing over it (a notice it was
+// handed back to): as that one goes, Qt passes the keyboard on (to the
+// title bar), which is no move of the user's, so the page's first control
+// takes it once it shows. A Tab or a click of the user's before then leaves
+// it where they put it.
+TEST_P(RouterViewTest, APageReadingItsContentGivesTheKeyboardToItsFirstControlUnlessTheUserMovedIt) {
+    reduceMotion(true);
+    auto* sidebar = new QPushButton(QStringLiteral("Sidebar"), &window);
+    sidebar->setGeometry(0, 0, 48, 48);
+    sidebar->show();
+    auto* menu = new QPushButton(QStringLiteral("Menu"), &window);
+    menu->setGeometry(48, 0, 48, 48);
+    menu->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    enum class Move { none, tabAfterQtsPass, clickBeforeItGoes };
+    struct Case {
+        const char* name;
+        bool overThePage;
+        Move move;
+    };
+    const Case cases[] = {
+        {"its loading block, Qt's pass: the first control", false, Move::none},
+        {"a notice over it, Qt's pass: the first control", true, Move::none},
+        {"a notice over it, the user's Tab after Qt's pass: stays", true, Move::tabAfterQtsPass},
+        {"its loading block, the user's click before it goes: stays", false, Move::clickBeforeItGoes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router.go(QStringLiteral("/splash"));
+        router.go(QStringLiteral("/settings"));
+        QWidget* page = view->currentPage();
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 100, 0, 0);
+        column->addStretch(1);
+        // A step of the reading: a block with no control.
+        const auto loading = [&] {
+            auto* block = new QWidget;
+            block->setFocusPolicy(Qt::ClickFocus);
+            block->setFixedHeight(48);
+            column->insertWidget(0, block);
+            block->show();
+            return block;
+        };
+        QPointer<QWidget> block = loading();
+        QPointer<QWidget> holder = block;
+        if (c.overThePage) {
+            holder = new QToolButton(view);
+            holder->setGeometry(600, 700, 40, 40);
+            holder->show();
+        }
+        QTest::qWait(20);
+        holder->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), holder.data());
+        if (c.move == Move::clickBeforeItGoes) {
+            QTest::mouseClick(menu, Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), menu);
+            QTest::qWait(20);
+        }
+        // The next step of the reading, or the notice dismissed.
+        QPointer<QWidget> next = c.overThePage ? block.data() : loading();
+        holder->hide();
+        holder->deleteLater();
+        if (c.move != Move::clickBeforeItGoes) {
+            ASSERT_EQ(QApplication::focusWidget(), sidebar) << "Qt passed the keyboard to the title bar";
+        }
+        if (c.move == Move::tabAfterQtsPass) {
+            QTest::keyClick(sidebar, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), menu);
+        }
+        QTest::qWait(20);
+        auto* first = new QPushButton(QStringLiteral("Add"));
+        column->insertWidget(0, first);
+        next->hide();
+        next->deleteLater();
+        first->show();
+        QTest::qWait(50);
+        QWidget* expected = c.move == Move::none ? static_cast<QWidget*>(first) : menu;
+        auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << (focused ? focused->text().toStdString() : "none");
+    }
+}
+
 // A press that makes the page rebuild its control and then opens a sheet
 // (a country row whose list is read again as it opens the picker): Qt let
 // the keyboard go to the window's chrome an instant before, yet the sheet
