@@ -5,11 +5,13 @@
 
 #include "core/theme/menu_rules.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_dropdown_field.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/list_row_accessibility.h"
 #include "core/widgets/row_offset_list_view.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -113,6 +116,66 @@ TEST(ScreenRulesKeyboardTest, AMenuOpenedByTheKeyboardPaintsACurrentEntry) {
         QApplication::processEvents();
         EXPECT_EQ(rulesOf(keyboardMenuRules(menu, QStringLiteral("menu"))), c.expected);
         menu->close();
+        QApplication::processEvents();
+    }
+}
+
+namespace {
+
+// Paints a list's rows all alike, the current one as well.
+class RowsAllAlike : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
+} // namespace
+
+// The kit's drop-down opened by Space as a form opens it: its current entry
+// stands apart from the list painted with none current, also when it is the
+// list's only entry and its fill covers nearly all of it; rows painted all
+// alike are found.
+TEST(ScreenRulesKeyboardTest, ADropDownsCurrentEntryStandsApartEvenAlone) {
+    struct DropDownCase {
+        const char* name;
+        int entries;
+        bool paintsCurrent;
+        QStringList expected;
+    };
+    const DropDownCase cases[] = {
+        {"three entries", 3, true, {}},
+        {"its only entry", 1, true, {}},
+        {"rows painted alike",
+         3,
+         false,
+         {QStringLiteral("menu-current: its current entry 'Entry 0' is painted as the others are")}},
+    };
+    for (const DropDownCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit_testing::KitWindow kit;
+        auto* field = new AppDropdownField(QStringLiteral("Recent"));
+        std::vector<AppDropdownEntry> entries;
+        for (int i = 0; i < c.entries; ++i)
+            entries.push_back({QString::number(i), QStringLiteral("Entry %1").arg(i)});
+        field->setEntries(entries, QStringLiteral("0"));
+        std::unique_ptr<RowsAllAlike> alike;
+        if (!c.paintsCurrent) {
+            alike = std::make_unique<RowsAllAlike>();
+            field->comboBox()->view()->setItemDelegate(alike.get());
+        }
+        kit_testing::tabToControlOnPage(kit, field);
+        ASSERT_EQ(QApplication::focusWidget(), field->comboBox());
+        QTest::keyClick(field->comboBox(), Qt::Key_Space);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(rulesOf(keyboardMenuRules(popup, QStringLiteral("list"))), c.expected);
+        field->comboBox()->hidePopup();
         QApplication::processEvents();
     }
 }

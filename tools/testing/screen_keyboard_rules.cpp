@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTextEdit>
 
 #include <cmath>
@@ -186,6 +188,18 @@ std::vector<Finding> keyboardMenuRules(QWidget* popup, const QString& element) {
         if (entry)
             entry->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
+    } else if (auto* view = popup->findChild<QAbstractItemView*>();
+               current.named && view && view->isVisible() && view->selectionModel()) {
+        // The list painted with no entry current, as a drop-down's lone
+        // entry would look unmarked: its fill alone tells nothing apart.
+        QItemSelectionModel* selection = view->selectionModel();
+        const QModelIndex was = selection->currentIndex();
+        const QItemSelection selected = selection->selection();
+        const QSignalBlocker quiet(selection);
+        selection->clear();
+        plain = popup->grab().toImage();
+        selection->select(selected, QItemSelectionModel::Select);
+        selection->setCurrentIndex(was, QItemSelectionModel::NoUpdate);
     }
     return keyboardMenuRules(image, current, element, plain);
 }
