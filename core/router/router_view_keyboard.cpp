@@ -172,19 +172,9 @@ protected:
             [self, shown = control] {
                 if (!self || self->done_ || !shown || !takesKeyboard(shown) || !self->mayMove_())
                     return;
-                QWidget* control = shown.data();
                 // Of the controls of that name (every row's Remove), the one
                 // standing where it stood.
-                if (self->page_ && !self->mark_.place.isEmpty()) {
-                    double nearest = distanceFrom(control, self->mark_.place);
-                    for (QWidget* other : self->page_->findChildren<QWidget*>()) {
-                        if (other != control && takesKeyboard(other) && self->sameName(other) &&
-                            distanceFrom(other, self->mark_.place) < nearest) {
-                            nearest = distanceFrom(other, self->mark_.place);
-                            control = other;
-                        }
-                    }
-                }
+                QWidget* control = nearestNamesake(self->page_, self->mark_, shown.data());
                 control->setFocus(Qt::OtherFocusReason);
                 ensureShown(control);
                 self->finish();
@@ -609,13 +599,8 @@ QWidget* RouterView::returnControl(quint64 entryId, QWidget* page) {
         QWidget* again = findMarked(page, opener);
         // Of the controls of that name (every row's Remove), the one
         // standing where it stood.
-        if (again && again != opener.widget && !opener.place.isEmpty()) {
-            for (QWidget* other : page->findChildren<QWidget*>()) {
-                if (other != again && takesKeyboard(other) && sameNameAs(other, opener) &&
-                    distanceFrom(other, opener.place) < distanceFrom(again, opener.place))
-                    again = other;
-            }
-        }
+        if (again && again != opener.widget)
+            again = nearestNamesake(page, opener, again);
         if (again)
             return again;
     }

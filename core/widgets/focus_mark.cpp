@@ -129,6 +129,22 @@ QWidget* findMarked(QWidget* scope, const FocusMark& mark, bool evenDisabled) {
     return nullptr;
 }
 
+QWidget* nearestNamesake(QWidget* scope, const FocusMark& mark, QWidget* found) {
+    if (!scope || !found || mark.place.isEmpty()) {
+        return found;
+    }
+    double nearest = distanceFrom(found, mark.place);
+    for (QWidget* other : scope->findChildren<QWidget*>()) {
+        if (other != found && takesKeyboard(other) && sameNameAs(other, mark)) {
+            if (const double d = distanceFrom(other, mark.place); d < nearest) {
+                nearest = d;
+                found = other;
+            }
+        }
+    }
+    return found;
+}
+
 namespace {
 
 // The control inside block nearest to place; null when none takes the keyboard.

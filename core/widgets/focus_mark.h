@@ -27,6 +27,10 @@ bool sameNameAs(const QWidget* w, const FocusMark& mark);
 // that stands there now; null when neither takes the keyboard (or, with
 // evenDisabled, would take it once enabled).
 QWidget* findMarked(QWidget* scope, const FocusMark& mark, bool evenDisabled = false);
+// Of found and the controls inside scope of the mark's class and names that
+// take the keyboard (every row's Remove), the one standing nearest where the
+// marked control stood; found itself when the mark has no place.
+QWidget* nearestNamesake(QWidget* scope, const FocusMark& mark, QWidget* found);
 // Whether the control can take the keyboard now (shown, enabled, a Tab stop).
 bool takesKeyboard(const QWidget* control);
 
