@@ -6,6 +6,7 @@
 #include "core/router/router_view.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/kit_test_support.h"
 #include "features/build/build_screen.h"
 #include "features/build/workflow_next_step.h"
 #include "main/app_root.h"
@@ -69,12 +70,6 @@ protected:
         QWidget* f = QApplication::focusWidget();
         return f ? f->objectName() : QString();
     }
-    static std::string focusName() {
-        QWidget* f = QApplication::focusWidget();
-        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName())
-                       .toStdString()
-                 : std::string("nothing");
-    }
     enum class Way { enter, click, go };
     // Opens the text messages' page from Build's home while its readiness
     // is still being read.
@@ -127,13 +122,13 @@ class BuildKeyboardWayTest : public BuildKeyboardTest, public ::testing::WithPar
 // at once; once its step stands, on the step's first control.
 TEST_P(BuildKeyboardWayTest, AWorkflowPageOpenedWhileCheckingPutsTheKeyboardOnAControlThenOnItsStep) {
     ASSERT_NO_FATAL_FAILURE(open(static_cast<Way>(GetParam())));
-    EXPECT_TRUE(waitUntil([&] { return onAControl(); }, 500)) << focusName();
+    EXPECT_TRUE(waitUntil([&] { return onAControl(); }, 500)) << kit_testing::focusedControlName();
     // Still on one after the page's rebuilds while it is checked.
     waitUntil([] { return false; }, 2500);
-    EXPECT_TRUE(onAControl()) << focusName();
+    EXPECT_TRUE(onAControl()) << kit_testing::focusedControlName();
 
     ASSERT_NO_FATAL_FAILURE(load());
-    EXPECT_EQ(focusedName(), QStringLiteral("workflow.nextStep.action")) << focusName();
+    EXPECT_EQ(focusedName(), QStringLiteral("workflow.nextStep.action")) << kit_testing::focusedControlName();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,14 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A user who moved the keyboard while the page was checked keeps it there.
 TEST_F(BuildKeyboardTest, TheKeyboardStaysWhereTheUserMovedItWhileThePageWasChecked) {
     ASSERT_NO_FATAL_FAILURE(open(Way::enter));
-    ASSERT_TRUE(waitUntil([&] { return onAControl(); }, 500)) << focusName();
+    ASSERT_TRUE(waitUntil([&] { return onAControl(); }, 500)) << kit_testing::focusedControlName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_TRUE(onAControl()) << focusName();
+    ASSERT_TRUE(onAControl()) << kit_testing::focusedControlName();
     const QString moved = focusedName();
-    ASSERT_FALSE(moved.isEmpty()) << focusName();
+    ASSERT_FALSE(moved.isEmpty()) << kit_testing::focusedControlName();
 
     ASSERT_NO_FATAL_FAILURE(load());
-    EXPECT_EQ(focusedName(), moved) << focusName();
+    EXPECT_EQ(focusedName(), moved) << kit_testing::focusedControlName();
 }
 
 } // namespace

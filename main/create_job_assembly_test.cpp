@@ -15,6 +15,7 @@
 #include "core/router/router_view.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/kit_test_support.h"
 #include "features/auth/auth_action_button.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/connected_tools/integration_tools_tile.h"
@@ -303,16 +304,9 @@ TEST_F(CreateJobAssemblyTest, EscapeFromTheToolPickerComesBackToThePlansToolsRow
         const QWidget* f = QApplication::focusWidget();
         return f && f->objectName() == QLatin1String("integrationToolsTile.row") && screen->isAncestorOf(f);
     };
-    const auto focusName = [] {
-        const QWidget* f = QApplication::focusWidget();
-        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName() +
-                    QLatin1Char(' ') + f->accessibleName())
-                       .toStdString()
-                 : std::string("nothing");
-    };
-    EXPECT_TRUE(waitUntil(onTheRow)) << focusName();
+    EXPECT_TRUE(waitUntil(onTheRow)) << kit_testing::focusedControlName();
     waitUntil([] { return false; }, 500);
-    EXPECT_TRUE(onTheRow()) << focusName();
+    EXPECT_TRUE(onTheRow()) << kit_testing::focusedControlName();
 }
 
 // One run signs in, opens the wizard (which reads the signed-in id off the

@@ -8,6 +8,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/kit_test_support.h"
 #include "features/devices/device_list_tile.h"
 #include "main/app_root.h"
 #include "main/screen_check_test_support.h"
@@ -45,12 +46,6 @@ protected:
             n += r.method != "GET";
         return n;
     }
-    static std::string focusName() {
-        QWidget* f = QApplication::focusWidget();
-        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName())
-                       .toStdString()
-                 : std::string("nothing");
-    }
     // Presses the control by keyboard with every change failing, and waits
     // for the page to have told the failure.
     void pressFailing(QAbstractButton* control) {
@@ -78,8 +73,9 @@ TEST_F(FailedRequestKeyboardTest, CancelScheduledChangeKeepsTheKeyboardWhenItFai
             return f && f == shownButton(name);
         },
         3000))
-        << focusName();
-    EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget())) << focusName();
+        << kit_testing::focusedControlName();
+    EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget()))
+        << kit_testing::focusedControlName();
 }
 
 // A settings switch turned by the keyboard whose change the service refuses:
@@ -105,7 +101,7 @@ TEST_F(FailedRequestKeyboardTest, ASettingsSwitchKeepsTheKeyboardWhenItsChangeFa
     ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
     waitUntil([] { return false; }, 800);
     QWidget* f = QApplication::focusWidget();
-    EXPECT_TRUE(f && f->objectName() == name && f->isVisible()) << focusName();
+    EXPECT_TRUE(f && f->objectName() == name && f->isVisible()) << kit_testing::focusedControlName();
 }
 
 // A reminder chip chosen by the keyboard whose change the service refuses:
@@ -134,7 +130,8 @@ TEST_F(FailedRequestKeyboardTest, AChipKeepsTheKeyboardOnItsControlWhenItsChange
     QTest::keyClick(control, Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return changes() > before; }, 5000));
     waitUntil([] { return false; }, 800);
-    EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget() == surface()) << focusName();
+    EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget() == surface())
+        << kit_testing::focusedControlName();
 }
 
 // A device's removal that the service refuses, as a user tries it in the
@@ -195,7 +192,7 @@ TEST_F(FailedRequestKeyboardTest, ARefusedDeviceRemovalKeepsTheKeyboardOnTheRows
         for (int time = 0; time < way.times; ++time) {
             SCOPED_TRACE(std::string(way.what) + " #" + std::to_string(time + 1));
             QPointer<QWidget> dialog = ask();
-            ASSERT_NE(dialog, nullptr) << focusName();
+            ASSERT_NE(dialog, nullptr) << kit_testing::focusedControlName();
             waitUntil([] { return false; }, 150);
             const size_t before = changes();
             if (way.button) {
@@ -213,8 +210,8 @@ TEST_F(FailedRequestKeyboardTest, ARefusedDeviceRemovalKeepsTheKeyboardOnTheRows
             }
             // Measured as a user sees it a moment later, not once it has wandered back.
             waitUntil([] { return false; }, 400);
-            EXPECT_TRUE(onTheRowsRemove()) << focusName();
-            EXPECT_TRUE(waitUntil(onTheRowsRemove, 3000)) << focusName();
+            EXPECT_TRUE(onTheRowsRemove()) << kit_testing::focusedControlName();
+            EXPECT_TRUE(waitUntil(onTheRowsRemove, 3000)) << kit_testing::focusedControlName();
         }
     }
 }
@@ -273,8 +270,8 @@ TEST_F(FailedRequestKeyboardTest, ANumberPlanRefusedAfterARebuildGivesTheKeyboar
         return f && f == numbersRow();
     };
     waitUntil([] { return false; }, 400);
-    EXPECT_TRUE(onTheRow()) << focusName();
-    EXPECT_TRUE(waitUntil(onTheRow, 3000)) << focusName();
+    EXPECT_TRUE(onTheRow()) << kit_testing::focusedControlName();
+    EXPECT_TRUE(waitUntil(onTheRow, 3000)) << kit_testing::focusedControlName();
 }
 
 } // namespace

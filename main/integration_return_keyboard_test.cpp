@@ -7,6 +7,7 @@
 #include "core/server_kit/integration_authorization.h"
 #include "core/server_kit/server_kit_parts.h"
 #include "core/widgets/focus_mark.h"
+#include "core/widgets/kit_test_support.h"
 #include "features/inbound_agents/mcp_server_tile.h"
 #include "main/app_root.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -41,12 +42,6 @@ protected:
                 return t;
         }
         return nullptr;
-    }
-    static std::string focusName() {
-        QWidget* f = QApplication::focusWidget();
-        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName())
-                       .toStdString()
-                 : std::string("nothing");
     }
     std::mutex openedMutex;
     std::vector<QUrl> opened;
@@ -99,7 +94,7 @@ TEST_F(IntegrationReturnKeyboardTest, TheReturnLinkLeavesTheKeyboardOnTheSignedI
             return focused && deals && deals->isAncestorOf(focused);
         },
         3000))
-        << focusName() << " was " << was.x() << "," << was.y() << " focus at "
+        << kit_testing::focusedControlName() << " was " << was.x() << "," << was.y() << " focus at "
         << (focused ? shownPlace(focused).y() : -1) << " menu at "
         << (tile(serverId) ? shownPlace(tile(serverId)->menuButton()).y() : -1);
     EXPECT_NE(focused ? focused->objectName() : QString(), QStringLiteral("header.more"));

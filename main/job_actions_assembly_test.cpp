@@ -15,6 +15,7 @@
 #include "core/widgets/extended_fab.h"
 #include "core/widgets/glass_pickers.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/kit_test_support.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/rich_row_delegate.h"
@@ -297,12 +298,6 @@ protected:
         }
         return nullptr;
     }
-    static std::string focusName() {
-        QWidget* f = QApplication::focusWidget();
-        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName())
-                       .toStdString()
-                 : std::string("nothing");
-    }
 
     std::shared_ptr<RunningJobService> running = std::make_shared<RunningJobService>();
 };
@@ -395,9 +390,10 @@ TEST_F(JobActionsAssemblyTest, TheEditFormStartsOnItsFirstFieldAndLeavingItGives
         QApplication::setActiveWindow(root);
         ASSERT_TRUE(waitUntil([&] { return page->editing() && page->editForm(); }));
         QPointer<QWidget> first = page->editForm()->objectiveField()->editor();
-        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }, 3000)) << focusName();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }, 3000))
+            << kit_testing::focusedControlName();
         waitUntil([] { return false; }, 500);
-        EXPECT_EQ(QApplication::focusWidget(), first.data()) << focusName();
+        EXPECT_EQ(QApplication::focusWidget(), first.data()) << kit_testing::focusedControlName();
 
         if (c.leftByEscape) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -408,9 +404,9 @@ TEST_F(JobActionsAssemblyTest, TheEditFormStartsOnItsFirstFieldAndLeavingItGives
         }
         ASSERT_TRUE(waitUntil([&] { return !page->editing() && shownMore(page); }));
         EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == shownMore(page); }, 3000))
-            << focusName();
+            << kit_testing::focusedControlName();
         waitUntil([] { return false; }, 500);
-        EXPECT_EQ(QApplication::focusWidget(), shownMore(page)) << focusName();
+        EXPECT_EQ(QApplication::focusWidget(), shownMore(page)) << kit_testing::focusedControlName();
     }
 }
 

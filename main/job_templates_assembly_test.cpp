@@ -17,6 +17,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/focus_mark.h"
+#include "core/widgets/kit_test_support.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/recovery_views.h"
 #include "features/auth/auth_action_button.h"
@@ -407,16 +408,10 @@ TEST_F(JobTemplatesAssemblyTest, EscapeFromTheToolPickerComesBackToTheToolsRow) 
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == editor; }));
-    const auto focusName = [] {
-        const QWidget* f = QApplication::focusWidget();
-        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName() +
-                    QLatin1Char(' ') + f->accessibleName())
-                       .toStdString()
-                 : std::string("nothing");
-    };
-    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row; })) << focusName();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row; }))
+        << kit_testing::focusedControlName();
     waitUntil([] { return false; }, 500);
-    EXPECT_EQ(QApplication::focusWidget(), row) << focusName();
+    EXPECT_EQ(QApplication::focusWidget(), row) << kit_testing::focusedControlName();
     EXPECT_FALSE(row->visibleRegion().isEmpty()) << "the row is in view";
 }
 

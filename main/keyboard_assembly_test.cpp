@@ -18,6 +18,7 @@
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/chrome/quick_actions_route.h"
+#include "core/widgets/kit_test_support.h"
 #include "core/widgets/painted_switch.h"
 #include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
@@ -75,13 +76,6 @@ protected:
         auto* rail = root->findChild<GlassNavigationRail*>();
         return rail ? rail->entry(QString::fromLatin1(id)) : nullptr;
     }
-    // The widget with the keyboard, named for a message.
-    static std::string focusName() {
-        QWidget* f = QApplication::focusWidget();
-        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName())
-                       .toStdString()
-                 : std::string("nothing");
-    }
     // Enter on the page's row of that name, once the page has settled (it
     // rebuilds as its reads come in: the row as it stands then).
     void pressRow(const QString& name) {
@@ -117,11 +111,13 @@ TEST_F(KeyboardAssemblyTest, ASheetOpenedByAPressStartsOnItsFirstFieldAndGivesTh
     ASSERT_TRUE(waitUntil([&] { return (sheet = shown<EditProfileSheet>()) != nullptr; }));
     auto* name = sheet->findChild<AppTextField*>(QStringLiteral("profile.edit.name"));
     ASSERT_NE(name, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == name->lineEdit(); })) << focusName();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == name->lineEdit(); }))
+        << kit_testing::focusedControlName();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<EditProfileSheet>() == nullptr; }));
-    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == edit; })) << focusName();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == edit; }))
+        << kit_testing::focusedControlName();
 }
 
 // Pressed by the pointer or the keyboard, the rail's Activity opens its
@@ -146,7 +142,7 @@ TEST_F(KeyboardAssemblyTest, ARailDestinationTakesTheKeyboardAndF5ReadsItAgain) 
         ASSERT_NE(dashboard, nullptr);
         ASSERT_TRUE(waitUntil([&] {
             return QApplication::focusWidget() && dashboard->isAncestorOf(QApplication::focusWidget());
-        })) << focusName();
+        })) << kit_testing::focusedControlName();
         waitUntil([] { return false; }, 300);
 
         for (const bool fromRail : {false, true}) {
@@ -155,7 +151,8 @@ TEST_F(KeyboardAssemblyTest, ARailDestinationTakesTheKeyboardAndF5ReadsItAgain) 
                 activity->setFocus(Qt::TabFocusReason);
             const size_t before = reads();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
-            EXPECT_TRUE(waitUntil([&] { return reads() > before; }, 2000)) << focusName();
+            EXPECT_TRUE(waitUntil([&] { return reads() > before; }, 2000))
+                << kit_testing::focusedControlName();
             waitUntil([] { return false; }, 300);
         }
     }
@@ -183,7 +180,7 @@ TEST_F(KeyboardAssemblyTest, ANoticeRisingWhileThePageLoadsTakesNoKeyboard) {
     settle();
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr) << "the keyboard is somewhere";
-    EXPECT_TRUE(page()->isAncestorOf(focused)) << focusName();
+    EXPECT_TRUE(page()->isAncestorOf(focused)) << kit_testing::focusedControlName();
     EXPECT_NE(focused->objectName(), QStringLiteral("appNotificationClose"));
 
     QTest::keyClick(focused, Qt::Key_Escape);
@@ -199,17 +196,17 @@ TEST_F(KeyboardAssemblyTest, ASettingsRowGivesItsPageTheKeyboardAndGetsItBack) {
     router.go(QStringLiteral("/settings"));
     ASSERT_NO_FATAL_FAILURE(pressRow(QStringLiteral("settings.language")));
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/language"); }));
-    EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
-    EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+    EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << kit_testing::focusedControlName();
+    EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << kit_testing::focusedControlName();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
     // The same row, or the one of the same name where the page rebuilt it.
     EXPECT_TRUE(waitUntil([&] { return keyboardInPageOn(QStringLiteral("settings.language")); }, 5000))
-        << focusName();
+        << kit_testing::focusedControlName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget()->objectName(), QStringLiteral("settings.language"));
-    EXPECT_TRUE(keyboardInPage()) << focusName();
+    EXPECT_TRUE(keyboardInPage()) << kit_testing::focusedControlName();
 }
 
 // A page a link opens (a start link, a notification) while the keyboard is
@@ -222,7 +219,7 @@ TEST_F(KeyboardAssemblyTest, APageReachedByALinkTakesTheKeyboardAndEscapeLeavesI
         bar->sidebarButton()->setFocus(Qt::TabFocusReason);
         router.go(QStringLiteral("/settings/devices"));
         ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/devices"); }));
-        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 20000)) << focusName();
+        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 20000)) << kit_testing::focusedControlName();
         if (fromBar)
             bar->backButton()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -263,12 +260,13 @@ TEST_F(KeyboardAssemblyTest, ASheetAQuickActionEntryOpensGivesTheKeyboardToTheBu
                          ? shown
                          : nullptr;
             return editor != nullptr;
-        })) << focusName();
+        })) << kit_testing::focusedControlName();
         waitUntil([] { return false; }, 300);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !editor || !editor->isVisible(); }));
-        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == fab(); }, 3000)) << focusName();
-        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == fab(); }, 3000))
+            << kit_testing::focusedControlName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << kit_testing::focusedControlName();
     }
 }
 
@@ -295,7 +293,8 @@ TEST_F(KeyboardAssemblyTest, ASheetWhoseOpenerWentGivesTheKeyboardToTheDestinati
     [](RouterView* v, QWidget* c, std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
         *out = co_await v->showModal(c, RouterView::ModalKind::sheet, true);
     }(root->routerView(), content, &result);
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == del; })) << focusName();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == del; }))
+        << kit_testing::focusedControlName();
     delete opener; // the list dropped the deleted event's row
     root->routerView()->closeModalOf(del, true);
     ASSERT_TRUE(result.has_value());
@@ -305,8 +304,9 @@ TEST_F(KeyboardAssemblyTest, ASheetWhoseOpenerWentGivesTheKeyboardToTheDestinati
             return f && screen->isAncestorOf(f);
         },
         3000))
-        << focusName();
-    EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget())) << focusName();
+        << kit_testing::focusedControlName();
+    EXPECT_FALSE(scaffold()->rail()->isAncestorOf(QApplication::focusWidget()))
+        << kit_testing::focusedControlName();
 }
 
 // On the Activity page, whose detail pane shows an item's editor (a form
@@ -330,7 +330,7 @@ TEST_F(KeyboardAssemblyTest, TabGoesRoundTheWholeWindowWhileThePaneShowsAnEditor
     for (int i = 0; i < 80 && !(rail && title && list && pane); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* f = QApplication::focusWidget();
-        trail += focusName() + " | ";
+        trail += kit_testing::focusedControlName() + " | ";
         rail = rail || (f && scaffold()->rail()->isAncestorOf(f));
         title = title || (f && bar->isAncestorOf(f));
         list = list || qobject_cast<QAbstractItemView*>(f);
@@ -358,7 +358,8 @@ TEST_F(KeyboardAssemblyTest, TheRefreshKeyOnTheTitleBarReadsThePageAgain) {
             on->setFocus(Qt::TabFocusReason);
             const size_t before = reads();
             QTest::keyClick(on, Qt::Key_F5);
-            EXPECT_TRUE(waitUntil([&] { return reads() > before; }, 2000)) << focusName();
+            EXPECT_TRUE(waitUntil([&] { return reads() > before; }, 2000))
+                << kit_testing::focusedControlName();
             EXPECT_EQ(QApplication::focusWidget(), on) << "the keyboard stays where it was";
             waitUntil([] { return false; }, 300);
         }
@@ -387,12 +388,13 @@ TEST_F(KeyboardAssemblyTest, ASheetOpenedFromTheMoreMenuGivesTheKeyboardToMore) 
         ASSERT_TRUE(waitUntil([&] { return (menu = QApplication::activePopupWidget()) != nullptr; }));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QPointer<QWidget> sheet;
-        ASSERT_TRUE(waitUntil([&] { return (sheet = modal()) != nullptr; })) << focusName();
+        ASSERT_TRUE(waitUntil([&] { return (sheet = modal()) != nullptr; }))
+            << kit_testing::focusedControlName();
         // The offscreen platform gives no window back once a menu closed; a desktop does.
         root->activateWindow();
         QApplication::setActiveWindow(root);
         ASSERT_TRUE(waitUntil([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }))
-            << focusName();
+            << kit_testing::focusedControlName();
         waitUntil([] { return false; }, 300);
         if (byCancel) {
             QPushButton* cancel = nullptr;
@@ -406,8 +408,9 @@ TEST_F(KeyboardAssemblyTest, ASheetOpenedFromTheMoreMenuGivesTheKeyboardToMore) 
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         }
         ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
-        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == more; }, 3000)) << focusName();
-        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == more; }, 3000))
+            << kit_testing::focusedControlName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << kit_testing::focusedControlName();
     }
 }
 
@@ -460,9 +463,10 @@ TEST_F(KeyboardAssemblyTest, SettingsRowsOpenTheirPagesWithTheKeyboardAndComeBac
                 QTest::mouseClick(row, Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String(c.path); }))
                 << router.currentLocation().toStdString();
-            EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+            EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000))
+                << kit_testing::focusedControlName();
             waitUntil([] { return false; }, 300);
-            EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+            EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << kit_testing::focusedControlName();
             account->control().clear();
 
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -473,7 +477,7 @@ TEST_F(KeyboardAssemblyTest, SettingsRowsOpenTheirPagesWithTheKeyboardAndComeBac
                     return f && f->objectName() == rowName && keyboardInPage();
                 },
                 5000))
-                << focusName();
+                << kit_testing::focusedControlName();
             settle();
             QScrollArea* now = nullptr;
             for (QWidget* w = QApplication::focusWidget(); w && !now; w = w->parentWidget())
@@ -503,18 +507,18 @@ TEST_F(KeyboardAssemblyTest, EscapeFromAPageThatRebuiltSettingsUnderItComesBackT
         ASSERT_NO_FATAL_FAILURE(pressRow(QStringLiteral("settings.aiVoice")));
         ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/ai-voice"); }))
             << router.currentLocation().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << kit_testing::focusedControlName();
         // The catalogue read again, and Settings rebuilt below.
         waitUntil([] { return false; }, 800);
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
         EXPECT_TRUE(waitUntil([&] { return keyboardInPageOn(QStringLiteral("settings.aiVoice")); }, 5000))
-            << focusName();
+            << kit_testing::focusedControlName();
         waitUntil([] { return false; }, 500);
         EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
                   QStringLiteral("settings.aiVoice"))
-            << "the keyboard stays on the row as the page settles: " << focusName();
+            << "the keyboard stays on the row as the page settles: " << kit_testing::focusedControlName();
     }
 }
 
@@ -544,7 +548,7 @@ TEST_F(KeyboardAssemblyTest, EscapeFromThePageASwitchOpenedComesBackToTheSwitch)
         waitUntil([] { return false; }, 300);
     }
     ASSERT_EQ(router.currentPath(), QStringLiteral("/settings/calendars"));
-    ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+    ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << kit_testing::focusedControlName();
     waitUntil([] { return false; }, 500);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -556,11 +560,11 @@ TEST_F(KeyboardAssemblyTest, EscapeFromThePageASwitchOpenedComesBackToTheSwitch)
             return f && f->objectName() == name + QStringLiteral(".switch") && keyboardInPage();
         },
         5000))
-        << focusName();
+        << kit_testing::focusedControlName();
     waitUntil([] { return false; }, 500);
     EXPECT_TRUE(QApplication::focusWidget() &&
                 QApplication::focusWidget()->objectName() == name + QStringLiteral(".switch"))
-        << "the keyboard stays on the switch as the page settles: " << focusName();
+        << "the keyboard stays on the switch as the page settles: " << kit_testing::focusedControlName();
 }
 
 // A call task opened from the tasks list, by Enter on its row and by a
@@ -599,9 +603,9 @@ TEST_F(KeyboardAssemblyTest, ACallTaskOpenedFromTheListTakesTheKeyboardIntoItsPa
         }
         ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/job/job-multi"); }))
             << router.currentLocation().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << kit_testing::focusedControlName();
         waitUntil([] { return false; }, 300);
-        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << kit_testing::focusedControlName();
     }
 }
 
@@ -649,9 +653,9 @@ TEST_F(KeyboardAssemblyTest, TheReceptionistsRowAndMoreMenuOpenTheirPagesWithThe
             return path != was &&
                    (fromMenu ? path == expected : path.startsWith(QStringLiteral("/inbound-agents/")));
         })) << router.currentLocation().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        EXPECT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << kit_testing::focusedControlName();
         waitUntil([] { return false; }, 300);
-        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << kit_testing::focusedControlName();
     }
 }
 
@@ -666,10 +670,10 @@ TEST_F(KeyboardAssemblyTest, APageReachedByALinkAgainKeepsTheKeyboardAsItReadsAn
         ASSERT_TRUE(waitUntil([&] { return scaffold() && scaffold()->isVisible(); }));
         endRequestsUnderWay();
         router.go(QStringLiteral("/settings/blocked-numbers"));
-        ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << focusName();
+        ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << kit_testing::focusedControlName();
         endRequestsUnderWay();
         waitUntil([] { return false; }, 300);
-        EXPECT_TRUE(keyboardInPage()) << focusName();
+        EXPECT_TRUE(keyboardInPage()) << kit_testing::focusedControlName();
     }
 }
 
@@ -692,9 +696,9 @@ TEST_F(KeyboardAssemblyTest, AWorkflowRowOpensItsPageWithTheKeyboardAndEscapeCom
     };
     // Past the time a rebuild waits for a control of the row's name.
     waitUntil([] { return false; }, 2500);
-    EXPECT_TRUE(waitUntil(onAControl, 5000)) << focusName();
+    EXPECT_TRUE(waitUntil(onAControl, 5000)) << kit_testing::focusedControlName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(onAControl()) << focusName();
+    EXPECT_TRUE(onAControl()) << kit_testing::focusedControlName();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/build"); }))
@@ -705,7 +709,7 @@ TEST_F(KeyboardAssemblyTest, AWorkflowRowOpensItsPageWithTheKeyboardAndEscapeCom
             return f && f->objectName() == QStringLiteral("build.workflow.ai_assistant");
         },
         5000))
-        << focusName();
+        << kit_testing::focusedControlName();
 }
 
 namespace {

@@ -81,12 +81,6 @@ protected:
         b->show();
         return b;
     }
-    static std::string focusName() {
-        QWidget* f = QApplication::focusWidget();
-        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName())
-                       .toStdString()
-                 : std::string("nothing");
-    }
     bool focusInPage() const {
         QWidget* f = QApplication::focusWidget();
         QWidget* page = view->currentPage();
@@ -133,9 +127,10 @@ TEST_P(WindowKeyboardTest, APageReachedAnyWayTakesTheKeyboardWhenItsFirstControl
         else
             router.go(QStringLiteral("/settings/devices"));
         settle();
-        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << kit_testing::focusedControlName();
         QPushButton* first = addButton(QStringLiteral("devices.first"));
-        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }, 2000)) << focusName();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }, 2000))
+            << kit_testing::focusedControlName();
     }
 }
 
@@ -242,9 +237,11 @@ TEST_P(WindowKeyboardTest, ComingBackPutsTheKeyboardOnTheRowThatOpenedThePage) {
         settle();
         ASSERT_EQ(router.currentLocation(), list);
         QWidget* back = view->currentPage()->findChild<QPushButton*>(QStringLiteral("row.7"));
-        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == back; }, 2000)) << focusName();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == back; }, 2000))
+            << kit_testing::focusedControlName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("row.8")) << focusName();
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("row.8"))
+            << kit_testing::focusedControlName();
         if (!byGo) {
             EXPECT_GE(view->currentPage()->findChild<QScrollArea*>()->verticalScrollBar()->value(), scrolled)
                 << "the list stays where the user left it";
@@ -293,7 +290,8 @@ TEST_P(WindowKeyboardTest, ASurfaceOpenedFromAClosedSurfaceGivesTheKeyboardToIts
             view->closeModalOf(field, QStringLiteral("saved"));
         settle();
         ASSERT_TRUE(sheetResult.has_value());
-        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == fab; }, 2000)) << focusName();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == fab; }, 2000))
+            << kit_testing::focusedControlName();
     }
 }
 
@@ -331,8 +329,8 @@ TEST_P(WindowKeyboardTest, AFailedRequestLeavesTheKeyboardWhereItWas) {
         else
             rebuild(false);
         settle();
-        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << focusName();
-        EXPECT_NE(QApplication::focusWidget(), other) << focusName();
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << kit_testing::focusedControlName();
+        EXPECT_NE(QApplication::focusWidget(), other) << kit_testing::focusedControlName();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.window,
                         Qt::Key_Return);
         // The request failed.
@@ -341,7 +339,7 @@ TEST_P(WindowKeyboardTest, AFailedRequestLeavesTheKeyboardWhereItWas) {
         else
             rebuild(true);
         settle();
-        EXPECT_EQ(QApplication::focusWidget(), cancel) << focusName();
+        EXPECT_EQ(QApplication::focusWidget(), cancel) << kit_testing::focusedControlName();
         EXPECT_EQ(pressed, 0);
     }
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace velquin::kit_testing {
@@ -207,6 +208,16 @@ inline std::pair<int, int> inkColumns(const QImage& shot, const QColor& ground) 
         }
     }
     return {first, last};
+}
+
+// The control that has the keyboard, for a failure's message: its class and
+// names, or "nothing".
+inline std::string focusedControlName() {
+    const QWidget* f = QApplication::focusWidget();
+    return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName() +
+                QLatin1Char(' ') + f->accessibleName())
+                   .toStdString()
+             : std::string("nothing");
 }
 
 inline QAccessibleInterface* accessibleOf(QWidget* w) {
