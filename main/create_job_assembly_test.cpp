@@ -96,6 +96,16 @@ protected:
         }));
         return screen;
     }
+    // The plan page's tools row, once the page shows it.
+    AppListTile* plansToolsRow(jobs::CreateJobScreen* screen) {
+        screen->controller()->open(jobs::TaskSection::plan);
+        IntegrationToolsTile* tile = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            tile = screen->findChild<IntegrationToolsTile*>(QStringLiteral("call-task-integration-tools"));
+            return tile && tile->isVisible() && tile->row();
+        }));
+        return tile ? tile->row() : nullptr;
+    }
     // Types the objective and two numbers, previews and adds them, reviews and sends.
     void composeAndSend(jobs::CreateJobScreen* screen) {
         auto* objective = screen->findChild<jobs::VariableTextField*>(QStringLiteral("jobs.draft.objective"));
@@ -255,13 +265,9 @@ TEST_F(CreateJobAssemblyTest, TheToolPickerHandsItsChoiceBackToTheDraft) {
                                                                 {"tools", {{{"name", "list_events"}}}}}})}}));
     jobs::CreateJobScreen* screen = openWizard();
     ASSERT_NE(screen, nullptr);
-    screen->controller()->open(jobs::TaskSection::plan);
-    IntegrationToolsTile* tile = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tile = screen->findChild<IntegrationToolsTile*>(QStringLiteral("call-task-integration-tools"));
-        return tile && tile->isVisible() && tile->row();
-    }));
-    tile->row()->params().onTap();
+    AppListTile* tools = plansToolsRow(screen);
+    ASSERT_NE(tools, nullptr);
+    tools->params().onTap();
     ConnectedToolsPickerScreen* picker = nullptr;
     ASSERT_TRUE(
         waitUntil([&] { return (picker = shown<ConnectedToolsPickerScreen>()) && !picker->isLoading(); }));
@@ -282,13 +288,8 @@ TEST_F(CreateJobAssemblyTest, TheToolPickerHandsItsChoiceBackToTheDraft) {
 TEST_F(CreateJobAssemblyTest, EscapeFromTheToolPickerComesBackToThePlansToolsRow) {
     jobs::CreateJobScreen* screen = openWizard();
     ASSERT_NE(screen, nullptr);
-    screen->controller()->open(jobs::TaskSection::plan);
-    IntegrationToolsTile* tile = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tile = screen->findChild<IntegrationToolsTile*>(QStringLiteral("call-task-integration-tools"));
-        return tile && tile->isVisible() && tile->row();
-    }));
-    QPointer<AppListTile> row = tile->row();
+    QPointer<AppListTile> row = plansToolsRow(screen);
+    ASSERT_TRUE(row);
     row->setFocus(Qt::TabFocusReason);
     QTest::keyClick(row, Qt::Key_Return);
     ConnectedToolsPickerScreen* picker = nullptr;
