@@ -2,6 +2,7 @@
 
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/kit_test_support.h"
+#include "tools/testing/painted_ink.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -14,23 +15,6 @@ using namespace velquin;
 using namespace velquin::kit_testing;
 
 namespace {
-
-// The commonest colour of a rectangle of the image: an entry's fill.
-QRgb fillOf(const QImage& image, const QRect& rect) {
-    QHash<QRgb, int> counts;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return best;
-}
 
 struct MenuCase {
     const char* name;
@@ -117,6 +101,7 @@ TEST(MenuRulesTest, AMenuOpenedByTheKeyboardPaintsItsCurrentEntryAtOnce) {
         // Painted current: its fill stands apart from another entry's.
         ASSERT_FALSE(entry.isEmpty());
         ASSERT_FALSE(other.isEmpty());
-        EXPECT_NE(fillOf(painted, entry), fillOf(painted, other));
+        EXPECT_NE(velquin::testing::paintedInk(painted, entry).ground,
+                  velquin::testing::paintedInk(painted, other).ground);
     }
 }

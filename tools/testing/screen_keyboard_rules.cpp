@@ -15,8 +15,6 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 
-#include <cmath>
-
 namespace velquin::testing {
 
 namespace {
@@ -41,13 +39,6 @@ QRgb commonestOf(const QImage& image, const QRect& rect, bool outside) {
         }
     }
     return best;
-}
-
-QRect pixelsOf(const QImage& image, const QRect& rect) {
-    const qreal dpr = image.devicePixelRatio();
-    return QRect(QPoint(std::floor(rect.x() * dpr), std::floor(rect.y() * dpr)),
-                 QSize(std::ceil(rect.width() * dpr), std::ceil(rect.height() * dpr)))
-        .intersected(image.rect());
 }
 
 // An entry looks current when this many of its pixels change with it.
@@ -144,7 +135,7 @@ std::vector<Finding> keyboardMenuRules(const QImage& source, const CurrentEntry&
                  QStringLiteral("opened by the keyboard, it paints no current entry")}};
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     // Inside the entry, clear of a ring or a rounded fill's edge.
-    const QRect px = pixelsOf(image, current.rect.adjusted(3, 3, -3, -3));
+    const QRect px = pixelRect(image, current.rect.adjusted(3, 3, -3, -3));
     if (px.isEmpty())
         return {{QStringLiteral("menu-current"), element,
                  QStringLiteral("its current entry '%1' is not in view").arg(current.text)}};
@@ -152,7 +143,7 @@ std::vector<Finding> keyboardMenuRules(const QImage& source, const CurrentEntry&
     const bool standsApart = plain.isNull()
                                  ? commonestOf(image, px, false) != commonestOf(image, px, true)
                                  : changedPixels(image, plain.convertToFormat(QImage::Format_RGB32),
-                                                 pixelsOf(image, current.rect)) >= kMinChangedPixels;
+                                                 pixelRect(image, current.rect)) >= kMinChangedPixels;
     if (!standsApart)
         out.push_back(
             {QStringLiteral("menu-current"), element,

@@ -334,15 +334,14 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
     return out;
 }
 
-namespace {
-
-// rect (window coordinates) in the image's pixels.
 QRect pixelRect(const QImage& image, QRect rect) {
     const qreal dpr = image.devicePixelRatio();
     return QRect(QPoint(std::floor(rect.x() * dpr), std::floor(rect.y() * dpr)),
                  QSize(std::ceil(rect.width() * dpr), std::ceil(rect.height() * dpr)))
         .intersected(image.rect());
 }
+
+namespace {
 
 // The commonest colour of px and how often each colour occurs there.
 QRgb commonestColour(const QImage& image, QRect px, QHash<QRgb, int>& counts) {

@@ -71,6 +71,8 @@ struct ShownText {
 // The part of w that its containers leave on screen, in window coordinates
 // (empty when scrolled away or hidden).
 QRect visibleRect(const QWidget* w);
+// rect (window coordinates) in the image's pixels, inside the image.
+QRect pixelRect(const QImage& image, QRect rect);
 // Whether w is shown inside layer (layer itself counts).
 bool inLayer(const QWidget* w, const QWidget* layer);
 // Whether a notice of the window (shown, arriving or leaving) floats over
