@@ -1102,10 +1102,7 @@ protected:
             return false;
         QPointer<QWidget> sheet = routed->currentModal();
         // The offscreen platform gives no window back once a menu closed; a desktop does.
-        if (QApplication::activeWindow() != root) {
-            root->activateWindow();
-            QApplication::setActiveWindow(root);
-        }
+        activateRoot();
         calm();
         const QString picture = picturePath(QStringLiteral("_open%1_%2").arg(opened).arg(nested));
         checkFirstField(sheet, QApplication::focusWidget(), label, picture);
@@ -1261,10 +1258,7 @@ protected:
         closeLeftOver();
         if (!control || !control->isVisible() || !control->isEnabled())
             return;
-        if (QApplication::activeWindow() != root) {
-            root->activateWindow();
-            QApplication::setActiveWindow(root);
-        }
+        activateRoot();
         scrollTo(control);
         if (testing::visibleRect(control).isEmpty())
             return;
@@ -1547,11 +1541,16 @@ protected:
         if (!closedPlatformWindow)
             return;
         closedPlatformWindow = false;
-        if (root && QApplication::activeWindow() != root) {
-            root->activateWindow();
-            QApplication::setActiveWindow(root);
+        if (activateRoot())
             settle();
-        }
+    }
+    // The program's window made the active one again; false when it was.
+    bool activateRoot() {
+        if (!root || QApplication::activeWindow() == root)
+            return false;
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+        return true;
     }
     // The control of a layer a key of controlKeys names, as a rebuild left it.
     QWidget* controlByKey(QWidget* layer, const QString& key) const {
