@@ -1,5 +1,7 @@
 #include "core/theme/button_rules.h"
 
+#include "core/utils/per_application.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,8 +50,7 @@ private:
 
 ButtonRules* rules() {
     // Parented to the application: it goes before the last buttons do.
-    static ButtonRules* instance = new ButtonRules(QCoreApplication::instance());
-    return instance;
+    return perApplication<ButtonRules>();
 }
 
 } // namespace

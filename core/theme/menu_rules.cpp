@@ -1,12 +1,12 @@
 #include "core/theme/menu_rules.h"
 
+#include "core/utils/per_application.h"
 #include "core/widgets/focus_mark.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
-#include <QPointer>
 
 namespace velquin {
 
@@ -43,12 +43,8 @@ protected:
 };
 
 MenuRules* rules() {
-    // Parented to the application: it goes before the last menus do, and a
-    // later application gets one of its own.
-    static QPointer<MenuRules> instance;
-    if (!instance)
-        instance = new MenuRules(QCoreApplication::instance());
-    return instance;
+    // Parented to the application: it goes before the last menus do.
+    return perApplication<MenuRules>();
 }
 
 } // namespace

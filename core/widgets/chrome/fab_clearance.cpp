@@ -1,5 +1,7 @@
 #include "core/widgets/chrome/fab_clearance.h"
 
+#include "core/utils/per_application.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -64,8 +66,7 @@ protected:
 };
 
 Clearance& clearance() {
-    static Clearance* instance = new Clearance(QCoreApplication::instance());
-    return *instance;
+    return *perApplication<Clearance>();
 }
 
 } // namespace
