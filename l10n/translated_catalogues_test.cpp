@@ -589,10 +589,11 @@ TEST(ItalianCatalogue, SelectsQuotesAndFixedTexts) {
               QStringLiteral("“Anna” verrà rimosso dai tuoi contatti."));
     EXPECT_EQ(it.editCategoriesDeleteTitle(QString()), QStringLiteral("Eliminare “”?"));
     EXPECT_EQ(it.settingsAccountLanguageUseButton(QString()), QStringLiteral("Usa "));
-    // The quoted texts that keep a straight apostrophe.
-    EXPECT_EQ(it.restoreScheduledTitle(), QStringLiteral("Account pianificato per l'eliminazione"));
-    EXPECT_TRUE(it.dialogTrayHideBannerBody().contains(QStringLiteral("sull'icona Velquin")));
-    EXPECT_TRUE(it.dialogTrayHideBannerBody().contains(QStringLiteral("\"Esci da Velquin\"")));
+    // The quoted texts take the typographic apostrophe and the quotes of the texts beside them.
+    EXPECT_EQ(it.restoreScheduledTitle(), QStringLiteral("Account pianificato per l’eliminazione"));
+    EXPECT_EQ(it.billingCancelSubscription(), QStringLiteral("Annulla l’abbonamento"));
+    EXPECT_TRUE(it.dialogTrayHideBannerBody().contains(QStringLiteral("sull’icona Velquin")));
+    EXPECT_TRUE(it.dialogTrayHideBannerBody().contains(QStringLiteral("«Esci da Velquin»")));
     EXPECT_EQ(it.stripeSwitchYearTitle(), QStringLiteral("Risparmia il 3% il primo anno"));
     EXPECT_EQ(it.authSignupHaveAccountPrompt(), QStringLiteral("Hai già un account? "));
     EXPECT_EQ(it.settingsHelpNoMailApp(QStringLiteral("help@example.com")),

@@ -707,31 +707,16 @@ def check_terms(l10n_dir, registry, twins, entries, meta):
     return errors
 
 
-def apostrophe_samples(l10n_dir, locale):
-    path = os.path.join(l10n_dir, "samples_%s.json" % locale)
-    if not os.path.exists(path):
-        return []
-    samples = load_json(path).get("samples", [])
-    # Longest first, so that a quoted sentence is taken whole before a phrase inside it.
-    return sorted({any_slot(s) for s in samples if isinstance(s, str) and "'" in s}, key=len, reverse=True)
+def check_apostrophes(entries):
+    """The typographic apostrophe in every text where the language writes one.
 
-
-def check_apostrophes(l10n_dir, registry, entries, meta):
-    """The typographic apostrophe where the language writes one; a quoted sample keeps its own."""
+    A quoted sample with a straight one is a reviewed exception of the glossary, not a licence
+    for the text: one sentence, one screen, one apostrophe."""
     errors = []
     for locale in APOSTROPHE_LOCALES:
-        quoted = apostrophe_samples(l10n_dir, locale)
         for key, value in entries[locale].items():
-            if "'" not in flat_text(value):
-                continue
-            texts = expansions(value, registry[key]) if registry[key] else [value]
-            for text in texts:
-                rest = any_slot(text)
-                for s in quoted:
-                    rest = rest.replace(s, "")
-                if "'" in rest:
-                    errors.append("%s/%s: straight apostrophe, use \u2019" % (locale, key))
-                    break
+            if "'" in flat_text(value):
+                errors.append("%s/%s: straight apostrophe, use \u2019" % (locale, key))
     return errors
 
 
@@ -1004,7 +989,7 @@ def main():
         if opts.check:
             errors = check_samples(opts.l10n_dir, registry, entries, meta)
             errors += check_terms(opts.l10n_dir, registry, twins, entries, meta)
-            errors += check_apostrophes(opts.l10n_dir, registry, entries, meta)
+            errors += check_apostrophes(entries)
             errors += check_duals(registry, entries)
             if errors:
                 for e in errors:

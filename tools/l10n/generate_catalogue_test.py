@@ -261,7 +261,7 @@ class OneTermCheck(unittest.TestCase):
 
 
 class ApostropheCheck(unittest.TestCase):
-    """French, Italian, Dutch and Turkish write ’; a quoted sample keeps its straight one."""
+    """French, Italian, Dutch and Turkish write ’ in every text, a quoted sample's straight one included."""
     KEYS = {"ok": [], "count": ["count:integer"], "named": ["name:text"]}
     EN = {"ok": "OK", "count": "{count, plural, one{1 item} other{{count} items}}", "named": "Hi {name}"}
 
@@ -272,24 +272,27 @@ class ApostropheCheck(unittest.TestCase):
                        json.dumps({"@@locale": locale, "samples": samples}, ensure_ascii=False))
             registry, twins, entries, meta, errors = load_folder(folder)
             self.assertEqual(errors, [])
-            return gen.check_apostrophes(folder, registry, entries, meta)
+            return gen.check_apostrophes(entries)
 
     def test_cases(self):
         # (locale, key, text, samples, refused)
         cases = [
             ("fr", "ok", "Discuter avec l'IA", [], True),
             ("fr", "ok", "Discuter avec l’IA", [], False),
-            ("fr", "ok", "Annuler l'abonnement", ["Annuler l'abonnement"], False),
-            # The quoted sentence is taken whole before the phrase inside it.
-            ("fr", "ok", "J'ai lu les Conditions d'utilisation.",
-             ["Conditions d'utilisation", "J'ai lu les Conditions d'utilisation."], False),
-            ("fr", "ok", "J'ai lu les Conditions d'utilisation.", ["Conditions d'utilisation"], True),
-            ("fr", "named", "Ne supprimez {name} que si l''appelant a consenti.", ["Ne supprimez {1} que si l'appelant"], False),
+            # A sample that quotes the straight one does not let a text keep it.
+            ("fr", "ok", "Annuler l'abonnement", ["Annuler l'abonnement"], True),
+            ("it", "ok", "Annulla l'abbonamento", ["Annulla l'abbonamento"], True),
+            ("it", "ok", "Annulla l’abbonamento", ["Annulla l'abbonamento"], False),
+            ("it", "named", "Rimuovi {name} solo se gestita dall''IA.", ["Rimuovi {1} solo se gestita dall'IA."], True),
             ("it", "count", "{count, plural, one{1 volta} other{{count} volte l''anno}}", [], True),
             ("it", "count", "{count, plural, one{1 volta} other{{count} volte l’anno}}", [], False),
-            ("nl", "ok", "Agenda's", ["Agenda's"], False),
-            ("nl", "ok", "Sms'jes", [], True),
-            ("tr", "ok", "Velquin'den paylaşıldı", [], True),
+            # A quoted brace is no apostrophe.
+            ("it", "named", "Scrivi '{'{name}'}'", [], False),
+            ("nl", "ok", "Agenda's", ["Agenda's"], True),
+            ("nl", "ok", "Agenda’s", ["Agenda's"], False),
+            ("tr", "ok", "App Store'da yönet", ["App Store'da yönet"], True),
+            # Both kinds in one sentence.
+            ("tr", "ok", "Politikası'nda açıklandığı gibi, Velquin’in", [], True),
             ("tr", "ok", "Velquin’den paylaşıldı", [], False),
             # Languages that do not elide are not held to it.
             ("de", "ok", "Jan's Café", [], False),
