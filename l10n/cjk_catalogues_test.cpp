@@ -23,7 +23,7 @@ TEST(JapaneseCatalogue, CountedMessagesAtEveryKindOfCount) {
         {"profileBundleDevices",
          [](const AppLocalizations& c, qint64 n) { return c.profileBundleDevices(n); },
          {{0, "0 台のデバイス"},
-          {1, "1台のデバイス"},
+          {1, "1 台のデバイス"},
           {2, "2 台のデバイス"},
           {5, "5 台のデバイス"},
           {21, "21 台のデバイス"},
@@ -138,7 +138,7 @@ TEST(ChineseCatalogue, CountedMessagesAtEveryKindOfCount) {
          {{0, "0 天"}, {1, "1 天"}, {5, "5 天"}}},
         {"mcpServerToolCount",
          [](const AppLocalizations& c, qint64 n) { return c.mcpServerToolCount(n); },
-         {{0, "0 个工具"}, {1, "1 个工具"}, {5, "5 个工具"}}},
+         {{0, "未找到工具"}, {1, "1 个工具"}, {5, "5 个工具"}}},
         {"mfaSettingsBackupCodesRemaining",
          [](const AppLocalizations& c, qint64 n) { return c.mfaSettingsBackupCodesRemaining(n); },
          {{0, "剩余 0 个"}, {1, "剩余 1 个"}, {10, "剩余 10 个"}}},
@@ -192,7 +192,7 @@ TEST(SimplifiedChineseCatalogue, OverridesAndInheritedTexts) {
     EXPECT_EQ(zhHans.commonCountryHongKong(), QStringLiteral("香港"));
     EXPECT_EQ(zh.commonCountryHongKong(), QStringLiteral("中国香港"));
     EXPECT_EQ(zhHans.changePlanDowngradeBodyDated(QStringLiteral("5月3日"), QStringLiteral("Pro")),
-              QStringLiteral("今天不收费。当前方案会持续到 5月3日，之后切换到 Pro。"));
+              QStringLiteral("今天不收费。当前方案会持续到5月3日，之后切换到 Pro。"));
     EXPECT_EQ(zhHans.conversationDetailSpeakerLabel(QString()), QStringLiteral("发言人 "));
     EXPECT_EQ(zhHans.stripeFirstMonthRate(QStringLiteral("$5")), QStringLiteral("$5/月"));
 

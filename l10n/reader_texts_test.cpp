@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace velquin {
@@ -84,12 +85,77 @@ TEST(ReaderTexts, TextsNameWhatTheyMean) {
          "1月13日にProへ切り替えます。"},
         {ko.authMfaSwitchToBackup(), "백업 코드 사용"},
         {pt.profileAddMoreNumbers(0), "Não pode adicionar mais números."},
+        // Brazilian texts without the European residues of their base.
+        {ptBr.avatarPickerTakePhoto(), "Tirar foto"},
+        {ptBr.settingsIntegrationsscreenGoogleAccountDisconnected(), "Conta Google desconectada"},
+        {ptBr.integrationToolsStatusOff(), "Esta integração está desativada."},
+        {ptBr.regulatoryRecoveryTitle(), "Seu envio de documentos"},
+        {ptBr.conversationTypeSmsReceived(), "SMS recebido"},
+        {ptBr.targetStatusFailed(), "Com falha"},
+        {ptBr.notificationJobFailedTitle(), "Falha na missão de chamada"},
+        {ptBr.inboundAgentPreviewReadyBody(),
+         "A ligação de teste acontece no app. Não é preciso número de telefone."},
+        {ptBr.developerScopeWriteCallsShort(), "Fazer e atender ligações"},
+        {ptBr.inboundAgentRoutingRingFirst(), "Tocar no meu telefone primeiro, depois a IA"},
+        // Ringing the user, not touching them; calling whom.
+        {pt.inboundAgentRoutingWhitelistLabel(), "Ligar-me sempre"},
+        {pt.prepaidCallRefusedPeerBusy(), "A pessoa ou o número para quem está a ligar não pode atender de "
+                                          "momento. Tente novamente mais tarde."},
+        {fr.integrationsScreenDisconnectTitle(QStringLiteral("Google")), "Déconnecter Google ?"},
+        {pl.prepaidQuoteDraftFirstRecipient(QStringLiteral("Anna")),
+         "Szacowany koszt wersji roboczej tylko dla pierwszego połączenia, do Anna."},
+        {pl.settingsLanguageSystemDefault(), "Język systemu"},
+        {de.billingCancelledBannerBody(QStringLiteral("13. Januar 2027")),
+         "Ihr Tarif ist gekündigt. Sie behalten den Zugriff bis zum 13. Januar 2027."},
+        {ar.profileBundleNameStarter(), "«البداية»"},
+        {ar.integrationToolsStatusOff(), "هذا التكامل متوقف."},
+        {nl.calendarEventAddAction(), "Afspraak toevoegen"},
+        {zhHans.numberScheduledReleaseAt(QStringLiteral("2027年1月13日")), "将于2027年1月13日释放"},
+        {zhHans.mcpServerToolCount(0), "未找到工具"},
+        {ja.profileBundleDevices(1), "1 台のデバイス"},
+        {ja.recordingOptOutOptedOutOn(QStringLiteral("2026年3月5日")), "2026年3月5日に拒否"},
+        {ja.mcpMarketplaceApiKey(), "API キー"},
+        {ja.targetStatusPending(), "発信前"},
+        {ko.targetStatusPending(), "발신 전"},
         // The plan tab speaks Sie in every notice.
         {de.profilePlanChangeScheduledToast(), "Änderung zum Ende Ihres Abrechnungszeitraums geplant."},
         {de.jobsClearTemplateConfirm(), "Ohne Vorlage beginnen"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(r.text, QString::fromUtf8(r.expected));
+}
+
+// Under a question the AI asked, an empty response is no answer to the question; a call that
+// nobody picked up is a dial outcome. The two read apart in every language that had them swapped.
+TEST(ReaderTexts, AnUnansweredQuestionIsNotAnUnansweredCall) {
+    const struct {
+        AppLocalizations catalogue;
+        const char* question;
+        const char* call;
+    } rows[] = {
+        {AppLocalizationsPl(), "Brak odpowiedzi", "Nie odebrano"},
+        {AppLocalizationsPt(), "Sem resposta", "Não atendida"},
+        {AppLocalizationsPtBr(), "Sem resposta", "Não atendida"},
+        {AppLocalizationsZh(), "未回答", "无人接听"},
+        {AppLocalizationsZhHans(), "未回答", "无人接听"},
+        {AppLocalizationsJa(), "未回答", "応答なし"},
+        {AppLocalizationsKo(), "답변 없음", "응답 없음"},
+        {AppLocalizationsAr(), "بلا إجابة", "لم يتم الرد"},
+        {AppLocalizationsTr(), "Yanıt yok", "Yanıtlanmadı"},
+        {AppLocalizationsEs(), "Sin respuesta", "No contestada"},
+        {AppLocalizationsNl(), "Geen antwoord", "Niet beantwoord"},
+        {AppLocalizationsDe(), "Nicht beantwortet", "Nicht angenommen"},
+    };
+    for (const auto& r : rows) {
+        const std::string locale = r.catalogue.localeName().toStdString();
+        EXPECT_EQ(r.catalogue.jobsResultNotAnswered(), QString::fromUtf8(r.question)) << locale;
+        EXPECT_EQ(r.catalogue.jobsJobdetailscreenQuestionNoAnswer(), QString::fromUtf8(r.call)) << locale;
+        // The question's text is never the missed-call status of the call history.
+        EXPECT_NE(r.catalogue.jobsResultNotAnswered(), r.catalogue.callHistoryStatusMissed()) << locale;
+    }
+    // "+ N more" under the aggregated answers counts in the plural.
+    EXPECT_EQ(AppLocalizationsIt().jobsAggregatedMoreEntries(3), QStringLiteral("+ 3 altri"));
+    EXPECT_EQ(AppLocalizationsKo().jobsAggregatedMoreEntries(3), QStringLiteral("+ 3개 더"));
 }
 
 // Every Chinese user gets zh_Hans: its texts and the inherited ones use one term per thing.
