@@ -153,6 +153,10 @@ TEST(ReaderTexts, AnUnansweredQuestionIsNotAnUnansweredCall) {
         // The question's text is never the missed-call status of the call history.
         EXPECT_NE(r.catalogue.jobsResultNotAnswered(), r.catalogue.callHistoryStatusMissed()) << locale;
     }
+    // The yes and no counts of a yes/no question count answers, not an absence.
+    EXPECT_EQ(AppLocalizationsIt().jobsAggregatedNoCount(3), QStringLiteral("No 3"));
+    EXPECT_EQ(AppLocalizationsPl().jobsAggregatedNoCount(3), QStringLiteral("Nie: 3"));
+    EXPECT_EQ(AppLocalizationsPl().jobsAggregatedYesCount(3), QStringLiteral("Tak: 3"));
     // "+ N more" under the aggregated answers counts in the plural.
     EXPECT_EQ(AppLocalizationsIt().jobsAggregatedMoreEntries(3), QStringLiteral("+ 3 altri"));
     EXPECT_EQ(AppLocalizationsKo().jobsAggregatedMoreEntries(3), QStringLiteral("+ 3개 더"));
