@@ -107,6 +107,15 @@ TEST(ReaderTexts, TextsNameWhatTheyMean) {
         {pl.settingsLanguageSystemDefault(), "Język systemu"},
         {de.billingCancelledBannerBody(QStringLiteral("13. Januar 2027")),
          "Ihr Tarif ist gekündigt. Sie behalten den Zugriff bis zum 13. Januar 2027."},
+        {pl.dashboardCalendareventdetailsheetActorPersonal(), "Sprawy osobiste"},
+        {de.inboundAgentConstraintsMaxDurationHint(), "Leer lassen, um kein Limit festzulegen."},
+        {AppLocalizationsEs().regulatoryRecoveryComplete(),
+         "Este envío tiene un resultado confirmado; márcalo como visto para ver el estado actual de tu "
+         "revisión. "
+         "No significa que se haya comprado un número ni que se hayan aprobado los documentos."},
+        {ar.inboundAgentRoutingNoAnswerSeconds(), "مدة رنين هاتفي (بالثواني)"},
+        {ja.billingCancelledBannerBody(QStringLiteral("2026年3月5日")),
+         "プランは解約されました。2026年3月5日まで引き続き利用できます。"},
         {ar.profileBundleNameStarter(), "«البداية»"},
         {ar.integrationToolsStatusOff(), "هذا التكامل متوقف."},
         {nl.calendarEventAddAction(), "Afspraak toevoegen"},
