@@ -282,7 +282,7 @@ TEST(KoreanCatalogue, EachKeyGroupKeepsItsOwnTerms) {
 TEST(JapaneseCatalogue, QuotedTextsOfTheConsentAndPlanScreens) {
     EXPECT_EQ(ja.recordingResponsibilityTitle(), QStringLiteral("録音はお客様の責任です"));
     EXPECT_EQ(ja.legalConsentAge(), QStringLiteral("私は18歳以上であることを確認します。"));
-    EXPECT_EQ(ja.consentLabelAge(), QStringLiteral("年齢確認 (18歳以上)"));
+    EXPECT_EQ(ja.consentLabelAge(), QStringLiteral("年齢確認（18歳以上）"));
     EXPECT_EQ(ja.aiChatErrorUpgradeRequired(),
               QStringLiteral("AIチャットにはPlusまたはProプランが必要です。"));
     EXPECT_EQ(ja.planChangeChoosePlanInAppStore(),
