@@ -22,6 +22,9 @@ namespace velquin::fake {
 
 using Json = nlohmann::json;
 
+// How long a deleted account can still be restored.
+inline constexpr std::time_t kDeletionGraceSeconds = 7 * 86400;
+
 // The category the feeds give the call tasks.
 inline constexpr const char* kJobCategory = "Call tasks";
 
@@ -33,6 +36,10 @@ std::string isoDate(std::time_t at);
 // A fresh lower-case UUID version 7 stamped with `at`: the service's ids of
 // purchases, releases, quotes and change attempts.
 std::string uuidV7(std::time_t at);
+
+// A call task's "aggregate_results" as its recipients stand: their counts by
+// state, outcomes, collected data, call times and costs.
+Json jobAggregate(const Json& job);
 
 // The sample account's data at `now`: one object whose members are the parts
 // that StandInAccount::state names. `origin` is the stand-in's own address
@@ -115,6 +122,9 @@ struct StandInAccount::Impl {
     // did), and the plans' scheduled changes that take effect (each pushed)
     // and paid periods that renew; the groups changed join `changed`.
     bool lapseDueReleases(Json& db);
+    // Documents in review whose review time passed are approved (or
+    // declined, as the account was told); true when one was.
+    bool reviewDueDocuments(Json& db);
     void applyDuePlanChanges(Json& db, std::set<std::string>& changed);
 
     // The areas.

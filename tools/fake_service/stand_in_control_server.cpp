@@ -94,6 +94,16 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
         }
         return ScriptedResponse::json(200, {{"now", account.advanceClock(seconds)}});
     });
+    server_.onHandler("POST", "/control/documents", [&account](const RecordedRequest& r) {
+        const Json body = r.json();
+        const Json review = body.is_object() ? body.value("review", Json()) : Json();
+        try {
+            account.reviewDocumentsAs(review.is_string() ? review.get<std::string>() : "");
+        } catch (const std::invalid_argument& e) {
+            return badRequest(e.what());
+        }
+        return ScriptedResponse::json(200, {{"ok", true}});
+    });
     server_.onHandler("GET", "/control/state/:id", [&account](const RecordedRequest& r) {
         return ScriptedResponse::json(200, account.state(r.path.substr(r.path.rfind('/') + 1)));
     });

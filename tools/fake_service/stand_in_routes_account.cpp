@@ -206,9 +206,10 @@ void StandInAccount::Impl::installAuth() {
           [this](const RecordedRequest&, Json&) { return ok(tokens(nextId("acc"))); });
     route("DELETE", "/auth/account", [this](const RecordedRequest&, Json&) {
         std::lock_guard lock(security->mutex);
+        // The account may be restored for seven days, as the delete dialog tells.
         security->deletion = {{"status", "pending"},
                               {"requested_at", now()},
-                              {"scheduled_for", isoTime(clockNow() + 30 * 86400)}};
+                              {"scheduled_for", isoTime(clockNow() + kDeletionGraceSeconds)}};
         return ok({{"status", "pending"}, {"scheduled_for", security->deletion["scheduled_for"]}});
     });
     route("POST", "/auth/account/data-export", [this](const RecordedRequest&, Json& db) {
