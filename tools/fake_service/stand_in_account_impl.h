@@ -5,6 +5,7 @@
 
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/testing/integrations_stand_in.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/security_stand_in.h"
 #include "tools/testing/settings_stand_in.h"
 #include "tools/testing/sms_stand_in.h"
@@ -21,6 +22,7 @@
 namespace velquin::fake {
 
 using Json = nlohmann::json;
+using testing::jsonMember;
 
 // How long a deleted account can still be restored.
 inline constexpr std::time_t kDeletionGraceSeconds = 7 * 86400;

@@ -60,7 +60,7 @@ bool heldRented(const Json& n) {
 
 int heldRentedCount(const Json& db) {
     int held = 0;
-    for (const Json& n : db["numbers"].value("registered_numbers", Json::array())) {
+    for (const Json& n : jsonMember(db, "numbers").value("registered_numbers", Json::array())) {
         held += heldRented(n);
     }
     return held;
@@ -86,7 +86,7 @@ bool coolingSlot(const Json& n, std::time_t now) {
 // When the first cooling slot rents a number again; 0 for none known.
 std::time_t nextSlotAt(const Json& db, std::time_t now) {
     std::time_t next = 0;
-    for (const Json& n : db["numbers"].value("registered_numbers", Json::array())) {
+    for (const Json& n : jsonMember(db, "numbers").value("registered_numbers", Json::array())) {
         if (!coolingSlot(n, now)) {
             continue;
         }
@@ -101,7 +101,7 @@ std::time_t nextSlotAt(const Json& db, std::time_t now) {
 
 int coolingSlots(const Json& db, std::time_t now) {
     int cooling = 0;
-    for (const Json& n : db["numbers"].value("registered_numbers", Json::array())) {
+    for (const Json& n : jsonMember(db, "numbers").value("registered_numbers", Json::array())) {
         cooling += coolingSlot(n, now);
     }
     return cooling;
@@ -110,7 +110,7 @@ int coolingSlots(const Json& db, std::time_t now) {
 // Slots a new number can be rented in: not held, not cooling, not used up
 // by this month's failed orders (below 0 when the plan has fewer slots).
 int rentalSlotsLeft(const Json& db, std::time_t now) {
-    const Json& numbers = db["numbers"];
+    const Json& numbers = jsonMember(db, "numbers");
     return numbers.value("did_limit", 0) - heldRentedCount(db) - coolingSlots(db, now) -
            numbers.value("failed_rental_attempts_this_month", 0);
 }
@@ -146,8 +146,8 @@ Json releasePreview(Json& db, const Json& n, std::time_t now) {
     if (at <= now) {
         at = now - now % kDay + kDay;
     }
-    return {{"purchase_id", n["purchase_id"]},
-            {"phone_e164", n["phone_e164"]},
+    return {{"purchase_id", jsonMember(n, "purchase_id")},
+            {"phone_e164", jsonMember(n, "phone_e164")},
             {"status", "available"},
             {"can_keep", false},
             {"preview_version", "rp-" + std::to_string(db.value("release_preview_version", 1))},
@@ -278,7 +278,7 @@ Json requirementsOf(const std::string& country) {
 }
 
 bool countryNeedsDocuments(const Json& db, const std::string& country) {
-    for (const Json& c : db["number_countries"]) {
+    for (const Json& c : jsonMember(db, "number_countries")) {
         if (c.value("code", "") == country) {
             return c.value("requires_documents", true);
         }
@@ -287,8 +287,8 @@ bool countryNeedsDocuments(const Json& db, const std::string& country) {
 }
 
 std::string documentsStatus(const Json& db, const std::string& country) {
-    const Json& groups = db["requirement_groups"];
-    return groups.contains(country) ? groups[country].value("status", "") : "";
+    const Json& groups = jsonMember(db, "requirement_groups");
+    return groups.contains(country) ? jsonMember(groups, country).value("status", "") : "";
 }
 
 bool terminalSubmission(const Json& group) {
@@ -428,7 +428,7 @@ void StandInAccount::Impl::installNumbers() {
         Json numbers = Json::array();
         int total = 0;
         for (const Json& n : stock(country)) {
-            const std::string phone = n["phone_number"];
+            const std::string phone = jsonMember(n, "phone_number");
             if (findBy(numberList(db), "phone_e164", phone) || !digitsMatch(phone, country, r)) {
                 continue;
             }
@@ -446,11 +446,11 @@ void StandInAccount::Impl::installNumbers() {
     route("GET", "/me/numbers/orders/:id", [](const RecordedRequest& r, Json& db) {
         const std::string requestId = segment(r, 4);
         const Json& orders = db["number_orders"];
-        if (!orders.contains(requestId) ||
-            orders[requestId].value("phone_number", "") != r.queryValue("phone_number").value_or("")) {
+        if (!orders.contains(requestId) || jsonMember(orders, requestId).value("phone_number", "") !=
+                                               r.queryValue("phone_number").value_or("")) {
             return ordered(refusal(404, "number_order_not_found", "No such order"), r);
         }
-        return ordered(ok(orders[requestId]), r);
+        return ordered(ok(jsonMember(orders, requestId)), r);
     });
     route("POST", "/me/numbers/order", [this](const RecordedRequest& r, Json& db) {
         const std::string requestId = r.header("idempotency-key").value_or("");
@@ -466,7 +466,7 @@ void StandInAccount::Impl::installNumbers() {
         const std::string country = countryOfPhone(phone);
         bool inStock = false;
         for (const Json& n : stock(country)) {
-            inStock = inStock || n["phone_number"] == phone;
+            inStock = inStock || jsonMember(n, "phone_number") == phone;
         }
         if (!inStock || findBy(numberList(db), "phone_e164", phone)) {
             return ordered(refusal(400, "invalid_number_order", "That number is no longer available"), r);
@@ -492,7 +492,7 @@ void StandInAccount::Impl::installNumbers() {
                                   {"status", "verified"},
                                   {"outbound_status", "verified"},
                                   {"is_purchased_did", true},
-                                  {"purchase_id", order["purchase_id"]}});
+                                  {"purchase_id", jsonMember(order, "purchase_id")}});
         push("subscription_updated", {{"group", "phone_rental"}});
         return ordered(ok(order), r);
     });
@@ -527,8 +527,8 @@ void StandInAccount::Impl::installNumbers() {
             return refusal(409, "release_schedule_changed", "A release is already scheduled");
         }
         const Json preview = releasePreview(db, *n, clockNow());
-        if (!heldRented(*n) || body.value("release_at", "") != preview["release_at"] ||
-            body.value("preview_version", "") != preview["preview_version"]) {
+        if (!heldRented(*n) || body.value("release_at", "") != jsonMember(preview, "release_at") ||
+            body.value("preview_version", "") != jsonMember(preview, "preview_version")) {
             return refusal(409, "release_schedule_changed", "The release schedule has changed");
         }
         Json schedule = preview;
@@ -603,10 +603,10 @@ void StandInAccount::Impl::installNumbers() {
         const Json& groups = db["requirement_groups"];
         const auto requestId = r.queryValue("request_id");
         if (!groups.contains(country) ||
-            (requestId && groups[country].value("request_id", "") != *requestId)) {
+            (requestId && jsonMember(groups, country).value("request_id", "") != *requestId)) {
             return unknownSubmission(r);
         }
-        return submissionAnswer(groups[country], r);
+        return submissionAnswer(jsonMember(groups, country), r);
     });
     route("POST", "/me/numbers/requirement-groups", [this](const RecordedRequest& r, Json& db) {
         const Json body = r.json();
@@ -621,7 +621,7 @@ void StandInAccount::Impl::installNumbers() {
         for (const Json& req : requirements) {
             bool given = false;
             for (const Json& v : values) {
-                given = given || (v.is_object() && v.value("requirement_id", "") == req["id"] &&
+                given = given || (v.is_object() && v.value("requirement_id", "") == jsonMember(req, "id") &&
                                   !v.value("field_value", "").empty());
             }
             if (!given || requestId.empty()) {

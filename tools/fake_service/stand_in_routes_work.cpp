@@ -45,39 +45,39 @@ Json jobAnswer(const Json& job) {
 }
 
 Json jobEvent(const Json& job) {
-    return {{"job_id", job["job_id"]},
-            {"status", job["status"]},
-            {"objective", job["mission"].value("objective", "")},
-            {"created_at", job["created_at"]},
+    return {{"job_id", jsonMember(job, "job_id")},
+            {"status", jsonMember(job, "status")},
+            {"objective", jsonMember(job, "mission").value("objective", "")},
+            {"created_at", jsonMember(job, "created_at")},
             {"category", kJobCategory},
-            {"total_targets", job["targets"].size()},
+            {"total_targets", jsonMember(job, "targets").size()},
             {"completed_targets", jobRow(job)["finished_targets"]}};
 }
 
 // A calendar event as the search lists it.
 Json eventHit(const Json& e) {
-    Json hit = {{"event_id", e["id"]},
-                {"title", e["title"]},
+    Json hit = {{"event_id", jsonMember(e, "id")},
+                {"title", jsonMember(e, "title")},
                 {"start_time", isoTime(e.value("event_time", 0LL))},
                 {"duration_minutes", e.value("duration_minutes", 30)},
-                {"category", e["category"]},
+                {"category", jsonMember(e, "category")},
                 {"location", e.value("location", "")}};
     for (const char* key :
          {"is_recurring", "recurrence_type", "recurrence_master_id", "recurrence", "recurrence_display"}) {
         if (e.contains(key)) {
-            hit[key] = e[key];
+            hit[key] = jsonMember(e, key);
         }
     }
     return hit;
 }
 
 Json actionHit(const Json& a) {
-    Json hit = {{"action_item_id", a["id"]},
-                {"title", a["title"]},
+    Json hit = {{"action_item_id", jsonMember(a, "id")},
+                {"title", jsonMember(a, "title")},
                 {"status", a.value("status", "open")},
-                {"category", a["category"]}};
+                {"category", jsonMember(a, "category")}};
     if (a.contains("due_date")) {
-        hit["due_date"] = isoTime(a["due_date"].get<long long>());
+        hit["due_date"] = isoTime(jsonMember(a, "due_date").get<long long>());
     }
     return hit;
 }
@@ -111,9 +111,10 @@ Json eventSeries(const Json& first, const std::string& masterId, const std::func
     const int interval = std::max(1, first.value("recurrence_interval", 1));
     const long long start = first.value("event_time", 0LL);
     const int count = first.value("recurrence_count", 0);
-    const long long until = first.contains("recurrence_until") && first["recurrence_until"].is_string()
-                                ? secondsOf(first["recurrence_until"]) + kDay - 1
-                                : 0;
+    const long long until =
+        first.contains("recurrence_until") && jsonMember(first, "recurrence_until").is_string()
+            ? secondsOf(jsonMember(first, "recurrence_until")) + kDay - 1
+            : 0;
     std::vector<std::string> byDay;
     for (const Json& d : first.value("recurrence_by_day", Json::array())) {
         if (d.is_string()) {
@@ -168,8 +169,9 @@ Json eventSeries(const Json& first, const std::string& masterId, const std::func
             std::tm t = base;
             if (frequency == "monthly") {
                 t.tm_mon += step * interval;
-                if (first.contains("recurrence_by_monthday") && first["recurrence_by_monthday"].is_number()) {
-                    t.tm_mday = first["recurrence_by_monthday"].get<int>();
+                if (first.contains("recurrence_by_monthday") &&
+                    jsonMember(first, "recurrence_by_monthday").is_number()) {
+                    t.tm_mday = jsonMember(first, "recurrence_by_monthday").get<int>();
                 }
             } else {
                 t.tm_year += step * interval;
@@ -276,11 +278,13 @@ Json collectedValue(const Json& field, size_t recipient) {
 // The result of a finished call to one recipient, made from what the job
 // asked: its questions answered, its data fields filled, its objective met.
 Json callResult(const Json& job, const Json& target, size_t recipient) {
-    const Json mission = job.value("mission", Json::object()).is_object() ? job.value("mission", Json::object())
-                                                                           : Json::object();
+    const Json mission = job.value("mission", Json::object()).is_object()
+                             ? job.value("mission", Json::object())
+                             : Json::object();
     const std::string objective = mission.value("objective", "");
     const std::string name = target.value("name", "");
-    const std::string who = name.find_first_not_of(' ') == std::string::npos ? target.value("phone", "") : name;
+    const std::string who =
+        name.find_first_not_of(' ') == std::string::npos ? target.value("phone", "") : name;
     Json transcript = Json::array(
         {{{"role", "assistant"}, {"text", "Hello, I'm calling about: " + objective}, {"offset", "00:01"}},
          {{"role", "user"}, {"text", "Yes, go ahead."}, {"offset", "00:05"}}});
@@ -404,15 +408,21 @@ Json jobAggregate(const Json& job) {
             }
         }
     }
-    Json aggregate = {{"total_targets", targets.size()}, {"completed", completed}, {"successful", successful},
-                      {"failed", failed},                {"pending", pending},     {"outcomes", outcomes},
+    Json aggregate = {{"total_targets", targets.size()},
+                      {"completed", completed},
+                      {"successful", successful},
+                      {"failed", failed},
+                      {"pending", pending},
+                      {"outcomes", outcomes},
                       {"cost_pending", costPending}};
     Json data = Json::object();
     for (const auto& [key, values] : answers) {
-        const bool flags = std::all_of(values.begin(), values.end(), [](const Json& v) { return v.is_boolean(); });
+        const bool flags =
+            std::all_of(values.begin(), values.end(), [](const Json& v) { return v.is_boolean(); });
         const bool numbers =
             std::all_of(values.begin(), values.end(), [](const Json& v) { return v.is_number(); });
-        const bool texts = std::all_of(values.begin(), values.end(), [](const Json& v) { return v.is_string(); });
+        const bool texts =
+            std::all_of(values.begin(), values.end(), [](const Json& v) { return v.is_string(); });
         Json field = {{"total_count", values.size()}};
         if (flags) {
             const auto yes = std::count(values.begin(), values.end(), Json(true));
@@ -461,12 +471,13 @@ void StandInAccount::Impl::installJobs() {
         const std::optional<std::string> status = r.queryValue("status");
         Json rows = Json::array();
         for (const Json& job : db["jobs"]) {
-            if (!status || job["status"] == *status) {
+            if (!status || jsonMember(job, "status") == *status) {
                 rows.push_back(jobRow(job));
             }
         }
-        std::sort(rows.begin(), rows.end(),
-                  [](const Json& a, const Json& b) { return a["created_at"] > b["created_at"]; });
+        std::sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+            return jsonMember(a, "created_at") > jsonMember(b, "created_at");
+        });
         return ok(page(rows, r, "jobs", "next_cursor", 50));
     });
     route("GET", "/me/jobs/:id", [](const RecordedRequest& r, Json& db) {
@@ -486,7 +497,7 @@ void StandInAccount::Impl::installJobs() {
             const Json* made = findBy(db["jobs"], "job_id", db["job_requests"][requestId].get<std::string>());
             return ok({{"job_id", db["job_requests"][requestId]},
                        {"request_id", requestId},
-                       {"status", made ? (*made)["status"] : Json("queued")}});
+                       {"status", made ? jsonMember(*made, "status") : Json("queued")}});
         }
         Json job = body;
         const std::string id = nextId("job");
@@ -637,7 +648,9 @@ void StandInAccount::Impl::installJobs() {
         const Json accounting = {{"reservation_id", held["reservation_id"]},
                                  {"session_id", "job_" + execution},
                                  {"service", "job_call"},
-                                 {"state", active ? "active" : settled ? "settled" : "cancelled"},
+                                 {"state", active    ? "active"
+                                           : settled ? "settled"
+                                                     : "cancelled"},
                                  {"wallet_revision", active ? 1 : 2},
                                  {"authorized_credits", reserved},
                                  {"reserved_credits", active ? reserved - charged : 0},
@@ -651,7 +664,9 @@ void StandInAccount::Impl::installJobs() {
         return ok({{"job_id", job->value("job_id", "")},
                    {"target_id", targetId},
                    {"execution_id", execution},
-                   {"work_state", active ? "active" : settled ? "completed" : "incomplete"},
+                   {"work_state", active    ? "active"
+                                  : settled ? "completed"
+                                            : "incomplete"},
                    {"observed_at", now()},
                    {"budget", budget},
                    {"accounting", accounting}});
@@ -663,7 +678,7 @@ void StandInAccount::Impl::installJobs() {
         }
         std::string csv = "target_id,phone,name,status,summary\n";
         for (const Json& t : (*job)["targets"]) {
-            std::string summary = t.contains("result") ? t["result"].value("summary", "") : "";
+            std::string summary = t.contains("result") ? jsonMember(t, "result").value("summary", "") : "";
             std::replace(summary.begin(), summary.end(), '"', '\'');
             csv += t.value("target_id", "") + "," + t.value("phone", "") + ",\"" + t.value("name", "") +
                    "\"," + t.value("status", "") + ",\"" + summary + "\"\n";
@@ -758,7 +773,8 @@ void StandInAccount::Impl::tick() {
             done["result"] = callResult(job, done, recipient);
             *next = done;
             charge(db, credits, "job_calls",
-                   "Call task: " + (done.value("name", "").empty() ? done.value("phone", "") : done.value("name", "")));
+                   "Call task: " +
+                       (done.value("name", "").empty() ? done.value("phone", "") : done.value("name", "")));
             // The call's conversation, which the task's results open.
             const std::string conversationId = "conv-" + call;
             const std::string name = done.value("name", "");
@@ -892,9 +908,9 @@ void StandInAccount::Impl::installBuild() {
                                           {"objective", "Objective"},
                                           {"service_catalog", "ServiceCatalog"}}) {
             if (from->contains(own)) {
-                agent[own] = (*from)[own];
+                agent[own] = jsonMember(*from, own);
             } else if (from->contains(theirs)) {
-                agent[own] = (*from)[theirs];
+                agent[own] = jsonMember(*from, theirs);
             }
         }
         if (!business.empty()) {
@@ -918,21 +934,21 @@ void StandInAccount::Impl::installBuild() {
             return refusal(404, "preview_not_found", "No test call was made with this request");
         }
         const Json& p = db["previews"][id];
-        Json out = {{"call_id", p["call_id"]},
+        Json out = {{"call_id", jsonMember(p, "call_id")},
                     {"preview_request_id", id},
-                    {"revision", p["revision"]},
-                    {"state", p["state"]}};
-        if (p["state"] == "pending") {
+                    {"revision", jsonMember(p, "revision")},
+                    {"state", jsonMember(p, "state")}};
+        if (jsonMember(p, "state") == "pending") {
             return ScriptedResponse::json(202, out);
         }
         out["result"] = {
-            {"agent_id", p["agent_id"]},
+            {"agent_id", jsonMember(p, "agent_id")},
             {"service", "receptionist_preview"},
             {"original_authorization",
-             {{"reservation_id", p["reservation_id"]},
+             {{"reservation_id", jsonMember(p, "reservation_id")},
               {"authorized_credits", 30},
               {"initial_max_duration_seconds", 1800},
-              {"original_deadline", p["deadline"]}}},
+              {"original_deadline", jsonMember(p, "deadline")}}},
             {"answered", true},
             {"human_answered", false},
             {"termination_confirmed", true},
@@ -994,17 +1010,18 @@ void StandInAccount::Impl::installActivity() {
         Json all = db["items"];
         for (const Json& job : db["jobs"]) {
             all.push_back({{"type", "job"},
-                           {"id", job["job_id"]},
-                           {"title", job["mission"].value("objective", "")},
+                           {"id", jsonMember(job, "job_id")},
+                           {"title", jsonMember(job, "mission").value("objective", "")},
                            {"category", kJobCategory},
-                           {"status", job["status"]},
-                           {"created_at", job["created_at"]},
+                           {"status", jsonMember(job, "status")},
+                           {"created_at", jsonMember(job, "created_at")},
                            {"call_sid", ""},
-                           {"total_targets", job["targets"].size()},
+                           {"total_targets", jsonMember(job, "targets").size()},
                            {"completed_targets", jobRow(job)["finished_targets"]}});
         }
-        std::sort(all.begin(), all.end(),
-                  [](const Json& a, const Json& b) { return a["created_at"] > b["created_at"]; });
+        std::sort(all.begin(), all.end(), [](const Json& a, const Json& b) {
+            return jsonMember(a, "created_at") > jsonMember(b, "created_at");
+        });
         return all;
     };
     const auto filtered = [](Json list, const RecordedRequest& r) {
@@ -1029,9 +1046,9 @@ void StandInAccount::Impl::installActivity() {
         const long long nowSeconds = clockNow();
         Json future = Json::array(), past = Json::array(), pending = Json::array(), done = Json::array();
         for (const Json& i : all) {
-            if (i["type"] == "event") {
+            if (jsonMember(i, "type") == "event") {
                 (i.value("event_time", 0LL) >= nowSeconds ? future : past).push_back(i);
-            } else if (i["type"] == "action") {
+            } else if (jsonMember(i, "type") == "action") {
                 (i.value("status", "") == "completed" ? done : pending).push_back(i);
             }
         }
@@ -1047,8 +1064,8 @@ void StandInAccount::Impl::installActivity() {
     route("GET", "/me/categories", [](const RecordedRequest&, Json& db) {
         Json names = Json::array();
         for (const Json& i : db["items"]) {
-            if (std::find(names.begin(), names.end(), i["category"]) == names.end()) {
-                names.push_back(i["category"]);
+            if (std::find(names.begin(), names.end(), jsonMember(i, "category")) == names.end()) {
+                names.push_back(jsonMember(i, "category"));
             }
         }
         return ok(names);
@@ -1079,8 +1096,9 @@ void StandInAccount::Impl::installActivity() {
     route("GET", "/me/actors", [](const RecordedRequest&, Json& db) {
         Json names = Json::array();
         for (const Json& i : db["items"]) {
-            if (i.contains("actor") && std::find(names.begin(), names.end(), i["actor"]) == names.end()) {
-                names.push_back(i["actor"]);
+            if (i.contains("actor") &&
+                std::find(names.begin(), names.end(), jsonMember(i, "actor")) == names.end()) {
+                names.push_back(jsonMember(i, "actor"));
             }
         }
         return ok(names);
@@ -1191,7 +1209,7 @@ void StandInAccount::Impl::installActivity() {
                 type == "event" && !master.empty() && e.value("recurrence_master_id", "") == master;
             if (self || (sameSeries && (scope == "all" || (scope == "this_and_future" &&
                                                            e.value("event_time", 0LL) >= from)))) {
-                removed.push_back(e["id"]);
+                removed.push_back(jsonMember(e, "id"));
             } else {
                 kept.push_back(e);
             }
@@ -1250,7 +1268,8 @@ void StandInAccount::Impl::installActivity() {
         Json hits = Json::array();
         for (const Json& e : ofType(db["items"], "event")) {
             const long long at = e.value("event_time", 0LL);
-            if ((from && at < from) || (to && at > to + kDay) || (category && e["category"] != *category)) {
+            if ((from && at < from) || (to && at > to + kDay) ||
+                (category && jsonMember(e, "category") != *category)) {
                 continue;
             }
             hits.push_back(eventHit(e));
@@ -1265,7 +1284,7 @@ void StandInAccount::Impl::installActivity() {
             if (!a.contains("due_date")) {
                 continue;
             }
-            const long long at = a["due_date"];
+            const long long at = jsonMember(a, "due_date");
             if ((from && at < from) || (to && at > to + kDay)) {
                 continue;
             }
@@ -1290,21 +1309,21 @@ void StandInAccount::Impl::installActivity() {
                 (actor && i.value("actor", "") != *actor) || (from && at < from) || (to && at > to + kDay)) {
                 continue;
             }
-            Json hit = {{"id", i["id"]},
-                        {"type", i["type"]},
-                        {"title", i["title"]},
-                        {"category", i["category"]},
-                        {"created_at", i["created_at"]}};
+            Json hit = {{"id", jsonMember(i, "id")},
+                        {"type", jsonMember(i, "type")},
+                        {"title", jsonMember(i, "title")},
+                        {"category", jsonMember(i, "category")},
+                        {"created_at", jsonMember(i, "created_at")}};
             for (const char* key : {"status", "actor", "description", "location"}) {
-                if (i.contains(key) && i[key].is_string()) {
-                    hit[key] = i[key];
+                if (i.contains(key) && jsonMember(i, key).is_string()) {
+                    hit[key] = jsonMember(i, key);
                 }
             }
             if (i.contains("event_time")) {
-                hit["start_time"] = isoTime(i["event_time"].get<long long>());
+                hit["start_time"] = isoTime(jsonMember(i, "event_time").get<long long>());
             }
             if (i.contains("due_date")) {
-                hit["due_date"] = isoTime(i["due_date"].get<long long>());
+                hit["due_date"] = isoTime(jsonMember(i, "due_date").get<long long>());
             }
             hits.push_back(hit);
         }
@@ -1376,7 +1395,7 @@ void StandInAccount::Impl::installActivity() {
                 (actor && c.value("Actor", "") != *actor) || (from && at < from) || (to && at > to + kDay)) {
                 continue;
             }
-            hits.push_back({{"conversation_id", c["ConversationId"]},
+            hits.push_back({{"conversation_id", jsonMember(c, "ConversationId")},
                             {"title", title},
                             {"summary", summary},
                             {"type", c.value("conversation_type", "")},
