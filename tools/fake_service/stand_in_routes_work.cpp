@@ -292,7 +292,7 @@ Json callResult(const Json& job, const Json& target, size_t recipient) {
     Json responses = Json::array();
     int second = 8;
     const auto at = [&second] {
-        char text[8];
+        char text[24];
         std::snprintf(text, sizeof text, "%02d:%02d", second / 60, second % 60);
         second += 6;
         return std::string(text);
@@ -340,7 +340,11 @@ Json* conversationOf(Json& db, const std::string& id) {
 }
 
 const Json* targetOf(const Json& job, const std::string& targetId) {
-    for (const Json& t : job.value("targets", Json::array())) {
+    const Json& targets = jsonMember(job, "targets");
+    if (!targets.is_array()) {
+        return nullptr;
+    }
+    for (const Json& t : targets) {
         if (t.is_object() && t.value("target_id", "") == targetId) {
             return &t;
         }
