@@ -26,12 +26,15 @@
 #include "features/numbers/select_number_rules.h"
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/fake_service/stand_in_control_server.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <httplib.h>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -651,7 +654,7 @@ TEST_F(StandInBillingFlowsTest, UsageHistoryNamesEachKindOfUse) {
     const Json page = run(api().getHistory(std::nullopt, std::nullopt));
     ASSERT_TRUE(page.contains("items"));
     QStringList titles;
-    for (const Json& item : page["items"]) {
+    for (const Json& item : jsonMember(page, "items")) {
         const UsageHistoryItem read = UsageHistoryItem::fromJson(item);
         titles << read.getConversationTypeName(catalogue);
         ASSERT_TRUE(read.breakdown);
@@ -684,7 +687,7 @@ TEST_F(StandInBillingFlowsTest, WhatIsChargedMovesTheWalletAndJoinsTheHistory) {
     EXPECT_TRUE(spent.isAvailable(QStringLiteral("number_provision")));
 
     const Json history = run(api().getHistory(std::nullopt, std::nullopt));
-    const UsageHistoryItem newest = UsageHistoryItem::fromJson(history["items"].at(0));
+    const UsageHistoryItem newest = UsageHistoryItem::fromJson(jsonMember(history, "items").at(0));
     EXPECT_EQ(newest.conversationType, QStringLiteral("sms_outbound"));
     EXPECT_EQ(newest.creditsCharged, 2);
 }
