@@ -483,6 +483,40 @@ TEST_F(StandInBillingFlowsTest, DocumentsAreSubmittedOnceAndTheCountryShowsThemI
     EXPECT_EQ(found.documentsStatus, QStringLiteral("pending-approval"));
 }
 
+// The control tells how the reviews to come end; the account's clock moved
+// past the review time by the control then ends them so. A body of any
+// other shape is refused and changes nothing.
+TEST_F(StandInBillingFlowsTest, TheControlTellsHowDocumentReviewsEnd) {
+    fake::ControlServer control(*account, service);
+    httplib::Client controls("127.0.0.1", control.port());
+    for (const char* body : {"", "[]", "{}", R"({"review": true})", R"({"review": "maybe"})"}) {
+        SCOPED_TRACE(body);
+        const httplib::Result answer = controls.Post("/control/documents", body, "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+    }
+    const httplib::Result told =
+        controls.Post("/control/documents", R"({"review": "declined"})", "application/json");
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->status, 200);
+
+    const QString de = QStringLiteral("DE");
+    const Json values = Json::array({{{"requirement_id", "req-address"}, {"field_value", "addr-1"}},
+                                     {{"requirement_id", "req-id"}, {"field_value", "doc-1"}},
+                                     {{"requirement_id", "req-name"}, {"field_value", "Ada Lovelace"}}});
+    const RegulatoryRequest request(apiBase(), de, nowMs(), regulatoryInputDigest(de, values), uuidV7(),
+                                    QStringLiteral("u1"));
+    EXPECT_EQ(run(api().createRequirementGroup(request, values)).status, QStringLiteral("pending-approval"));
+    const httplib::Result moved =
+        controls.Post("/control/clock", R"({"advance_seconds": 172860})", "application/json");
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->status, 200) << moved->body;
+    EXPECT_EQ(run(api().getRequirementGroupStatus(de)).value("status", ""), "declined");
+    const AvailableNumbersResponse found =
+        AvailableNumbersResponse::fromJson(run(api().searchAvailableNumbers({}, de, {}, {})));
+    EXPECT_EQ(found.documentsStatus, QStringLiteral("declined"));
+}
+
 class StandInPlanChangeFlowTest : public StandInBillingFlowsTest {
 protected:
     std::vector<PlanChangeFlowResult> results;

@@ -12,7 +12,9 @@
 #include "core/models/regulatory_submission.h"
 #include "core/utils/uuid.h"
 #include "features/conversations/conversations_state.h"
+#include "features/jobs/job_target_budget_state.h"
 #include "features/numbers/select_number_rules.h"
+#include "l10n/app_localizations.h"
 
 #include <set>
 
@@ -145,6 +147,13 @@ void expectBudgetsOfItsCalls(ApiClient& api, const jobs::JobResponse& job) {
                 EXPECT_EQ(first.workState, QStringLiteral("completed"));
                 EXPECT_TRUE(first.accounting.customerChargeFinal);
                 EXPECT_EQ(first.accounting.creditsCharged, cost) << "charged what the call cost";
+                // What the recipient's row then reads.
+                const AppLocalizationsEn t;
+                const jobs::JobBudgetView row = jobs::jobBudgetView(t, {.allowed = true, .status = merged});
+                EXPECT_EQ(row.stateLine, t.prepaidJobBudgetEnded());
+                EXPECT_EQ(row.chargeLines, (QStringList{t.prepaidReservationFinal(cost),
+                                                        t.prepaidReservationReleaseNotice()}));
+                EXPECT_TRUE(row.unavailableLine.isEmpty());
             } else {
                 EXPECT_TRUE(first.stopping());
             }
