@@ -231,8 +231,9 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
     QImage frame(page.window.size(), QImage::Format_ARGB32_Premultiplied);
     page.paint(frame);
     const auto eventOf = [](const Json& item) {
-        return std::pair{QString::fromLatin1(item["type"] == "event" ? "event_created" : "action_created"),
-                         QByteArray::fromStdString(Json{{"data", item}}.dump())};
+        return std::pair{
+            QString::fromLatin1(item.value("type", "") == "event" ? "event_created" : "action_created"),
+            QByteArray::fromStdString(Json{{"data", item}}.dump())};
     };
     // The call in progress meanwhile: its words as they are spoken and its phases.
     const auto otherKinds = [](int n) {

@@ -20,6 +20,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <optional>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -87,8 +90,8 @@ TEST_F(CallWindowMediaTest, AKeypadCallConnectsTicksTakesAToneAndHangsUpFromTheK
     QTest::keyClick(keypad, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls) == 1; }, kCaseMs)) << "Enter calls";
     const Json posted = service.requests("POST", kCalls).at(0).json();
-    EXPECT_EQ(posted["destination"], "+15550100123");
-    EXPECT_EQ(posted["caller_id"], "+15550100999");
+    EXPECT_EQ(jsonMember(posted, "destination"), "+15550100123");
+    EXPECT_EQ(jsonMember(posted, "caller_id"), "+15550100999");
     ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, kCaseMs));
     QPointer<ActiveCallView> view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
     ASSERT_FALSE(view.isNull());

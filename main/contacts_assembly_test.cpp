@@ -12,12 +12,15 @@
 #include "features/phone/contacts_view.h"
 #include "features/phone/phone_screen.h"
 #include "main/signed_in_assembly_test_support.h"
+#include "tools/testing/json_member.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <mutex>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -63,7 +66,8 @@ protected:
                          {"source", "manual"},
                          {"created_at", "2026-12-28T10:00:00Z"}};
             if (sent.contains("email"))
-                contact["emails"] = Json::array({{{"address", sent["email"]["address"]}}});
+                contact["emails"] =
+                    Json::array({{{"address", jsonMember(jsonMember(sent, "email"), "address")}}});
             shared->contacts.push_back(contact);
             Json answer = contact;
             answer["version"] = ++shared->version;
@@ -76,7 +80,8 @@ protected:
                          {"display_name", sent.value("first_name", "") + " " + sent.value("last_name", "")},
                          {"source", "manual"}};
             if (sent.contains("phone_number"))
-                contact["phone_numbers"] = Json::array({{{"number", sent["phone_number"]["number"]}}});
+                contact["phone_numbers"] =
+                    Json::array({{{"number", jsonMember(jsonMember(sent, "phone_number"), "number")}}});
             shared->contacts[0] = contact;
             Json answer = contact;
             answer["version"] = ++shared->version;

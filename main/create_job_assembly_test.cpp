@@ -27,6 +27,7 @@
 #include "features/jobs/variable_text_field.h"
 #include "main/app_root.h"
 #include "tools/testing/job_fixtures.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -36,6 +37,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -148,9 +151,9 @@ TEST_F(CreateJobAssemblyTest, SendsToTwoRecipientsAndLandsOnTheJob) {
     ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/job/job-multi"); }));
     ASSERT_EQ(service.requests("POST", kJobs).size(), 1u);
     const Json body = Json::parse(service.requests("POST", kJobs)[0].body);
-    EXPECT_EQ(body["job_type"], "parallel_batch");
-    EXPECT_EQ(body["targets"].size(), 2u);
-    EXPECT_EQ(body["mission"]["objective"], "Confirm the delivery window");
+    EXPECT_EQ(jsonMember(body, "job_type"), "parallel_batch");
+    EXPECT_EQ(jsonMember(body, "targets").size(), 2u);
+    EXPECT_EQ(jsonMember(jsonMember(body, "mission"), "objective"), "Confirm the delivery window");
     EXPECT_TRUE(waitUntil([&] { return shown<jobs::JobDetailScreen>() != nullptr; }));
     EXPECT_EQ(router.stack().size(), 2u) << "the wizard was replaced, /jobs stays below";
 }
@@ -248,12 +251,12 @@ TEST_F(CreateJobAssemblyTest, AUserTemplateIsAppliedWithItsVoiceAndSentWithASche
     ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/job/job-visit"); }));
     ASSERT_EQ(service.requests("POST", kJobs).size(), 1u);
     const Json body = Json::parse(service.requests("POST", kJobs)[0].body);
-    EXPECT_EQ(body["template_id"], "c1");
-    EXPECT_EQ(body["mission"]["tone"], "friendly");
-    EXPECT_EQ(body["ai_model"], "m1");
-    EXPECT_EQ(body["ai_voice"], "v2");
-    EXPECT_EQ(body["caller_id"], "+14155550199");
-    EXPECT_EQ(body["scheduling"]["start_at"], at.toSecsSinceEpoch());
+    EXPECT_EQ(jsonMember(body, "template_id"), "c1");
+    EXPECT_EQ(jsonMember(jsonMember(body, "mission"), "tone"), "friendly");
+    EXPECT_EQ(jsonMember(body, "ai_model"), "m1");
+    EXPECT_EQ(jsonMember(body, "ai_voice"), "v2");
+    EXPECT_EQ(jsonMember(body, "caller_id"), "+14155550199");
+    EXPECT_EQ(jsonMember(jsonMember(body, "scheduling"), "start_at"), at.toSecsSinceEpoch());
 }
 
 // The plan page's tools row opens the one picker page; Done brings the choice into the draft.

@@ -25,6 +25,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -36,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -130,10 +133,10 @@ TEST_F(IntegrationsAssemblyTest, TheHomesAssistantToolsRowOpensThePickerWhoseSav
     ASSERT_EQ(service.count("PUT", kAssistantTools), 1);
     const Json sent = service.requests("PUT", kAssistantTools)[0].json()["mcp_server_selections"];
     ASSERT_EQ(sent.size(), 2u) << sent.dump();
-    EXPECT_EQ(sent[0]["server_id"], "srv-cal");
-    EXPECT_EQ(sent[0]["enabled_tool_names"], Json::array({"list_events"}));
-    EXPECT_EQ(sent[1]["server_id"], "srv-deals");
-    EXPECT_EQ(sent[1]["enabled_tool_names"], Json::array({"*"}));
+    EXPECT_EQ(jsonMember(sent[0], "server_id"), "srv-cal");
+    EXPECT_EQ(jsonMember(sent[0], "enabled_tool_names"), Json::array({"list_events"}));
+    EXPECT_EQ(jsonMember(sent[1], "server_id"), "srv-deals");
+    EXPECT_EQ(jsonMember(sent[1], "enabled_tool_names"), Json::array({"*"}));
 
     // The row reads the choice again; the expired sign-in marks it.
     tile = assistantRowReading(en.profileNumbersStatusPair("Calendar", en.mcpServerToolCount(1)) + ", " +

@@ -38,6 +38,7 @@
 #include "l10n/localization_scope.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/job_fixtures.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <QFile>
@@ -54,6 +55,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -95,8 +98,8 @@ struct RunningJobService {
             {
                 std::lock_guard lock(self->mutex);
                 const Json body = r.json();
-                if (body.contains("mission") && body["mission"].contains("objective"))
-                    self->objective = body["mission"]["objective"].get<std::string>();
+                if (body.contains("mission") && jsonMember(body, "mission").contains("objective"))
+                    self->objective = jsonMember(jsonMember(body, "mission"), "objective").get<std::string>();
             }
             return ScriptedResponse::json(200, self->job());
         });
@@ -104,9 +107,9 @@ struct RunningJobService {
             {
                 std::lock_guard lock(self->mutex);
                 const Json body = r.json();
-                if (body.contains("scheduled_at") && body["scheduled_at"].is_number_integer())
+                if (body.contains("scheduled_at") && jsonMember(body, "scheduled_at").is_number_integer())
                     self->scheduledAt =
-                        QDateTime::fromSecsSinceEpoch(body["scheduled_at"].get<qint64>(), Qt::UTC)
+                        QDateTime::fromSecsSinceEpoch(jsonMember(body, "scheduled_at").get<qint64>(), Qt::UTC)
                             .toString(Qt::ISODate)
                             .toStdString();
             }
@@ -144,7 +147,7 @@ struct BlockedNumbersService {
                     .toStdString();
             Json kept = Json::array();
             for (const Json& e : self->entries) {
-                if (e["phone"] != phone)
+                if (jsonMember(e, "phone") != phone)
                     kept.push_back(e);
             }
             self->entries = kept;
@@ -155,7 +158,7 @@ struct BlockedNumbersService {
         std::lock_guard lock(mutex);
         std::vector<std::string> out;
         for (const Json& e : entries)
-            out.push_back(e["phone"].get<std::string>());
+            out.push_back(jsonMember(e, "phone").get<std::string>());
         return out;
     }
 };
@@ -355,9 +358,9 @@ TEST_F(JobActionsAssemblyTest, AUserEditsTheObjectiveAndOnlyTheMissionIsSent) {
     const Json before = fx::runningJob()["mission"];
     EXPECT_EQ(body, (Json{{"mission",
                            {{"objective", "Book a visit before Friday"},
-                            {"context", before["context"]},
-                            {"tone", before["tone"]},
-                            {"persona", before["persona"]}}}}))
+                            {"context", jsonMember(before, "context")},
+                            {"tone", jsonMember(before, "tone")},
+                            {"persona", jsonMember(before, "persona")}}}}))
         << puts[0].body;
     ASSERT_TRUE(waitUntil([&] {
         return page->view() == jobs::JobDetailScreen::View::content && page->body() &&

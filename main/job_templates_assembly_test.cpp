@@ -28,6 +28,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 #include "tools/testing/themed_window.h"
@@ -41,6 +42,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -140,11 +143,11 @@ TEST_F(JobTemplatesAssemblyTest, ABuiltInTemplateIsCopiedEditedAndSavedUnderYour
     const auto puts = service.requests("PUT", kTemplates + "/c1");
     ASSERT_EQ(puts.size(), 1u);
     const Json body = wire::parse(puts[0].body);
-    EXPECT_EQ(body["name"], "Copy of Reminder v2");
-    EXPECT_EQ(body["mission_template"]["tone"], "friendly");
-    EXPECT_EQ(body["ai_model"], "") << "an update always names the model, voice and tools";
-    EXPECT_EQ(body["ai_voice"], "");
-    EXPECT_EQ(body["mcp_server_selections"], Json::array());
+    EXPECT_EQ(jsonMember(body, "name"), "Copy of Reminder v2");
+    EXPECT_EQ(jsonMember(jsonMember(body, "mission_template"), "tone"), "friendly");
+    EXPECT_EQ(jsonMember(body, "ai_model"), "") << "an update always names the model, voice and tools";
+    EXPECT_EQ(jsonMember(body, "ai_voice"), "");
+    EXPECT_EQ(jsonMember(body, "mcp_server_selections"), Json::array());
     EXPECT_FALSE(body.contains("target_schema")) << "the editor leaves out what it does not edit";
 
     list = shown<jobs::JobTemplatesScreen>();
@@ -310,7 +313,7 @@ TEST_F(JobTemplatesAssemblyTest, ANewTemplateNeedsANameAndItsBodyLeavesOutTheDef
     editor->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return service.requests("POST", kTemplates).size() == 1; }));
     const Json body = wire::parse(service.requests("POST", kTemplates)[0].body);
-    EXPECT_EQ(body["name"], "Intake");
+    EXPECT_EQ(jsonMember(body, "name"), "Intake");
     EXPECT_FALSE(body.contains("ai_model"));
     EXPECT_FALSE(body.contains("ai_voice"));
     EXPECT_FALSE(body.contains("mcp_server_selections"));

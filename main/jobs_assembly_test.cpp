@@ -35,6 +35,7 @@
 #include "features/settings/settings_page.h"
 #include "main/app_root.h"
 #include "tools/testing/job_fixtures.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -46,6 +47,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -154,7 +157,7 @@ TEST_F(JobsAssemblyTest, TheOutreachWorkspaceOpensTheListAndARowItsJob) {
 TEST_F(JobsAssemblyTest, ARunningRecipientShowsItsCreditLimitFromTheServiceAndTheStream) {
     service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
     const Json status = fx::budgetStatus("job-running", "t3", uuidV7().toStdString(), 2);
-    const Json budget = status["budget"];
+    const Json budget = jsonMember(status, "budget");
     // Answered at once: this clock moves on by itself with the page's one-second tick.
     service.on("GET", "/api/v1/me/jobs/job-running/targets/t3/budget", ScriptedResponse::json(200, status));
     mount();

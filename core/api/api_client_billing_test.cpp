@@ -1,6 +1,9 @@
 #include "core/api/api_client_endpoint_test_support.h"
 #include "core/api/plan_change_error.h"
 #include "core/utils/format_exception.h"
+#include "tools/testing/json_member.h"
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -22,7 +25,7 @@ TEST_F(BillingEndpointsTest, EveryRowSendsItsRequestAndReadsItsAnswer) {
          .path = "/me/plans",
          .shape = Shape::custom,
          .answer = ScriptedResponse::json(200, plans),
-         .expected = plans["plans"]},
+         .expected = jsonMember(plans, "plans")},
         {.name = "getBundles",
          .call = ENDPOINT_CALL(getBundles()),
          .method = "GET",

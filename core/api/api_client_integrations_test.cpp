@@ -1,4 +1,7 @@
 #include "core/api/api_client_endpoint_test_support.h"
+#include "tools/testing/json_member.h"
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -84,14 +87,14 @@ TEST_F(IntegrationEndpointsTest, EveryRowSendsItsRequestAndReadsItsAnswer) {
          .path = "/me/google/calendars",
          .shape = Shape::custom,
          .answer = ScriptedResponse::json(200, calendars),
-         .expected = calendars["calendars"]},
+         .expected = jsonMember(calendars, "calendars")},
         {.name = "listOutlookCalendars",
          .call = ENDPOINT_CALL(listOutlookCalendars()),
          .method = "GET",
          .path = "/me/outlook/calendars",
          .shape = Shape::custom,
          .answer = ScriptedResponse::json(200, calendars),
-         .expected = calendars["calendars"]},
+         .expected = jsonMember(calendars, "calendars")},
         {.name = "updateOutlookCalendarSync",
          .call = ENDPOINT_VOID_CALL(updateOutlookCalendarSync("oc1", false)),
          .method = "PATCH",

@@ -1,5 +1,8 @@
 #include "core/api/api_client_endpoint_test_support.h"
 #include "core/utils/format_exception.h"
+#include "tools/testing/json_member.h"
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -202,7 +205,7 @@ TEST_F(ReceptionistEndpointsTest, GreetingAnswersMustProveTheirIdentity) {
         return echoing(ScriptedResponse::json(200, Json::object()), r.header("idempotency-key").value_or(""));
     });
     const Json fresh = run(api().generateVoicemailGreeting(std::nullopt));
-    EXPECT_EQ(fresh["request_id"],
+    EXPECT_EQ(jsonMember(fresh, "request_id"),
               service.requests("POST", "/api/v1/me/voicemail/generate").back().header("idempotency-key"))
         << "a fresh key is sent and returned";
 

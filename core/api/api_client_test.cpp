@@ -10,6 +10,7 @@
 #include "core/router/post_auth_gate.h"
 #include "core/utils/clock.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -138,7 +141,7 @@ TEST_F(ApiClientTest, EveryRequestCarriesTheClientHeaders) {
     service.on("GET", "/api/v1/me/profile", ScriptedResponse::json(200, {{"id", "u1"}}));
 
     const http::Response r = run(api().get(QStringLiteral("/me/profile")));
-    EXPECT_EQ(r.body["id"], "u1");
+    EXPECT_EQ(jsonMember(r.body, "id"), "u1");
     const auto sent = service.requests("GET", "/api/v1/me/profile");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].header("authorization"), "Bearer tok-1");

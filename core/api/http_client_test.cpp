@@ -2,9 +2,12 @@
 
 #include "core/utils/clock.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin::http {
 namespace {
@@ -77,8 +80,8 @@ TEST_F(HttpClientTest, SendsMethodPathQueryHeadersAndJsonBody) {
     const Response response = run(client.fetch(r));
 
     EXPECT_EQ(response.statusCode, 201);
-    EXPECT_EQ(response.body["id"], "j1");
-    EXPECT_TRUE(response.body["n"].is_number_float()) << "a JSON real must stay a real";
+    EXPECT_EQ(jsonMember(response.body, "id"), "j1");
+    EXPECT_TRUE(jsonMember(response.body, "n").is_number_float()) << "a JSON real must stay a real";
     const auto recorded = service.requests("POST", "/api/v1/me/jobs");
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].queryValue("q"), "a b&c");
@@ -107,7 +110,7 @@ TEST_F(HttpClientTest, InterceptorsRunInOrderForResponsesAndFailures) {
     EXPECT_EQ(f.kind(), FailureKind::BadResponse);
     EXPECT_EQ(f.statusCode(), 500);
     ASSERT_NE(f.jsonObjectBody(), nullptr);
-    EXPECT_EQ((*f.jsonObjectBody())["error"], "boom");
+    EXPECT_EQ(jsonMember(*f.jsonObjectBody(), "error"), "boom");
 }
 
 // Resolves every request locally, without the network.
@@ -143,14 +146,14 @@ TEST_F(HttpClientTest, RequestHookCanResolveOrRejectWithoutSending) {
     client.addInterceptor(std::make_shared<LocalAnswer>());
     client.addInterceptor(std::make_shared<Recorder>(log, QStringLiteral("later")));
     const Response r = run(client.get(QStringLiteral("/anything")));
-    EXPECT_EQ(r.body["local"], true);
+    EXPECT_EQ(jsonMember(r.body, "local"), true);
     EXPECT_EQ(log, (std::vector<QString>{"later:response"})) << "later request hooks are skipped";
     EXPECT_TRUE(service.requests().empty());
 
     HttpClient other(QUrl(QString::fromStdString(service.apiBase())));
     other.addInterceptor(std::make_shared<RejectThenRecover>());
     const Response recovered = run(other.get(QStringLiteral("/anything")));
-    EXPECT_EQ(recovered.body["recovered"], "no");
+    EXPECT_EQ(jsonMember(recovered.body, "recovered"), "no");
     EXPECT_TRUE(service.requests().empty());
 }
 
@@ -346,7 +349,7 @@ TEST_F(HttpClientTest, MultipartUploadNamesMediaTypesByExtension) {
     const Json parts = sent[0].json();
     std::map<std::string, std::string> types;
     for (const auto& p : parts) {
-        types[p["name"]] = p["content_type"];
+        types[jsonMember(p, "name")] = jsonMember(p, "content_type");
     }
     EXPECT_EQ(types["file"], "application/pdf");
     EXPECT_EQ(types["blob"], "application/octet-stream");
@@ -363,7 +366,7 @@ TEST_F(HttpClientTest, EncodedPathSegmentsReachTheServerAsOneSegment) {
         return ScriptedResponse::json(200, {{"path", r.path}});
     });
     const Response r = run(client.get(QStringLiteral("/me/jobs/..%2Fadmin")));
-    EXPECT_NE(r.body["path"].get<std::string>().find("/me/jobs/"), std::string::npos);
+    EXPECT_NE(jsonMember(r.body, "path").get<std::string>().find("/me/jobs/"), std::string::npos);
     const auto sent = service.requests();
     ASSERT_EQ(sent.size(), 1u);
     // The server sees the id inside the jobs collection, never a parent path.

@@ -3,6 +3,7 @@
 #include "core/apm/apm_transport.h"
 #include "core/logging/telemetry_redaction.h"
 #include "core/utils/clock.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -78,10 +81,11 @@ TEST_F(APMServiceTest, SignedOutSendsOnlySanitisedCrashes) {
     const Json event = transport->document(0);
     EXPECT_FALSE(event.contains("tags"));
     EXPECT_FALSE(event.contains("user"));
-    EXPECT_EQ(event["exception"]["values"][0]["value"], "failed for [REDACTED_EMAIL]");
-    const Json crumbs = event["breadcrumbs"]["values"];
+    EXPECT_EQ(jsonMember(jsonMember(jsonMember(event, "exception"), "values")[0], "value"),
+              "failed for [REDACTED_EMAIL]");
+    const Json crumbs = jsonMember(jsonMember(event, "breadcrumbs"), "values");
     ASSERT_EQ(crumbs.size(), 1u);
-    EXPECT_EQ(crumbs[0]["data"], (Json{{"from", "app_root"}, {"to", "/jobs/:id"}}));
+    EXPECT_EQ(jsonMember(crumbs[0], "data"), (Json{{"from", "app_root"}, {"to", "/jobs/:id"}}));
 }
 
 TEST_F(APMServiceTest, SignedInEventsCarryCaptureAndIdentityTags) {
@@ -96,11 +100,11 @@ TEST_F(APMServiceTest, SignedInEventsCarryCaptureAndIdentityTags) {
     const auto snapshot = TelemetryAuthBoundary::authenticatedSnapshot();
     for (size_t i = 0; i < 2; ++i) {
         const Json tags = transport->document(i)["tags"];
-        EXPECT_EQ(tags[kTagCaptureUser], "user-1");
-        EXPECT_EQ(tags[kTagAuthEpoch], std::to_string(snapshot->authEpoch));
-        EXPECT_EQ(tags["user_id"], "user-1");
-        EXPECT_EQ(tags["device_id"], "dev-1");
-        EXPECT_EQ(tags["session_id"], sstr(apm().sessionId()));
+        EXPECT_EQ(jsonMember(tags, kTagCaptureUser), "user-1");
+        EXPECT_EQ(jsonMember(tags, kTagAuthEpoch), std::to_string(snapshot->authEpoch));
+        EXPECT_EQ(jsonMember(tags, "user_id"), "user-1");
+        EXPECT_EQ(jsonMember(tags, "device_id"), "dev-1");
+        EXPECT_EQ(jsonMember(tags, "session_id"), sstr(apm().sessionId()));
     }
     EXPECT_EQ(transport->envelopes[1].items[0].type(), QStringLiteral("transaction"));
     EXPECT_EQ(transport->document(1)["spans"].size(), 1u);
@@ -110,7 +114,7 @@ TEST_F(APMServiceTest, SignedInEventsCarryCaptureAndIdentityTags) {
     EXPECT_NE(apm().sessionId(), before);
     EXPECT_FALSE(apm().tags().contains("user_id"));
     apm().setUserContext(QStringLiteral("user-2"), QStringLiteral("u2@example.com"));
-    EXPECT_EQ(apm().tags()["user_id"], "user-2");
+    EXPECT_EQ(jsonMember(apm().tags(), "user_id"), "user-2");
     apm().captureException(QStringLiteral("E"), QStringLiteral("v"));
     ASSERT_EQ(transport->envelopes.size(), 3u);
     EXPECT_EQ(transport->document(2)["user"], (Json{{"id", "user-2"}, {"email", "u2@example.com"}}))
@@ -158,8 +162,8 @@ TEST_F(APMServiceTest, AnEarlierCrashFoundSignedInIsBoundToTheLoginLikeAnyEvent)
     ASSERT_EQ(transport->envelopes.size(), 1u);
     const Json event = transport->document(0);
     ASSERT_TRUE(event.contains("tags")) << "not sanitised while someone is signed in";
-    EXPECT_EQ(event["tags"].value(kTagCaptureUser, std::string()), "user-1");
-    EXPECT_EQ(event["exception"]["values"][0]["type"], "SIGSEGV");
+    EXPECT_EQ(jsonMember(event, "tags").value(kTagCaptureUser, std::string()), "user-1");
+    EXPECT_EQ(jsonMember(jsonMember(jsonMember(event, "exception"), "values")[0], "type"), "SIGSEGV");
     EXPECT_EQ(event.dump().find("hunter2-pass"), std::string::npos) << "credentials stay redacted";
 }
 
@@ -193,12 +197,12 @@ TEST_F(APMServiceTest, BreadcrumbRule) {
     const auto http = APMService::applyBreadcrumbRule(
         Json{{"category", "http"}, {"message", "m"}, {"data", {{"url", "https://h/me"}, {"gone", nullptr}}}});
     ASSERT_TRUE(http);
-    EXPECT_EQ((*http)["data"], (Json{{"url", "https://h/me"}}));
-    EXPECT_EQ((*http)["message"], "m");
+    EXPECT_EQ(jsonMember(*http, "data"), (Json{{"url", "https://h/me"}}));
+    EXPECT_EQ(jsonMember(*http, "message"), "m");
     const auto nav = APMService::applyBreadcrumbRule(
         Json{{"category", "navigation"}, {"data", {{"to", "http://exa mple/"}, {"from", nullptr}}}});
     ASSERT_TRUE(nav);
-    EXPECT_EQ((*nav)["data"], (Json{{"from", "app_root"}, {"to", "unnamed_route"}}));
+    EXPECT_EQ(jsonMember(*nav, "data"), (Json{{"from", "app_root"}, {"to", "unnamed_route"}}));
 
     start();
     for (int i = 0; i < 120; ++i) {

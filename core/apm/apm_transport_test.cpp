@@ -2,9 +2,12 @@
 
 #include "core/logging/telemetry_redaction.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -46,15 +49,15 @@ protected:
 TEST_F(ApmTransportTest, ErrorDocumentMapping) {
     auto t = backend();
     const Json plain = t->errorDocument(Json{{"event_id", "e1"}, {"message", {{"formatted", "hello"}}}});
-    EXPECT_EQ(plain["type"], "error");
-    EXPECT_EQ(plain["message"], "hello");
-    EXPECT_TRUE(plain["exception_type"].is_null());
-    EXPECT_TRUE(plain["stacktrace"].is_null());
+    EXPECT_EQ(jsonMember(plain, "type"), "error");
+    EXPECT_EQ(jsonMember(plain, "message"), "hello");
+    EXPECT_TRUE(jsonMember(plain, "exception_type").is_null());
+    EXPECT_TRUE(jsonMember(plain, "stacktrace").is_null());
     EXPECT_FALSE(plain.contains("trace_id"));
-    EXPECT_EQ(plain["platform"], "unknown");
-    EXPECT_EQ(plain["level"], "error");
-    EXPECT_EQ(plain["device_id"], "dev-1");
-    EXPECT_EQ(plain["session_id"], "sess-1");
+    EXPECT_EQ(jsonMember(plain, "platform"), "unknown");
+    EXPECT_EQ(jsonMember(plain, "level"), "error");
+    EXPECT_EQ(jsonMember(plain, "device_id"), "dev-1");
+    EXPECT_EQ(jsonMember(plain, "session_id"), "sess-1");
 
     const Json event = {
         {"event_id", "e2"},
@@ -75,15 +78,15 @@ TEST_F(ApmTransportTest, ErrorDocumentMapping) {
                  {{"function", "inner"}}}}}}}}}}},
     };
     const Json doc = t->errorDocument(event);
-    EXPECT_EQ(doc["type"], "hang");
-    EXPECT_EQ(doc["trace_id"], "t");
-    EXPECT_EQ(doc["exception_type"], "E");
-    EXPECT_EQ(doc["message"], "boom");
-    EXPECT_EQ(doc["stacktrace"], "  at inner (unknown:?)\n  at outer (a.cpp:1)");
-    EXPECT_EQ(doc["mechanism"], "AppHang");
-    EXPECT_EQ(doc["os_name"], "Windows");
-    EXPECT_EQ(doc["user_id"], "u");
-    EXPECT_EQ(doc["extra"], (Json{{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(jsonMember(doc, "type"), "hang");
+    EXPECT_EQ(jsonMember(doc, "trace_id"), "t");
+    EXPECT_EQ(jsonMember(doc, "exception_type"), "E");
+    EXPECT_EQ(jsonMember(doc, "message"), "boom");
+    EXPECT_EQ(jsonMember(doc, "stacktrace"), "  at inner (unknown:?)\n  at outer (a.cpp:1)");
+    EXPECT_EQ(jsonMember(doc, "mechanism"), "AppHang");
+    EXPECT_EQ(jsonMember(doc, "os_name"), "Windows");
+    EXPECT_EQ(jsonMember(doc, "user_id"), "u");
+    EXPECT_EQ(jsonMember(doc, "extra"), (Json{{"a", 1}, {"b", 2}}));
     // The serialised text keeps the document's fixed member order.
     std::vector<std::string> keys;
     const OrderedJson sent = OrderedJson::parse(t->errorDocument(event).dump());
@@ -135,28 +138,28 @@ TEST_F(ApmTransportTest, SpansOfATransaction) {
     ASSERT_EQ(spans.size(), 3u);
     std::vector<std::string> spanKeys;
     const OrderedJson trace = OrderedJson::parse(t->traceDocument(txn).dump());
-    for (const auto& item : trace["spans"][0].items()) {
+    for (const auto& item : jsonMember(trace, "spans")[0].items()) {
         spanKeys.push_back(item.key());
     }
     EXPECT_EQ(spanKeys, (std::vector<std::string>{"trace_id", "span_id", "parent_span_id", "name", "kind",
                                                   "start_time_unix_nano", "end_time_unix_nano", "status",
                                                   "attributes"}));
-    EXPECT_EQ(spans[0]["start_time_unix_nano"], 1500000000);
-    EXPECT_EQ(spans[0]["end_time_unix_nano"], 2250000000);
-    EXPECT_EQ(spans[0]["status"], "OK");
-    EXPECT_TRUE(spans[0]["parent_span_id"].is_null());
-    EXPECT_EQ(spans[0]["attributes"]["service.name"], "override");
-    EXPECT_EQ(spans[0]["attributes"]["session.id"], "sess-1");
-    EXPECT_EQ(spans[1]["kind"], "CLIENT");
-    EXPECT_EQ(spans[1]["status"], "ERROR");
-    EXPECT_EQ(spans[1]["parent_span_id"], "root");
-    EXPECT_EQ(spans[1]["name"], "http.client");
-    EXPECT_EQ(spans[1]["attributes"]["http.method"], "GET");
-    EXPECT_EQ(spans[1]["attributes"]["http.status_code"], 200);
-    EXPECT_FALSE(spans[1]["attributes"].contains("http.url"));
-    EXPECT_EQ(spans[2]["kind"], "SERVER");
-    EXPECT_EQ(spans[2]["status"], "OK");
-    EXPECT_EQ(spans[2]["parent_span_id"], "c1");
+    EXPECT_EQ(jsonMember(spans[0], "start_time_unix_nano"), 1500000000);
+    EXPECT_EQ(jsonMember(spans[0], "end_time_unix_nano"), 2250000000);
+    EXPECT_EQ(jsonMember(spans[0], "status"), "OK");
+    EXPECT_TRUE(jsonMember(spans[0], "parent_span_id").is_null());
+    EXPECT_EQ(jsonMember(jsonMember(spans[0], "attributes"), "service.name"), "override");
+    EXPECT_EQ(jsonMember(jsonMember(spans[0], "attributes"), "session.id"), "sess-1");
+    EXPECT_EQ(jsonMember(spans[1], "kind"), "CLIENT");
+    EXPECT_EQ(jsonMember(spans[1], "status"), "ERROR");
+    EXPECT_EQ(jsonMember(spans[1], "parent_span_id"), "root");
+    EXPECT_EQ(jsonMember(spans[1], "name"), "http.client");
+    EXPECT_EQ(jsonMember(jsonMember(spans[1], "attributes"), "http.method"), "GET");
+    EXPECT_EQ(jsonMember(jsonMember(spans[1], "attributes"), "http.status_code"), 200);
+    EXPECT_FALSE(jsonMember(spans[1], "attributes").contains("http.url"));
+    EXPECT_EQ(jsonMember(spans[2], "kind"), "SERVER");
+    EXPECT_EQ(jsonMember(spans[2], "status"), "OK");
+    EXPECT_EQ(jsonMember(spans[2], "parent_span_id"), "c1");
 
     Json noSpanId = txn;
     noSpanId["contexts"]["trace"].erase("span_id");
@@ -226,9 +229,9 @@ TEST_F(ApmTransportTest, TransactionsGoToTraces) {
               QStringLiteral("t2"));
     ASSERT_EQ(service.count("POST", "/api/v1/apm/traces"), 1);
     const Json body = service.requests("POST", "/api/v1/apm/traces").front().json();
-    ASSERT_EQ(body["spans"].size(), 1u);
-    EXPECT_EQ(body["spans"][0]["name"], "/home");
-    EXPECT_EQ(body["spans"][0]["attributes"][kTagCaptureUser], "user-1");
+    ASSERT_EQ(jsonMember(body, "spans").size(), 1u);
+    EXPECT_EQ(jsonMember(jsonMember(body, "spans")[0], "name"), "/home");
+    EXPECT_EQ(jsonMember(jsonMember(jsonMember(body, "spans")[0], "attributes"), kTagCaptureUser), "user-1");
     EXPECT_EQ(service.count("POST", "/api/v1/apm/errors"), 0);
 }
 
@@ -255,7 +258,7 @@ TEST_F(ApmTransportTest, DualWriteForwardsEveryEnvelopeToTheCollector) {
     const auto parsed = ApmEnvelope::parse(QByteArray::fromStdString(request.body));
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->items.size(), 1u);
-    EXPECT_EQ(parsed->items[0].header["length"], envelope.items[0].payload.size());
+    EXPECT_EQ(jsonMember(parsed->items[0].header, "length"), envelope.items[0].payload.size());
 
     service.on("POST", "/api/42/envelope/", ScriptedResponse::json(202, {}));
     EXPECT_EQ(run(dual->send(envelope)), QStringLiteral("a1")) << "any 2xx is a delivery";

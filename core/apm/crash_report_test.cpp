@@ -1,4 +1,5 @@
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -93,11 +96,11 @@ TEST_F(CrashReportTest, ACrashIsDeliveredAtTheNextStartOfTheSameLogin) {
     ASSERT_EQ(service.count("POST", "/api/v1/apm/errors"), 1);
     const auto error = service.requests("POST", "/api/v1/apm/errors").front();
     const auto doc = error.json();
-    EXPECT_EQ(doc["type"], "crash");
-    EXPECT_EQ(doc["exception_type"], "SIGSEGV");
-    EXPECT_EQ(doc["mechanism"], "signalhandler");
-    EXPECT_EQ(doc["user_id"], "user-1");
-    EXPECT_EQ(doc["device_id"], "device-crash");
+    EXPECT_EQ(jsonMember(doc, "type"), "crash");
+    EXPECT_EQ(jsonMember(doc, "exception_type"), "SIGSEGV");
+    EXPECT_EQ(jsonMember(doc, "mechanism"), "signalhandler");
+    EXPECT_EQ(jsonMember(doc, "user_id"), "user-1");
+    EXPECT_EQ(jsonMember(doc, "device_id"), "device-crash");
     EXPECT_EQ(error.header("X-Telemetry-Capture-User"), "user-1");
     expectNoPlantedSecret(error.body);
     EXPECT_EQ(error.body.find("ada.crash@example.com"), std::string::npos);
@@ -114,9 +117,9 @@ TEST_F(CrashReportTest, AnUncaughtExceptionIsReportedByItsType) {
     EXPECT_EQ(runChild(args("deliver", QStringLiteral("user-1"))), QProcess::NormalExit);
     ASSERT_EQ(service.count("POST", "/api/v1/apm/errors"), 1);
     const auto doc = service.requests("POST", "/api/v1/apm/errors").front().json();
-    EXPECT_EQ(doc["exception_type"], "std::logic_error");
-    EXPECT_EQ(doc["mechanism"], "terminate");
-    EXPECT_EQ(doc["type"], "crash");
+    EXPECT_EQ(jsonMember(doc, "exception_type"), "std::logic_error");
+    EXPECT_EQ(jsonMember(doc, "mechanism"), "terminate");
+    EXPECT_EQ(jsonMember(doc, "type"), "crash");
 }
 
 TEST_F(CrashReportTest, ACrashFoundSignedOutGoesSanitisedToTheCollectorOnly) {

@@ -1,9 +1,12 @@
 #include "core/apm/http_timing_interceptor.h"
 
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -61,33 +64,33 @@ protected:
 TEST_F(HTTPTimingInterceptorTest, AnswersAndFailuresBecomeMetrics) {
     run(fetchIgnoringFailure(client, get(QStringLiteral("/me/jobs/42"))));
     const Json ok = waitForMetric(1);
-    EXPECT_EQ(ok["metric_name"], "http.client.request.duration");
-    EXPECT_EQ(ok["metric_type"], "histogram");
-    EXPECT_TRUE(ok["value"].is_number_float());
-    EXPECT_EQ(ok["service"], "velquin-client");
-    EXPECT_EQ(ok["device_id"], "dev-1");
-    EXPECT_EQ(ok["trace_id"], "0123456789abcdef0123456789abcdef");
-    EXPECT_EQ(ok["dimensions"], (Json{{"method", "GET"},
-                                      {"path", "/me/jobs/:id"},
-                                      {"status_code", "200"},
-                                      {"platform", "windows"},
-                                      {"error", false}}));
+    EXPECT_EQ(jsonMember(ok, "metric_name"), "http.client.request.duration");
+    EXPECT_EQ(jsonMember(ok, "metric_type"), "histogram");
+    EXPECT_TRUE(jsonMember(ok, "value").is_number_float());
+    EXPECT_EQ(jsonMember(ok, "service"), "velquin-client");
+    EXPECT_EQ(jsonMember(ok, "device_id"), "dev-1");
+    EXPECT_EQ(jsonMember(ok, "trace_id"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(jsonMember(ok, "dimensions"), (Json{{"method", "GET"},
+                                                  {"path", "/me/jobs/:id"},
+                                                  {"status_code", "200"},
+                                                  {"platform", "windows"},
+                                                  {"error", false}}));
     const auto request = service.requests("POST", kMetrics).front();
     EXPECT_EQ(request.header("Authorization"), "Bearer tok");
     EXPECT_EQ(request.header("X-Telemetry-Capture-User"), "user-1");
 
     run(fetchIgnoringFailure(client, get(QStringLiteral("/missing"))));
     const Json missing = waitForMetric(2);
-    EXPECT_EQ(missing["dimensions"]["status_code"], "404");
-    EXPECT_EQ(missing["dimensions"]["error"], true);
-    EXPECT_EQ(missing["dimensions"]["error_type"], "badResponse");
+    EXPECT_EQ(jsonMember(jsonMember(missing, "dimensions"), "status_code"), "404");
+    EXPECT_EQ(jsonMember(jsonMember(missing, "dimensions"), "error"), true);
+    EXPECT_EQ(jsonMember(jsonMember(missing, "dimensions"), "error_type"), "badResponse");
 
     http::HttpClient dead{QUrl(QStringLiteral("http://127.0.0.1:1/api/v1"))};
     dead.addInterceptor(timing);
     run(fetchIgnoringFailure(dead, get(QStringLiteral("/me"))));
     const Json refused = waitForMetric(3);
-    EXPECT_EQ(refused["dimensions"]["status_code"], "0");
-    EXPECT_EQ(refused["dimensions"]["error_type"], "connectionError");
+    EXPECT_EQ(jsonMember(jsonMember(refused, "dimensions"), "status_code"), "0");
+    EXPECT_EQ(jsonMember(jsonMember(refused, "dimensions"), "error_type"), "connectionError");
 }
 
 TEST_F(HTTPTimingInterceptorTest, NoMetricWithoutTheSameLoginOrForTelemetry) {

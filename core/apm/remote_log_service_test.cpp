@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <future>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -120,22 +123,22 @@ TEST_F(RemoteLogServiceTest, UploadBodyAndEntryForm) {
     for (auto it = body.begin(); it != body.end(); ++it) {
         keys.push_back(it.key());
     }
-    EXPECT_EQ(body["device_id"], "device-1");
-    EXPECT_EQ(body["app_version"], "1.2.3");
-    EXPECT_EQ(body["platform"], "windows");
+    EXPECT_EQ(jsonMember(body, "device_id"), "device-1");
+    EXPECT_EQ(jsonMember(body, "app_version"), "1.2.3");
+    EXPECT_EQ(jsonMember(body, "platform"), "windows");
     EXPECT_TRUE(body.contains("session_id"));
-    const Json first = body["logs"][0];
-    EXPECT_EQ(first["level"], "warn");
-    EXPECT_EQ(first["message"], "Saved ") << "the message as given, not the trimmed line";
-    EXPECT_EQ(first["logger_name"], "Jobs");
-    EXPECT_EQ(first["metadata"], (Json{{"count", 3}, {"ok", true}}));
-    EXPECT_EQ(first["error_message"], "std::runtime_error");
-    EXPECT_EQ(first["stack_trace"], "frame 1");
-    EXPECT_EQ(first["timestamp"], "2026-01-15T12:00:00.000Z");
-    EXPECT_EQ(first["trace_id"].get<std::string>().size(), 32u);
-    EXPECT_EQ(first["span_id"].get<std::string>().size(), 16u);
-    EXPECT_EQ(first["log_id"].get<std::string>().size(), 36u);
-    const Json second = body["logs"][1];
+    const Json first = jsonMember(body, "logs")[0];
+    EXPECT_EQ(jsonMember(first, "level"), "warn");
+    EXPECT_EQ(jsonMember(first, "message"), "Saved ") << "the message as given, not the trimmed line";
+    EXPECT_EQ(jsonMember(first, "logger_name"), "Jobs");
+    EXPECT_EQ(jsonMember(first, "metadata"), (Json{{"count", 3}, {"ok", true}}));
+    EXPECT_EQ(jsonMember(first, "error_message"), "std::runtime_error");
+    EXPECT_EQ(jsonMember(first, "stack_trace"), "frame 1");
+    EXPECT_EQ(jsonMember(first, "timestamp"), "2026-01-15T12:00:00.000Z");
+    EXPECT_EQ(jsonMember(first, "trace_id").get<std::string>().size(), 32u);
+    EXPECT_EQ(jsonMember(first, "span_id").get<std::string>().size(), 16u);
+    EXPECT_EQ(jsonMember(first, "log_id").get<std::string>().size(), 36u);
+    const Json second = jsonMember(body, "logs")[1];
     for (const char* absent : {"metadata", "error_message", "stack_trace"}) {
         EXPECT_FALSE(second.contains(absent)) << absent;
     }
@@ -152,10 +155,11 @@ TEST_F(RemoteLogServiceTest, UploadBodyAndEntryForm) {
     const OrderedJson sent = OrderedJson::parse(request.body);
     EXPECT_EQ(keysOf(sent),
               (std::vector<std::string>{"device_id", "session_id", "app_version", "platform", "logs"}));
-    EXPECT_EQ(keysOf(sent["logs"][0]),
+    EXPECT_EQ(keysOf(jsonMember(sent, "logs")[0]),
               (std::vector<std::string>{"log_id", "timestamp", "level", "message", "logger_name", "trace_id",
                                         "span_id", "metadata", "error_message", "stack_trace"}));
-    EXPECT_EQ(keysOf(sent["logs"][0]["metadata"]), (std::vector<std::string>{"ok", "count"}));
+    EXPECT_EQ(keysOf(jsonMember(jsonMember(sent, "logs")[0], "metadata")),
+              (std::vector<std::string>{"ok", "count"}));
 }
 
 TEST_F(RemoteLogServiceTest, QueueIsBoundedAtAThousand) {
@@ -427,12 +431,12 @@ TEST_F(RemoteLogServiceTest, DevLogHandsOnTheMessageItsLevelAndTheErrorText) {
     ASSERT_EQ(service.count("POST", kLogs), 1);
     const Json entries = service.requests("POST", kLogs).front().json()["logs"];
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0]["level"], "warn");
-    EXPECT_EQ(entries[0]["message"], "Saved  ") << "the message, not the formatted line";
-    EXPECT_EQ(entries[0]["error_message"],
+    EXPECT_EQ(jsonMember(entries[0], "level"), "warn");
+    EXPECT_EQ(jsonMember(entries[0], "message"), "Saved  ") << "the message, not the formatted line";
+    EXPECT_EQ(jsonMember(entries[0], "error_message"),
               "std::runtime_error: failed for [REDACTED_EMAIL] [REDACTED_CREDENTIAL]");
-    EXPECT_EQ(entries[1]["level"], "info");
-    EXPECT_EQ(entries[1]["message"], "Opened");
+    EXPECT_EQ(jsonMember(entries[1], "level"), "info");
+    EXPECT_EQ(jsonMember(entries[1], "message"), "Opened");
 }
 
 TEST_F(RemoteLogServiceTest, PlantedSecretsNeverLeaveThroughDevLog) {

@@ -3,8 +3,11 @@
 #include "core/apm/apm_service.h"
 #include "core/apm/apm_transport.h"
 #include "core/utils/clock.h"
+#include "tools/testing/json_member.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -62,9 +65,9 @@ TEST(RouteTraceObserverTest, OneTransactionAndBreadcrumbPerRouteChange) {
 
     const Json crumbs = APMService::instance().breadcrumbs();
     ASSERT_EQ(crumbs.size(), 2u);
-    EXPECT_EQ(crumbs[0]["data"], (Json{{"from", "app_root"}, {"to", "/home"}}));
-    EXPECT_EQ(crumbs[1]["message"], "Navigate to /jobs/:id");
-    EXPECT_EQ(crumbs[1]["data"], (Json{{"from", "/home"}, {"to", "/jobs/:id"}}));
+    EXPECT_EQ(jsonMember(crumbs[0], "data"), (Json{{"from", "app_root"}, {"to", "/home"}}));
+    EXPECT_EQ(jsonMember(crumbs[1], "message"), "Navigate to /jobs/:id");
+    EXPECT_EQ(jsonMember(crumbs[1], "data"), (Json{{"from", "/home"}, {"to", "/jobs/:id"}}));
 
     clock.advance(APMService::kNavigationFinishMs);
     EXPECT_TRUE(jobs->isFinished());

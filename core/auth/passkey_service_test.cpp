@@ -7,10 +7,13 @@
 #include "core/providers/app_providers.h"
 #include "l10n/app_localizations.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/relying_party.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -62,9 +65,9 @@ TEST_F(PasskeyServiceTest, RegisterThenSignInWithASignedAssertion) {
     run(passkeys().registerPasskey());
     EXPECT_EQ(authenticator->credentialCount(), 1);
     const Json attestation = service.requests("POST", "/api/v1/auth/passkey/register/finish")[0].json();
-    EXPECT_EQ(attestation["type"], "public-key");
-    EXPECT_EQ(attestation["response"]["transports"], Json::array({"internal"}));
-    EXPECT_EQ(attestation["clientExtensionResults"], Json::object());
+    EXPECT_EQ(jsonMember(attestation, "type"), "public-key");
+    EXPECT_EQ(jsonMember(jsonMember(attestation, "response"), "transports"), Json::array({"internal"}));
+    EXPECT_EQ(jsonMember(attestation, "clientExtensionResults"), Json::object());
 
     secure->values.clear();
     SessionPresence::instance().set(false);
@@ -131,7 +134,7 @@ TEST(PasskeyOptionsTest, AuthenticatorSelectionIsCompletedWithoutOverwriting) {
     for (const Case& c : cases) {
         const Json patched =
             PasskeyService::patchAuthenticatorSelection(Json{{"authenticatorSelection", c.selection}});
-        EXPECT_EQ(patched["authenticatorSelection"], c.expected) << c.selection.dump();
+        EXPECT_EQ(jsonMember(patched, "authenticatorSelection"), c.expected) << c.selection.dump();
     }
     EXPECT_EQ(PasskeyService::patchAuthenticatorSelection(Json{{"challenge", "x"}}),
               (Json{{"challenge", "x"}}));

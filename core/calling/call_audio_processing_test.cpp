@@ -1,9 +1,12 @@
 #include "core/calling/call_audio_processing.h"
 
 #include "core/utils/clock.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -80,11 +83,11 @@ TEST(CallAudioProcessingTest, DenylistMatching) {
 TEST(CallAudioProcessingTest, ConstraintsCarryTheModes) {
     const Json c = buildCallAudioConstraints(
         CallAudioProcessing::policy(), Json{{"sampleRate", {{"ideal", 48000}}}, {"echoCancellation", false}});
-    EXPECT_EQ(c["echoCancellation"], false) << "an extra replaces the default";
-    EXPECT_EQ(c["noiseSuppression"], true);
-    EXPECT_EQ(c["sampleRate"]["ideal"], 48000);
-    EXPECT_EQ(c["mandatory"]["echoCancellationMode"], "software");
-    EXPECT_EQ(c["mandatory"]["googHighpassFilter"], "true");
+    EXPECT_EQ(jsonMember(c, "echoCancellation"), false) << "an extra replaces the default";
+    EXPECT_EQ(jsonMember(c, "noiseSuppression"), true);
+    EXPECT_EQ(jsonMember(jsonMember(c, "sampleRate"), "ideal"), 48000);
+    EXPECT_EQ(jsonMember(jsonMember(c, "mandatory"), "echoCancellationMode"), "software");
+    EXPECT_EQ(jsonMember(jsonMember(c, "mandatory"), "googHighpassFilter"), "true");
     const Json web = buildCallAudioConstraints(selectCallAudioProcessing(CallAudioPlatform::web));
     EXPECT_FALSE(web.contains("mandatory"));
 }

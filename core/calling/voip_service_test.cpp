@@ -5,6 +5,9 @@
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/services/device_id_manager.h"
+#include "tools/testing/json_member.h"
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -84,10 +87,10 @@ TEST_F(VoIPServiceTest, RegistrationSeedsTheCallerId) {
         EXPECT_EQ(service.count("PUT", kDevice), 1);
     }
     const auto body = service.requests("PUT", kDevice).at(0).json();
-    EXPECT_EQ(body["platform"], "windows");
-    EXPECT_EQ(body["push_env"], "production");
-    EXPECT_EQ(body["app_locale_rule"], "ui");
-    EXPECT_FALSE(body["device_id"].get<std::string>().empty());
+    EXPECT_EQ(jsonMember(body, "platform"), "windows");
+    EXPECT_EQ(jsonMember(body, "push_env"), "production");
+    EXPECT_EQ(jsonMember(body, "app_locale_rule"), "ui");
+    EXPECT_FALSE(jsonMember(body, "device_id").get<std::string>().empty());
     EXPECT_TRUE(prefs->value(QStringLiteral("device_registered")).toBool());
 }
 

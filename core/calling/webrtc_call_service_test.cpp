@@ -3,6 +3,7 @@
 #include "core/api/api_client_endpoint_test_support.h"
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/logging/dev_log.h"
+#include "tools/testing/json_member.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -10,6 +11,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -312,8 +315,8 @@ TEST_F(WebRTCCallServiceTest, AnswerDrainsLocalCandidatesAndMasksTheIcePassword)
     EXPECT_EQ(peer->configuration.iceServers.at(0).urls, QStringList{"stun:192.0.2.9:3478"});
     EXPECT_EQ(peer->remote->sdp, QStringLiteral("v=0\r\noffer"));
     const auto answer = service.requests("POST", kCalls + "/in-1/answer").at(0).json();
-    EXPECT_EQ(answer["sdp_type"], "answer");
-    EXPECT_NE(answer["sdp"].get<std::string>().find("a=ice-pwd:secretpwd"), std::string::npos);
+    EXPECT_EQ(jsonMember(answer, "sdp_type"), "answer");
+    EXPECT_NE(jsonMember(answer, "sdp").get<std::string>().find("a=ice-pwd:secretpwd"), std::string::npos);
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/in-1/ice") == 1; }));
     EXPECT_FALSE(logLines.join('\n').contains("secretpwd"));
     EXPECT_TRUE(logLines.join('\n').contains("a=ice-pwd:***"));

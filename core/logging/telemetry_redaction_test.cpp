@@ -1,6 +1,9 @@
 #include "core/logging/telemetry_redaction.h"
+#include "tools/testing/json_member.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -58,11 +61,11 @@ TEST(TelemetryRedactionTest, JsonRedactsTextsAndCredentialKeys) {
                      {"count", 3},
                      {"list", {"Bearer zzz"}}};
     const Json out = redactTelemetryJson(in);
-    EXPECT_EQ(out["note"], "mail [REDACTED_EMAIL]");
-    EXPECT_EQ(out["refreshToken"], "[REDACTED]");
-    EXPECT_EQ(out["nested"]["Password"], "[REDACTED]");
-    EXPECT_EQ(out["count"], 3);
-    EXPECT_EQ(out["list"][0], "Bearer [REDACTED]");
+    EXPECT_EQ(jsonMember(out, "note"), "mail [REDACTED_EMAIL]");
+    EXPECT_EQ(jsonMember(out, "refreshToken"), "[REDACTED]");
+    EXPECT_EQ(jsonMember(jsonMember(out, "nested"), "Password"), "[REDACTED]");
+    EXPECT_EQ(jsonMember(out, "count"), 3);
+    EXPECT_EQ(jsonMember(out, "list")[0], "Bearer [REDACTED]");
 
     struct KeyCase {
         const char* key;
@@ -77,7 +80,7 @@ TEST(TelemetryRedactionTest, JsonRedactsTextsAndCredentialKeys) {
     };
     for (const KeyCase& k : keys) {
         const Json redacted = redactTelemetryJson(Json{{k.key, "v-1"}});
-        EXPECT_EQ(redacted[k.key] == "[REDACTED]", k.redacted) << k.key;
+        EXPECT_EQ(jsonMember(redacted, k.key) == "[REDACTED]", k.redacted) << k.key;
     }
 }
 
@@ -118,24 +121,27 @@ TEST(TelemetryRedactionTest, SanitiserKeepsOnlyTheAnonymousParts) {
     for (const char* gone : {"message", "tags", "user", "extra", "request"}) {
         EXPECT_FALSE(out.contains(gone)) << gone;
     }
-    EXPECT_EQ(out["event_id"], "e1");
-    EXPECT_EQ(out["contexts"], (Json{{"os", {{"name", "Windows"}}}}));
-    EXPECT_EQ(out["transaction"], "/jobs/:id");
-    const Json crumbs = out["breadcrumbs"]["values"];
+    EXPECT_EQ(jsonMember(out, "event_id"), "e1");
+    EXPECT_EQ(jsonMember(out, "contexts"), (Json{{"os", {{"name", "Windows"}}}}));
+    EXPECT_EQ(jsonMember(out, "transaction"), "/jobs/:id");
+    const Json crumbs = jsonMember(jsonMember(out, "breadcrumbs"), "values");
     ASSERT_EQ(crumbs.size(), 2u);
     EXPECT_FALSE(crumbs[0].contains("message"));
-    EXPECT_EQ(crumbs[0]["data"], (Json{{"from", "app_root"}, {"to", "/u/1"}}));
-    EXPECT_EQ(crumbs[1]["data"], (Json{{"from", "/a"}, {"to", "unnamed_route"}}));
-    EXPECT_EQ(out["exception"]["values"][0]["value"], "bad [REDACTED_CREDENTIAL]");
-    EXPECT_EQ(out["exception"]["values"][0]["mechanism"]["type"], "generic");
+    EXPECT_EQ(jsonMember(crumbs[0], "data"), (Json{{"from", "app_root"}, {"to", "/u/1"}}));
+    EXPECT_EQ(jsonMember(crumbs[1], "data"), (Json{{"from", "/a"}, {"to", "unnamed_route"}}));
+    EXPECT_EQ(jsonMember(jsonMember(jsonMember(out, "exception"), "values")[0], "value"),
+              "bad [REDACTED_CREDENTIAL]");
+    EXPECT_EQ(
+        jsonMember(jsonMember(jsonMember(jsonMember(out, "exception"), "values")[0], "mechanism"), "type"),
+        "generic");
 }
 
 TEST(TelemetryRedactionTest, CaptureTagsRoundTrip) {
     const Json bound =
         bindSentryEventToAuthenticatedSession(Json{{"tags", {{kTagCaptureUser, "old"}, {"a", "b"}}}},
                                               TelemetryAuthSnapshot{QStringLiteral("u9"), 4});
-    EXPECT_EQ(bound["tags"]["a"], "b");
-    EXPECT_EQ(bound["tags"][kTagAuthEpoch], "4");
+    EXPECT_EQ(jsonMember(jsonMember(bound, "tags"), "a"), "b");
+    EXPECT_EQ(jsonMember(jsonMember(bound, "tags"), kTagAuthEpoch), "4");
     const auto snapshot = sentryEventCaptureSnapshot(bound);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(*snapshot, (TelemetryAuthSnapshot{QStringLiteral("u9"), 4}));

@@ -8,12 +8,15 @@
 #include "core/storage/preferences.h"
 #include "core/utils/clock.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -54,7 +57,7 @@ TEST_F(NotificationDeliveryTest, AsksTheServiceForThisDevice) {
     EXPECT_TRUE(run(delivery()->allows(QStringLiteral("job_status"), QStringLiteral("u1"))));
     const auto sms = run(delivery()->authorizedSmsForStream(QStringLiteral("u1"), QStringLiteral("m-7")));
     ASSERT_TRUE(sms.has_value());
-    EXPECT_EQ((*sms)["sms_preview"], "hi");
+    EXPECT_EQ(jsonMember(*sms, "sms_preview"), "hi");
 
     const auto sent = service.requests("GET", kPath);
     ASSERT_EQ(sent.size(), 2u);

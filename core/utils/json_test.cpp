@@ -1,6 +1,9 @@
 #include "core/utils/json.h"
+#include "tools/testing/json_member.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 using namespace velquin;
 using nlohmann::json;
@@ -112,7 +115,7 @@ TEST(Json, PathsAndEmptyTexts) {
     EXPECT_EQ(wire::valueAt(j, {"a", "b", "c"}), json(1));
     EXPECT_TRUE(wire::valueAt(j, {"a", "x", "c"}).is_null());
     EXPECT_TRUE(wire::valueAt(j, {"s", "0"}).is_null());
-    EXPECT_EQ(wire::find(j, {"a", "b"}), &j["a"]["b"]);
+    EXPECT_EQ(wire::find(j, {"a", "b"}), &jsonMember(jsonMember(j, "a"), "b"));
     EXPECT_FALSE(wire::nonEmpty(wire::textAt(j, "e")));
     EXPECT_EQ(wire::nonEmpty(QString("x")), std::optional<QString>("x"));
 }

@@ -23,6 +23,7 @@
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/device_challenge_args.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <QDir>
@@ -36,6 +37,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -527,10 +530,10 @@ TEST_F(LoginScreenTest, AppleSignInSendsTheNonceAndTheNameTheBrowserBroughtBack)
     const auto sent = service.requests("POST", "/api/v1/auth/oauth");
     ASSERT_EQ(sent.size(), 1u);
     const Json body = sent[0].json();
-    EXPECT_EQ(body["provider"], "apple");
-    EXPECT_EQ(body["id_token"], "apple-id");
-    EXPECT_EQ(body["name"], "Mary Ann Smith");
-    EXPECT_EQ(body["nonce"].get<std::string>().size(), 43u);
+    EXPECT_EQ(jsonMember(body, "provider"), "apple");
+    EXPECT_EQ(jsonMember(body, "id_token"), "apple-id");
+    EXPECT_EQ(jsonMember(body, "name"), "Mary Ann Smith");
+    EXPECT_EQ(jsonMember(body, "nonce").get<std::string>().size(), 43u);
     EXPECT_FALSE(body.contains("access_token"));
 }
 

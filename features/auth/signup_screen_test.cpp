@@ -7,12 +7,15 @@
 #include "l10n/app_localizations.h"
 
 #include "core/auth/desktop_oauth.h"
+#include "tools/testing/json_member.h"
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrlQuery>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -109,11 +112,11 @@ TEST_F(SignupScreenTest, SignUpSendsTheTrimmedIdentityAndTheExactPasswordThenVer
     const auto sent = service.requests("POST", "/api/v1/auth/signup");
     ASSERT_EQ(sent.size(), 1u);
     const Json body = sent[0].json();
-    EXPECT_EQ(body["email"], "ada@example.com");
-    EXPECT_EQ(body["name"], "Ada Lovelace");
-    EXPECT_EQ(body["password"], " Abcdefg1! ");
-    EXPECT_EQ(body["store_platform"], "windows");
-    EXPECT_TRUE(body["country"].is_string());
+    EXPECT_EQ(jsonMember(body, "email"), "ada@example.com");
+    EXPECT_EQ(jsonMember(body, "name"), "Ada Lovelace");
+    EXPECT_EQ(jsonMember(body, "password"), " Abcdefg1! ");
+    EXPECT_EQ(jsonMember(body, "store_platform"), "windows");
+    EXPECT_TRUE(jsonMember(body, "country").is_string());
     EXPECT_EQ(extra().toString(), QStringLiteral("ada@example.com"));
     const auto pending = auth().pendingVerification();
     ASSERT_TRUE(pending.has_value());
@@ -241,10 +244,10 @@ TEST_F(SignupGoogleTest, AGoogleSignUpSignsInAndLeavesForTheSplash) {
     EXPECT_FALSE(s->appleButton()->isEnabled());
     ASSERT_TRUE(waitFor([] { return path() == QStringLiteral("/splash"); }));
     const Json body = service.requests("POST", "/api/v1/auth/oauth")[0].json();
-    EXPECT_EQ(body["provider"], "google");
-    EXPECT_EQ(body["id_token"], "g-id");
-    EXPECT_EQ(body["access_token"], "g-acc");
-    EXPECT_EQ(body["store_platform"], "windows");
+    EXPECT_EQ(jsonMember(body, "provider"), "google");
+    EXPECT_EQ(jsonMember(body, "id_token"), "g-id");
+    EXPECT_EQ(jsonMember(body, "access_token"), "g-acc");
+    EXPECT_EQ(jsonMember(body, "store_platform"), "windows");
     EXPECT_EQ(service.count("GET", "/api/v1/me/profile"), 1);
 }
 

@@ -3,8 +3,11 @@
 #include "core/widgets/auth_fields.h"
 #include "features/auth/signup_screen_test_support.h"
 #include "l10n/app_localizations.h"
+#include "tools/testing/json_member.h"
 
 #include <QLineEdit>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -37,10 +40,10 @@ TEST_F(VerificationScreenTest, ACorrectCodeStartsTheSessionAndLeavesForTheSplash
     press(s->verifyButton());
     ASSERT_TRUE(waitFor([] { return path() == QStringLiteral("/splash"); }));
     const Json body = service.requests("POST", "/api/v1/auth/verify-email")[0].json();
-    EXPECT_EQ(body["email"], "ada@example.com");
-    EXPECT_EQ(body["code"], "123456");
-    EXPECT_EQ(body["platform"], "windows");
-    EXPECT_TRUE(body["device_id"].is_string());
+    EXPECT_EQ(jsonMember(body, "email"), "ada@example.com");
+    EXPECT_EQ(jsonMember(body, "code"), "123456");
+    EXPECT_EQ(jsonMember(body, "platform"), "windows");
+    EXPECT_TRUE(jsonMember(body, "device_id").is_string());
     EXPECT_FALSE(auth().pendingVerification().has_value());
     EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("acc-u1"));
     EXPECT_TRUE(prefs->neverHeld(QStringLiteral("123456")));

@@ -16,6 +16,7 @@
 #include "features/dashboard/editor_picker_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/painted_ink.h"
 #include "tools/testing/time_zone_override.h"
 
@@ -23,6 +24,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -358,9 +361,9 @@ TEST_F(CalendarEventEditorTest, ASeriesEditAsksTheScopeAndClearsAnEmptiedDescrip
     const auto sent = service.requests("PUT", "/api/v1/me/events/e1");
     ASSERT_EQ(sent.size(), 1u);
     const Json body = sent[0].json();
-    EXPECT_EQ(body["update_scope"], "this_and_future");
-    EXPECT_EQ(body["description"], "");
-    EXPECT_EQ(body["duration_minutes"], 45);
+    EXPECT_EQ(jsonMember(body, "update_scope"), "this_and_future");
+    EXPECT_EQ(jsonMember(body, "description"), "");
+    EXPECT_EQ(jsonMember(body, "duration_minutes"), 45);
     EXPECT_FALSE(body.contains("timezone"));
     EXPECT_FALSE(body.contains("recurrence_frequency"));
 }
@@ -536,9 +539,10 @@ TEST_F(CalendarEventEditorTest, AddReminderOffersOnlyFutureTimesAndSendsTheChose
     dialog->create();
     waitUntil([&] { return service.count("POST", kReminders) == 1; });
     const Json body = service.requests("POST", kReminders).at(0).json();
-    EXPECT_EQ(body["event_id"], "e1");
-    EXPECT_EQ(body["meeting_name"], "Standup");
-    EXPECT_EQ(body["reminder_time"], meeting.addSecs(-600).toUTC().toString(Qt::ISODateWithMs).toStdString());
+    EXPECT_EQ(jsonMember(body, "event_id"), "e1");
+    EXPECT_EQ(jsonMember(body, "meeting_name"), "Standup");
+    EXPECT_EQ(jsonMember(body, "reminder_time"),
+              meeting.addSecs(-600).toUTC().toString(Qt::ISODateWithMs).toStdString());
     EXPECT_EQ(reminderTimeFor(meeting, 5, meeting.addSecs(-60), true), meeting.addSecs(-60));
     EXPECT_FALSE(reminderTimeFor(meeting, std::nullopt, std::nullopt, false).has_value());
     delete dialog;

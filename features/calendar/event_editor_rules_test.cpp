@@ -1,9 +1,12 @@
 #include "features/calendar/event_editor_rules.h"
 
 #include "core/services/phone_number_service.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/time_zone_override.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -59,12 +62,12 @@ TEST(EventEditorRulesTest, RecurrenceKeysAndAllDay) {
     const auto body =
         ActionsService::createEventBody(newEventFrom(form, weekly, QStringLiteral("CA1"), std::nullopt));
     EXPECT_FALSE(body.contains("duration_minutes"));
-    EXPECT_EQ(body["all_day"], true);
-    EXPECT_EQ(body["call_sid"], "CA1");
-    EXPECT_EQ(body["recurrence_frequency"], "weekly");
-    EXPECT_EQ(body["recurrence_interval"], 2);
-    EXPECT_EQ(body["recurrence_by_day"], nlohmann::json::array({"MO", "WE", "SU"}));
-    EXPECT_EQ(body["recurrence_until"], "987-02-03");
+    EXPECT_EQ(jsonMember(body, "all_day"), true);
+    EXPECT_EQ(jsonMember(body, "call_sid"), "CA1");
+    EXPECT_EQ(jsonMember(body, "recurrence_frequency"), "weekly");
+    EXPECT_EQ(jsonMember(body, "recurrence_interval"), 2);
+    EXPECT_EQ(jsonMember(body, "recurrence_by_day"), nlohmann::json::array({"MO", "WE", "SU"}));
+    EXPECT_EQ(jsonMember(body, "recurrence_until"), "987-02-03");
     EXPECT_FALSE(body.contains("timezone"));
     RecurrenceConfig daily;
     daily.frequency = RecurrenceFrequency::daily;
@@ -88,13 +91,13 @@ TEST(EventEditorRulesTest, UpdateClearsEmptiedValuesAndSendsNoCreateKeys) {
     form.attendees.clear();
     const auto body =
         ActionsService::updateEventBody(eventChangesFrom(form, stored, QStringLiteral("this_and_future")));
-    EXPECT_EQ(body["description"], "");
-    EXPECT_EQ(body["attendees"], nlohmann::json::array());
+    EXPECT_EQ(jsonMember(body, "description"), "");
+    EXPECT_EQ(jsonMember(body, "attendees"), nlohmann::json::array());
     EXPECT_FALSE(body.contains("location"));
     EXPECT_FALSE(body.contains("conference_link"));
-    EXPECT_EQ(body["update_scope"], "this_and_future");
-    EXPECT_EQ(body["event_time"], 1767000000);
-    EXPECT_EQ(body["all_day"], false);
+    EXPECT_EQ(jsonMember(body, "update_scope"), "this_and_future");
+    EXPECT_EQ(jsonMember(body, "event_time"), 1767000000);
+    EXPECT_EQ(jsonMember(body, "all_day"), false);
     for (const char* key : {"timezone", "call_sid", "recurrence_frequency"}) {
         EXPECT_FALSE(body.contains(key)) << key;
     }

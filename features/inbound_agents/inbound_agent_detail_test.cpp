@@ -18,6 +18,7 @@
 #include "features/inbound_agents/receptionist_preview_recovery_panel.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "tools/testing/json_member.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -25,6 +26,8 @@
 #include <QScrollArea>
 
 #include <atomic>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -567,8 +570,8 @@ TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
     EXPECT_EQ(order, (std::vector<std::string>{"PUT", "POST"}));
     EXPECT_EQ(lastBody("PUT", kAgent)["greeting"], "Hello!");
     const Json call = lastBody("POST", "/api/v1/me/webrtc/calls");
-    EXPECT_EQ(call["destination"], "inbound_agent_test");
-    EXPECT_EQ(call["inbound_agent_id"], "a1");
+    EXPECT_EQ(jsonMember(call, "destination"), "inbound_agent_test");
+    EXPECT_EQ(jsonMember(call, "inbound_agent_id"), "a1");
     EXPECT_FALSE(screen->isDirty());
     // The call went out under the key of the record this device kept, and the panel shows that record.
     std::optional<std::string> key;

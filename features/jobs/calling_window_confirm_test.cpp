@@ -3,6 +3,7 @@
 #include "core/api/http_types.h"
 #include "core/utils/format_exception.h"
 #include "l10n/app_localizations.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include <memory>
 #include <vector>
+
+using velquin::testing::jsonMember;
 
 namespace velquin::jobs {
 namespace {
@@ -128,7 +131,7 @@ TEST_F(CallingWindowRunTest, AConfirmRunsTheActionOnceMoreIgnoringTheWindow) {
     outcomes = {callingWindowFailure()};
     const auto answer = runIt(user(true));
     ASSERT_TRUE(answer.has_value());
-    EXPECT_TRUE((*answer)["ignored"].get<bool>());
+    EXPECT_TRUE(jsonMember(*answer, "ignored").get<bool>());
     EXPECT_EQ(runs, std::vector<bool>({false, true}));
     EXPECT_EQ(asked, 1);
 }

@@ -5,6 +5,7 @@
 #include "core/auth/session_presence.h"
 #include "core/providers/app_providers.h"
 #include "core/storage/record_storage_test_support.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/string_sharing.h"
 #include "tools/testing/test_support.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+
+using velquin::testing::jsonMember;
 
 namespace velquin::jobs {
 namespace {
@@ -116,22 +119,22 @@ TEST_F(CreateJobControllerTest, BodiesFollowTheDraft) {
     const std::vector<Case> cases{
         {"one recipient, blank task", [](CreateJobDraft&) {},
          [](const Json& b) {
-             EXPECT_EQ(b["job_type"], "single");
+             EXPECT_EQ(jsonMember(b, "job_type"), "single");
              EXPECT_FALSE(b.contains("template_id"));
-             EXPECT_EQ(b["mission"]["objective"], "Confirm the delivery window");
-             EXPECT_EQ(b["mission"]["tone"], "professional");
-             EXPECT_FALSE(b["mission"].contains("context"));
+             EXPECT_EQ(jsonMember(jsonMember(b, "mission"), "objective"), "Confirm the delivery window");
+             EXPECT_EQ(jsonMember(jsonMember(b, "mission"), "tone"), "professional");
+             EXPECT_FALSE(jsonMember(b, "mission").contains("context"));
              EXPECT_FALSE(b.contains("success_criteria"));
              EXPECT_FALSE(b.contains("constraints"));
              EXPECT_FALSE(b.contains("job_variables"));
              EXPECT_FALSE(b.contains("caller_id"));
-             EXPECT_EQ(b["targets"], Json::array({Json{{"phone", "+14155550100"}}}));
+             EXPECT_EQ(jsonMember(b, "targets"), Json::array({Json{{"phone", "+14155550100"}}}));
          }},
         {"two recipients without a schema go in parallel",
          [](CreateJobDraft& d) { addTargets(d, {CreateJobTarget{QStringLiteral("+14155550101")}}); },
          [](const Json& b) {
-             EXPECT_EQ(b["job_type"], "parallel_batch");
-             EXPECT_EQ(b["targets"].size(), 2u);
+             EXPECT_EQ(jsonMember(b, "job_type"), "parallel_batch");
+             EXPECT_EQ(jsonMember(b, "targets").size(), 2u);
          }},
         {"a schema that forbids several keeps single; names fill _name fields; shared values",
          [](CreateJobDraft& d) {
@@ -153,14 +156,15 @@ TEST_F(CreateJobControllerTest, BodiesFollowTheDraft) {
              d.callerId = QStringLiteral("+14155550199");
          },
          [](const Json& b) {
-             EXPECT_EQ(b["job_type"], "single");
-             EXPECT_EQ(b["template_id"], "tpl-1");
-             EXPECT_EQ(b["targets"][0]["type"], "business");
-             EXPECT_EQ(b["targets"][0]["name"], "Bea");
-             EXPECT_EQ(b["targets"][0]["target_variables"], (Json{{"first_name", "Bea"}}));
-             EXPECT_EQ(b["job_variables"], (Json{{"agent", "Ana Lima"}, {"note", ""}}));
-             EXPECT_EQ(b["caller_id"], "+14155550199");
-             EXPECT_EQ(b["scheduling"]["start_at"], 1900000000);
+             EXPECT_EQ(jsonMember(b, "job_type"), "single");
+             EXPECT_EQ(jsonMember(b, "template_id"), "tpl-1");
+             EXPECT_EQ(jsonMember(jsonMember(b, "targets")[0], "type"), "business");
+             EXPECT_EQ(jsonMember(jsonMember(b, "targets")[0], "name"), "Bea");
+             EXPECT_EQ(jsonMember(jsonMember(b, "targets")[0], "target_variables"),
+                       (Json{{"first_name", "Bea"}}));
+             EXPECT_EQ(jsonMember(b, "job_variables"), (Json{{"agent", "Ana Lima"}, {"note", ""}}));
+             EXPECT_EQ(jsonMember(b, "caller_id"), "+14155550199");
+             EXPECT_EQ(jsonMember(jsonMember(b, "scheduling"), "start_at"), 1900000000);
          }},
     };
     for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 #include "features/jobs/widgets/template_editors/question_outcome_editors.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 #include "tools/testing/themed_window.h"
@@ -27,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+using velquin::testing::jsonMember;
 
 namespace velquin::jobs {
 namespace {
@@ -310,12 +313,14 @@ TEST_F(CreateJobTimingTest, SaveAsTemplateCreatesOrUpdatesAndTheSavedTemplateIsC
     const auto posts = service.requests("POST", "/api/v1/me/job-templates");
     ASSERT_EQ(posts.size(), 1u);
     const Json body = wire::parse(posts[0].body);
-    EXPECT_EQ(body["name"], "Kept");
-    EXPECT_EQ(body["category"], "business");
-    EXPECT_EQ(body["target_schema"], mine["target_schema"]) << "carried from the chosen template";
-    EXPECT_EQ(body["scheduling_defaults"], mine["scheduling_defaults"]);
-    EXPECT_EQ(body["mission_template"]["objective"], "Remind");
-    EXPECT_EQ(body["mission_template"]["static_info"], mine["mission_template"]["static_info"]);
+    EXPECT_EQ(jsonMember(body, "name"), "Kept");
+    EXPECT_EQ(jsonMember(body, "category"), "business");
+    EXPECT_EQ(jsonMember(body, "target_schema"), jsonMember(mine, "target_schema"))
+        << "carried from the chosen template";
+    EXPECT_EQ(jsonMember(body, "scheduling_defaults"), jsonMember(mine, "scheduling_defaults"));
+    EXPECT_EQ(jsonMember(jsonMember(body, "mission_template"), "objective"), "Remind");
+    EXPECT_EQ(jsonMember(jsonMember(body, "mission_template"), "static_info"),
+              jsonMember(jsonMember(mine, "mission_template"), "static_info"));
     EXPECT_FALSE(body.contains("ai_model")) << "a new template leaves out the default model";
     EXPECT_EQ(screen->controller()->draft().jobTemplate->templateId, QStringLiteral("u2"));
     EXPECT_FALSE(screen->controller()->isDirty()) << "what was just saved is not an unsaved change";

@@ -17,6 +17,7 @@
 #include "features/auth/auth_action_button.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 #include "tools/testing/themed_window.h"
@@ -28,6 +29,8 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin::jobs {
 namespace {
@@ -126,10 +129,10 @@ TEST_F(CreateJobTestCallTest, TheRehearsalCarriesTheMissionAndTheEarlyValuesOnly
     ASSERT_TRUE(waitUntil([&] { return !screen->testCalling(); }));
     const Json sent = service.requests("POST", "/api/v1/me/webrtc/calls").at(0).json();
     ASSERT_TRUE(sent.contains("job_test")) << sent.dump();
-    const Json& test = sent["job_test"];
+    const Json& test = jsonMember(sent, "job_test");
     EXPECT_EQ(test, Json(screen->controller()->testCallJson()));
-    EXPECT_EQ(test["mission"]["objective"], "Confirm the delivery window");
-    EXPECT_EQ(test["job_variables"]["order_id"], "A-17");
+    EXPECT_EQ(jsonMember(jsonMember(test, "mission"), "objective"), "Confirm the delivery window");
+    EXPECT_EQ(jsonMember(jsonMember(test, "job_variables"), "order_id"), "A-17");
     for (const char* absent : {"targets", "request_id", "job_type", "scheduling", "ai_model", "ai_voice",
                                "caller_id", "mcp_server_selections", "template_id"})
         EXPECT_FALSE(test.contains(absent)) << absent;

@@ -33,6 +33,7 @@
 #include "features/jobs/widgets/template_editors/data_fields_editor.h"
 #include "features/settings/settings_page.h"
 #include "tools/testing/job_fixtures.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -44,6 +45,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin::jobs {
 namespace {
@@ -330,8 +333,8 @@ TEST_F(JobDetailScreenTest, EditingARunningJobSendsTheMissionOnly) {
     const nlohmann::json body = puts[0].json();
     EXPECT_EQ(body.size(), 1u) << puts[0].body;
     EXPECT_TRUE(body.contains("mission"));
-    EXPECT_EQ(body["mission"]["objective"], "Book a visit");
-    EXPECT_EQ(body["mission"]["tone"], "friendly");
+    EXPECT_EQ(jsonMember(jsonMember(body, "mission"), "objective"), "Book a visit");
+    EXPECT_EQ(jsonMember(jsonMember(body, "mission"), "tone"), "friendly");
     EXPECT_EQ(s->view(), JobDetailScreen::View::content);
     EXPECT_NE(s->page()->pullToRefresh(), nullptr);
 }
@@ -413,7 +416,7 @@ TEST_F(JobDetailScreenTest, EditModeEditsTheMissionsListsOfAJobNotStarted) {
     ASSERT_EQ(puts.size(), 1u);
     const nlohmann::json sent = puts[0].json()["success_criteria"]["possible_outcomes"];
     ASSERT_EQ(sent.size(), 1u) << puts[0].body;
-    EXPECT_EQ(sent[0]["outcome"], "completed");
+    EXPECT_EQ(jsonMember(sent[0], "outcome"), "completed");
 
     JobDetailScreen* running = open(QStringLiteral("job-running"));
     ASSERT_TRUE(waitUntil([&] { return running->view() == JobDetailScreen::View::content; }));
@@ -431,7 +434,7 @@ TEST_F(JobDetailScreenTest, ARunningRecipientShowsItsCreditLimitAndFailedOnesAnE
     service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
     const std::string reservation = uuidV7().toStdString();
     const nlohmann::json status = fx::budgetStatus("job-running", "t3", reservation, 1);
-    const nlohmann::json budget = status["budget"];
+    const nlohmann::json budget = jsonMember(status, "budget");
     service.on("GET", "/api/v1/me/jobs/job-running/targets/t3/budget", ScriptedResponse::json(200, status));
     JobDetailScreen* s = open(QStringLiteral("job-running"));
     ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content && s->recipients(); }));

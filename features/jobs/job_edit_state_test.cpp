@@ -1,8 +1,11 @@
 #include "features/jobs/job_edit_state.h"
 
 #include "tools/testing/job_fixtures.h"
+#include "tools/testing/json_member.h"
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin::jobs {
 namespace {
@@ -39,10 +42,10 @@ TEST(JobEditStateTest, WhatIsSentFollowsTheStatus) {
         JobEditBuffers b = jobEditBuffersFrom(job);
         b.startAt.reset();
         const nlohmann::json body = nlohmann::json::parse(bodyOf(job, b));
-        EXPECT_EQ(body["scheduling"], nlohmann::json::object());
-        EXPECT_EQ(body["mission"]["questions"].size(), 1u);
-        EXPECT_EQ(body["success_criteria"]["possible_outcomes"].size(), 2u);
-        EXPECT_EQ(body["constraints"]["max_duration_seconds"], 300);
+        EXPECT_EQ(jsonMember(body, "scheduling"), nlohmann::json::object());
+        EXPECT_EQ(jsonMember(jsonMember(body, "mission"), "questions").size(), 1u);
+        EXPECT_EQ(jsonMember(jsonMember(body, "success_criteria"), "possible_outcomes").size(), 2u);
+        EXPECT_EQ(jsonMember(jsonMember(body, "constraints"), "max_duration_seconds"), 300);
         EXPECT_FALSE(body.contains("targets"));
         // Kept start time: sent as it is.
         b.startAt = job.scheduling->startAt;
@@ -63,7 +66,8 @@ TEST(JobEditStateTest, OnlyRenamedRecipientsAreSentTrimmed) {
     b.names.insert(QStringLiteral("t2"), QStringLiteral(" Bo Lee "));
     // t3's stored name is blank; still blank is no change.
     const nlohmann::json body = nlohmann::json::parse(bodyOf(job, b));
-    EXPECT_EQ(body["targets"], (nlohmann::json::array({{{"target_id", "t2"}, {"name", "Bo Lee"}}})));
+    EXPECT_EQ(jsonMember(body, "targets"),
+              (nlohmann::json::array({{{"target_id", "t2"}, {"name", "Bo Lee"}}})));
 }
 
 TEST(JobEditStateTest, EmptiedValuesAreLeftOutAndAVerificationCountsAsALimit) {
@@ -75,12 +79,13 @@ TEST(JobEditStateTest, EmptiedValuesAreLeftOutAndAVerificationCountsAsALimit) {
     b.outcomes.clear();
     b.constraints = {};
     const nlohmann::json body = nlohmann::json::parse(bodyOf(job, b));
-    EXPECT_FALSE(body["mission"].contains("context"));
-    EXPECT_FALSE(body["mission"].contains("persona"));
-    EXPECT_FALSE(body["mission"].contains("questions"));
+    EXPECT_FALSE(jsonMember(body, "mission").contains("context"));
+    EXPECT_FALSE(jsonMember(body, "mission").contains("persona"));
+    EXPECT_FALSE(jsonMember(body, "mission").contains("questions"));
     EXPECT_FALSE(body.contains("success_criteria"));
     EXPECT_FALSE(body.contains("constraints"));
-    EXPECT_EQ(body["mission"]["objective"], "Book a follow-up visit with each client");
+    EXPECT_EQ(jsonMember(jsonMember(body, "mission"), "objective"),
+              "Book a follow-up visit with each client");
 
     b.constraints.verificationRequired = VerificationConfig{.verifySpeakingTo = QStringLiteral("Ada")};
     EXPECT_TRUE(nlohmann::json::parse(bodyOf(job, b)).contains("constraints"));

@@ -16,8 +16,11 @@
 #include "features/settings/calendar_selection_screen.h"
 #include "features/settings/integrations_screen.h"
 #include "features/settings/settings_page.h"
+#include "tools/testing/json_member.h"
 
 #include <QLineEdit>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -348,7 +351,8 @@ TEST_F(CalendarSelectionTest, EntriesSwitchesAndAFailedChangeAfterTheListMoved) 
     ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
     EXPECT_TRUE(notices().first().startsWith(en().calendarSelectionScreenSyncUpdateError()));
     EXPECT_EQ(page->calendars()[0].value("sync_enabled", false), true) << "the other calendar untouched";
-    EXPECT_TRUE(page->calendars()[1]["sync_enabled"].is_null()) << "work gets back what it had: nothing";
+    EXPECT_TRUE(jsonMember(page->calendars()[1], "sync_enabled").is_null())
+        << "work gets back what it had: nothing";
     ASSERT_EQ(page->calendars().size(), 2u);
 }
 

@@ -27,6 +27,7 @@
 #include "tools/fake_service/stand_in_far_end.h"
 #include "tools/testing/integrations_stand_in.h"
 #include "tools/testing/job_fixtures.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/security_stand_in.h"
 #include "tools/testing/sms_stand_in.h"
 #include "tools/testing/voice_stand_in.h"
@@ -37,6 +38,8 @@
 #include <iostream>
 
 namespace {
+
+using velquin::testing::jsonMember;
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -49,8 +52,8 @@ bool serveRoutesFile(velquin::fake::FakeService& service, const std::string& fil
     }
     for (const auto& r : routes) {
         if (r.contains("text")) {
-            auto text =
-                velquin::fake::ScriptedResponse::text(r.value("status", 200), r["text"].get<std::string>());
+            auto text = velquin::fake::ScriptedResponse::text(r.value("status", 200),
+                                                              jsonMember(r, "text").get<std::string>());
             text.contentType = r.value("content_type", text.contentType);
             service.on(r.value("method", "GET"), r.value("path", "/"), std::move(text));
             continue;

@@ -271,6 +271,14 @@ void StandInAccount::tick() {
     impl_->tick();
 }
 
+void StandInAccount::reviewDocumentsAs(const std::string& outcome) {
+    if (outcome != "approved" && outcome != "declined") {
+        throw std::invalid_argument("a review ends \"approved\" or \"declined\"");
+    }
+    std::lock_guard lock(impl_->mutex);
+    impl_->db["document_review"] = outcome;
+}
+
 std::string StandInAccount::advanceClock(long long seconds) {
     return impl_->advanceClock(static_cast<std::time_t>(seconds));
 }
@@ -286,6 +294,7 @@ std::string StandInAccount::Impl::advanceClock(std::time_t seconds) {
         if (lapseDueReleases(db)) {
             changed.insert("phone_rental");
         }
+        reviewDueDocuments(db);
         applyDuePlanChanges(db, changed);
         // One update a group, as an open client reloads a group once.
         for (const std::string& group : changed) {

@@ -93,8 +93,12 @@ public:
     // Moves the account's clock on by `seconds` (more than 0): scheduled
     // releases and plan changes whose time came take effect, paid periods
     // renew and call tasks due start, with the events the service pushes.
-    // Answers the account's new time.
+    // Documents sent for review are reviewed two days after they were sent,
+    // once the clock passes that time. Answers the account's new time.
     std::string advanceClock(long long seconds);
+    // How the reviews still to come end: "approved" (as at first) or
+    // "declined"; throws std::invalid_argument for anything else.
+    void reviewDocumentsAs(const std::string& outcome);
     // A call from `from` to the client: the far end's offer, pushed as the
     // service pushes an incoming call ("webrtc_offer"); answers the call's id.
     // Throws std::runtime_error without a far end that places calls.

@@ -5,6 +5,7 @@
 
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/testing/integrations_stand_in.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/security_stand_in.h"
 #include "tools/testing/settings_stand_in.h"
 #include "tools/testing/sms_stand_in.h"
@@ -21,6 +22,10 @@
 namespace velquin::fake {
 
 using Json = nlohmann::json;
+using testing::jsonMember;
+
+// How long a deleted account can still be restored.
+inline constexpr std::time_t kDeletionGraceSeconds = 7 * 86400;
 
 // The category the feeds give the call tasks.
 inline constexpr const char* kJobCategory = "Call tasks";
@@ -33,6 +38,10 @@ std::string isoDate(std::time_t at);
 // A fresh lower-case UUID version 7 stamped with `at`: the service's ids of
 // purchases, releases, quotes and change attempts.
 std::string uuidV7(std::time_t at);
+
+// A call task's "aggregate_results" as its recipients stand: their counts by
+// state, outcomes, collected data, call times and costs.
+Json jobAggregate(const Json& job);
 
 // The sample account's data at `now`: one object whose members are the parts
 // that StandInAccount::state names. `origin` is the stand-in's own address
@@ -115,6 +124,9 @@ struct StandInAccount::Impl {
     // did), and the plans' scheduled changes that take effect (each pushed)
     // and paid periods that renew; the groups changed join `changed`.
     bool lapseDueReleases(Json& db);
+    // Documents in review whose review time passed are approved (or
+    // declined, as the account was told); true when one was.
+    bool reviewDueDocuments(Json& db);
     void applyDuePlanChanges(Json& db, std::set<std::string>& changed);
 
     // The areas.

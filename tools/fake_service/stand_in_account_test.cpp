@@ -7,6 +7,7 @@
 #include "tools/fake_service/stand_in_control_server.h"
 
 #include "core/utils/iso_date_time.h"
+#include "tools/testing/json_member.h"
 
 #include <httplib.h>
 
@@ -20,6 +21,8 @@
 #include <future>
 #include <set>
 #include <thread>
+
+using velquin::testing::jsonMember;
 
 namespace velquin::fake {
 namespace {
@@ -168,8 +171,8 @@ TEST_F(StandInAccountTest, StateCarriesAcrossRequests) {
          {"terms_of_service", "privacy_policy", "eula", "ai_processing", "age_18_plus", "biometric"}) {
         EXPECT_TRUE(consents.contains(id)) << id;
     }
-    EXPECT_EQ(consents["biometric"].value("version", ""), "2026-05-16");
-    EXPECT_TRUE(consents["biometric"].value("accepted_at", Json()).is_string());
+    EXPECT_EQ(jsonMember(consents, "biometric").value("version", ""), "2026-05-16");
+    EXPECT_TRUE(jsonMember(consents, "biometric").value("accepted_at", Json()).is_string());
 
     // A voice sample marks the recognition as the account's own.
     EXPECT_FALSE(get("/me/profile").value("custom_voice_recognition", true));
@@ -197,8 +200,8 @@ TEST_F(StandInAccountTest, StateCarriesAcrossRequests) {
     const int version = get("/me/contacts")["version"];
     ASSERT_EQ(send("POST", "/me/contacts", {{"first_name", "Grace"}, {"last_name", "Hopper"}})->status, 201);
     const Json book = get("/me/contacts?limit=1000");
-    EXPECT_EQ(book["version"], version + 1);
-    EXPECT_EQ(book["contacts"].back().value("display_name", ""), "Grace Hopper");
+    EXPECT_EQ(jsonMember(book, "version"), version + 1);
+    EXPECT_EQ(jsonMember(book, "contacts").back().value("display_name", ""), "Grace Hopper");
 
     account.reset();
     EXPECT_FALSE(get("/me/profile")["consents"].contains("biometric")) << "a reset brings the sample back";
@@ -207,14 +210,14 @@ TEST_F(StandInAccountTest, StateCarriesAcrossRequests) {
 TEST_F(StandInAccountTest, TheSampleHoldsEveryKindTheScreensShow) {
     std::set<std::string> statuses;
     const Json jobs = get("/me/jobs");
-    for (const Json& row : jobs["jobs"]) {
+    for (const Json& row : jsonMember(jobs, "jobs")) {
         statuses.insert(row.value("status", ""));
     }
     EXPECT_EQ(statuses, (std::set<std::string>{"draft", "queued", "scheduled", "in_progress", "paused",
                                                "completed", "partially_completed", "failed", "cancelled"}));
     std::set<std::string> kinds;
     const Json conversations = get("/me/conversations?limit=100");
-    for (const Json& c : conversations["items"]) {
+    for (const Json& c : jsonMember(conversations, "items")) {
         kinds.insert(c.value("conversation_type", ""));
     }
     EXPECT_EQ(kinds.size(), 10u) << "one conversation of every kind";
@@ -248,7 +251,7 @@ TEST_F(StandInAccountTest, ChangesGoOutAsEvents) {
     EXPECT_EQ(get("/me/jobs/requests/0190b2a0-0000-7000-8000-000000000001").value("job_id", ""), jobId);
     bool listed = false;
     const Json jobs = get("/me/jobs");
-    for (const Json& row : jobs["jobs"]) {
+    for (const Json& row : jsonMember(jobs, "jobs")) {
         listed = listed || row.value("job_id", "") == jobId;
     }
     EXPECT_TRUE(listed);
@@ -333,19 +336,19 @@ TEST_F(StandInAccountTest, TheControlFailsDelaysAndHoldsAnswers) {
 TEST_F(StandInAccountTest, TheControlEmptiesTheListsOfAnswers) {
     ServiceControl& control = account.control();
     const Json full = get("/me/contacts");
-    ASSERT_FALSE(full["contacts"].empty());
+    ASSERT_FALSE(jsonMember(full, "contacts").empty());
     control.empty("GET", "/*");
     control.answer("GET", "/me/profile", {});
     const Json none = get("/me/contacts");
-    EXPECT_EQ(none["contacts"], Json::array());
-    EXPECT_EQ(none["version"], full["version"]) << "the other members stay";
+    EXPECT_EQ(jsonMember(none, "contacts"), Json::array());
+    EXPECT_EQ(jsonMember(none, "version"), jsonMember(full, "version")) << "the other members stay";
     const Json agent = get("/me/inbound-agents/rcp-front");
     EXPECT_EQ(agent.value("agent_id", ""), "rcp-front");
-    EXPECT_EQ(agent["routing"]["whitelist_phones"], Json::array());
+    EXPECT_EQ(jsonMember(jsonMember(agent, "routing"), "whitelist_phones"), Json::array());
     EXPECT_FALSE(get("/me/profile")["preferred_capabilities"].empty());
     EXPECT_EQ(send("GET", "/me/jobs/nope")->status, 404) << "a refusal is left as it is";
     control.clear();
-    EXPECT_EQ(get("/me/contacts")["contacts"], full["contacts"]);
+    EXPECT_EQ(get("/me/contacts")["contacts"], jsonMember(full, "contacts"));
 
     control.empty("GET", "/me/jobs", 1);
     EXPECT_EQ(get("/me/jobs")["jobs"], Json::array());
@@ -440,7 +443,7 @@ TEST(StandInRingTest, ACallRingsTheInstallThatSignedInOrRegistered) {
                 if (end != std::string::npos) {
                     const size_t at = received.rfind("data: ", call) + 6;
                     const Json event = Json::parse(received.substr(at, end - at), nullptr, false);
-                    return event.is_object() ? event["data"].value("device_id", "") : "";
+                    return event.is_object() ? jsonMember(event, "data").value("device_id", "") : "";
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

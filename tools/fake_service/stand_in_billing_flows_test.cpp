@@ -26,12 +26,15 @@
 #include "features/numbers/select_number_rules.h"
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/fake_service/stand_in_control_server.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <httplib.h>
 
 #include <gtest/gtest.h>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -480,6 +483,40 @@ TEST_F(StandInBillingFlowsTest, DocumentsAreSubmittedOnceAndTheCountryShowsThemI
     EXPECT_EQ(found.documentsStatus, QStringLiteral("pending-approval"));
 }
 
+// The control tells how the reviews to come end; the account's clock moved
+// past the review time by the control then ends them so. A body of any
+// other shape is refused and changes nothing.
+TEST_F(StandInBillingFlowsTest, TheControlTellsHowDocumentReviewsEnd) {
+    fake::ControlServer control(*account, service);
+    httplib::Client controls("127.0.0.1", control.port());
+    for (const char* body : {"", "[]", "{}", R"({"review": true})", R"({"review": "maybe"})"}) {
+        SCOPED_TRACE(body);
+        const httplib::Result answer = controls.Post("/control/documents", body, "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+    }
+    const httplib::Result told =
+        controls.Post("/control/documents", R"({"review": "declined"})", "application/json");
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->status, 200);
+
+    const QString de = QStringLiteral("DE");
+    const Json values = Json::array({{{"requirement_id", "req-address"}, {"field_value", "addr-1"}},
+                                     {{"requirement_id", "req-id"}, {"field_value", "doc-1"}},
+                                     {{"requirement_id", "req-name"}, {"field_value", "Ada Lovelace"}}});
+    const RegulatoryRequest request(apiBase(), de, nowMs(), regulatoryInputDigest(de, values), uuidV7(),
+                                    QStringLiteral("u1"));
+    EXPECT_EQ(run(api().createRequirementGroup(request, values)).status, QStringLiteral("pending-approval"));
+    const httplib::Result moved =
+        controls.Post("/control/clock", R"({"advance_seconds": 172860})", "application/json");
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->status, 200) << moved->body;
+    EXPECT_EQ(run(api().getRequirementGroupStatus(de)).value("status", ""), "declined");
+    const AvailableNumbersResponse found =
+        AvailableNumbersResponse::fromJson(run(api().searchAvailableNumbers({}, de, {}, {})));
+    EXPECT_EQ(found.documentsStatus, QStringLiteral("declined"));
+}
+
 class StandInPlanChangeFlowTest : public StandInBillingFlowsTest {
 protected:
     std::vector<PlanChangeFlowResult> results;
@@ -651,7 +688,7 @@ TEST_F(StandInBillingFlowsTest, UsageHistoryNamesEachKindOfUse) {
     const Json page = run(api().getHistory(std::nullopt, std::nullopt));
     ASSERT_TRUE(page.contains("items"));
     QStringList titles;
-    for (const Json& item : page["items"]) {
+    for (const Json& item : jsonMember(page, "items")) {
         const UsageHistoryItem read = UsageHistoryItem::fromJson(item);
         titles << read.getConversationTypeName(catalogue);
         ASSERT_TRUE(read.breakdown);
@@ -684,7 +721,7 @@ TEST_F(StandInBillingFlowsTest, WhatIsChargedMovesTheWalletAndJoinsTheHistory) {
     EXPECT_TRUE(spent.isAvailable(QStringLiteral("number_provision")));
 
     const Json history = run(api().getHistory(std::nullopt, std::nullopt));
-    const UsageHistoryItem newest = UsageHistoryItem::fromJson(history["items"].at(0));
+    const UsageHistoryItem newest = UsageHistoryItem::fromJson(jsonMember(history, "items").at(0));
     EXPECT_EQ(newest.conversationType, QStringLiteral("sms_outbound"));
     EXPECT_EQ(newest.creditsCharged, 2);
 }

@@ -18,12 +18,15 @@
 #include "features/phone/sms_models.h"
 #include "features/settings/api_keys.h"
 #include "l10n/app_localizations.h"
+#include "tools/testing/json_member.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -91,8 +94,9 @@ TEST_F(StandInContractTest, WritesAndEventsShowInTheNextRead) {
         {"receptionist: a clone answers on the number and in the name it was given",
          [&] {
              const Json templates = run(api()->listInboundAgentTemplates());
-             ASSERT_FALSE(templates["templates"].empty());
-             const InboundAgentTemplate from = InboundAgentTemplate::fromJson(templates["templates"][0]);
+             ASSERT_FALSE(jsonMember(templates, "templates").empty());
+             const InboundAgentTemplate from =
+                 InboundAgentTemplate::fromJson(jsonMember(templates, "templates")[0]);
              const InboundAgent made = InboundAgent::fromJson(run(api()->cloneInboundAgentTemplate(
                  from.templateId, QStringLiteral("Harbour Dental"), kMobile)));
              EXPECT_EQ(made.didPhoneE164, kMobile);
@@ -131,8 +135,8 @@ TEST_F(StandInContractTest, WritesAndEventsShowInTheNextRead) {
              EXPECT_EQ(sent->direction, QStringLiteral("outbound"));
              EXPECT_LT(std::abs(sent->createdAt.secsTo(now)), 120);
              const Json threads = run(api()->getSMSConversations());
-             ASSERT_FALSE(threads["conversations"].empty());
-             const SMSConversation top = SMSConversation::fromJson(threads["conversations"][0]);
+             ASSERT_FALSE(jsonMember(threads, "conversations").empty());
+             const SMSConversation top = SMSConversation::fromJson(jsonMember(threads, "conversations")[0]);
              EXPECT_EQ(top.phone, kMobile);
              EXPECT_EQ(top.lastMessage, QStringLiteral("See you at ten"));
          }},

@@ -34,6 +34,7 @@
 #include "features/profile/history_state.h"
 #include "features/profile/security_code.h"
 #include "features/settings/api_keys.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 #include "tools/testing/totp.h"
@@ -47,6 +48,8 @@
 #include <functional>
 #include <iostream>
 #include <thread>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -89,9 +92,9 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
         {"call tasks: list and detail",
          [](ApiClient& api, ActionsService&) {
              const Json list = run(api.listJobSummaries());
-             bool agree = !list["jobs"].empty();
+             bool agree = !jsonMember(list, "jobs").empty();
              bool statuses = true;
-             for (const Json& row : list["jobs"]) {
+             for (const Json& row : jsonMember(list, "jobs")) {
                  const jobs::JobSummary s = jobs::JobSummary::fromJson(row);
                  const jobs::JobResponse job = jobs::JobResponse::fromJson(run(api.getJob(s.jobId)));
                  agree = agree && s.finishedTargets == job.finishedTargets() &&
@@ -130,8 +133,8 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
              UnifiedActionSearchQuery q;
              q.query = QStringLiteral("a");
              const Json answer = run(api.searchActionsUnified(q));
-             bool read = answer["items"].is_array() && !answer["items"].empty();
-             for (const Json& hit : answer["items"]) {
+             bool read = jsonMember(answer, "items").is_array() && !jsonMember(answer, "items").empty();
+             for (const Json& hit : jsonMember(answer, "items")) {
                  read = read && !ActionEventSearchResult::fromUnifiedJson(hit).title.isEmpty();
              }
              return std::vector<std::pair<const char*, bool>>{
@@ -145,8 +148,8 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
              ConversationSearchQuery q;
              q.query = QStringLiteral("call");
              const Json found = run(api.searchConversations(q));
-             bool hits = !found["items"].empty();
-             for (const Json& hit : found["items"]) {
+             bool hits = !jsonMember(found, "items").empty();
+             for (const Json& hit : jsonMember(found, "items")) {
                  hits = hits && !ConversationSearchResult::fromJson(hit).conversationId.isEmpty();
              }
              return std::vector<std::pair<const char*, bool>>{
@@ -158,8 +161,8 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
         {"live transcript",
          [](ApiClient& api, ActionsService&) {
              const Json t = run(api.getLiveTranscript(QStringLiteral("conv-ai")));
-             bool ordered = !t["chunks"].empty();
-             for (const Json& c : t["chunks"]) {
+             bool ordered = !jsonMember(t, "chunks").empty();
+             for (const Json& c : jsonMember(t, "chunks")) {
                  ordered = ordered && c.value("turn_order", Json()).is_number_integer();
              }
              return std::vector<std::pair<const char*, bool>>{{"turn_order", ordered}};
@@ -177,14 +180,15 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
         {"contacts since",
          [](ApiClient& api, ActionsService&) {
              const Json all = run(api.getContacts(500));
-             for (const Json& c : all["contacts"]) {
+             for (const Json& c : jsonMember(all, "contacts")) {
                  (void)ServerContact::fromJson(c);
              }
              const QDateTime last =
                  QDateTime::fromString(QString::fromStdString(all.value("last_updated", "")), Qt::ISODate);
              const Json since = run(api.getContacts(500, std::nullopt, last));
-             return std::vector<std::pair<const char*, bool>>{{"contacts", !all["contacts"].empty()},
-                                                              {"updated_since", since["contacts"].empty()}};
+             return std::vector<std::pair<const char*, bool>>{
+                 {"contacts", !jsonMember(all, "contacts").empty()},
+                 {"updated_since", jsonMember(since, "contacts").empty()}};
          }},
         {"daily code",
          [](ApiClient& api, ActionsService&) {
@@ -228,13 +232,13 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
         {"receptionists, their templates and the catalogue",
          [](ApiClient& api, ActionsService&) {
              const Json agents = run(api.listInboundAgents());
-             bool read = !agents["agents"].empty();
-             for (const Json& a : agents["agents"]) {
+             bool read = !jsonMember(agents, "agents").empty();
+             for (const Json& a : jsonMember(agents, "agents")) {
                  read = read && !InboundAgent::fromJson(a).agentId.isEmpty();
              }
              const Json templates = run(api.listInboundAgentTemplates());
-             bool named = !templates["templates"].empty();
-             for (const Json& t : templates["templates"]) {
+             bool named = !jsonMember(templates, "templates").empty();
+             for (const Json& t : jsonMember(templates, "templates")) {
                  named = named && !InboundAgentTemplate::fromJson(t).name.isEmpty();
              }
              const McpCatalog catalog = McpCatalog::fromJson(run(api.getMcpCatalog()));
@@ -249,13 +253,13 @@ TEST_F(StandInContractTest, EveryAnswerIsReadByTheClientsReaderWithItsFieldsFill
              return std::vector<std::pair<const char*, bool>>{
                  {"event_time", e.eventTime.has_value()},
                  {"categories", !run(api.getCategories()).isEmpty()},
-                 {"devices", !devices["devices"].empty()}};
+                 {"devices", !jsonMember(devices, "devices").empty()}};
          }},
         {"tool servers and their tools",
          [](ApiClient& api, ActionsService&) {
              bool read = true;
              const Json servers = run(api.listMCPServers());
-             for (const Json& s : servers["servers"]) {
+             for (const Json& s : jsonMember(servers, "servers")) {
                  read = read && !MCPServer::fromJson(s).serverId.isEmpty();
              }
              const ConnectedToolsCatalog catalog = ConnectedToolsCatalog::fromJson(run(api.getMcpTools()));
@@ -589,7 +593,7 @@ TEST_F(StandInContractTest, EachFlowRunsToItsEnd) {
                                        QStringLiteral("en-US"), QStringLiteral("production")));
              const Json devices = run(api()->listDevices());
              const Json* mine = nullptr;
-             for (const Json& d : devices["devices"]) {
+             for (const Json& d : jsonMember(devices, "devices")) {
                  if (d.value("device_id", "") == "install-7f3a") {
                      mine = &d;
                  }

@@ -31,9 +31,12 @@
 #include "features/settings/ai_model_options.h"
 #include "features/settings/security_activity.h"
 #include "tools/fake_service/stand_in_account.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
 #include <algorithm>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 
@@ -53,8 +56,8 @@ std::vector<ContractRead> workContractReads() {
         {"calls: history, AI numbers, a rate and the ICE servers",
          [](ContractReadContext& c) {
              const Json history = run(c.api.getCallHistory());
-             bool rows = !history["items"].empty();
-             for (const Json& row : history["items"]) {
+             bool rows = !jsonMember(history, "items").empty();
+             for (const Json& row : jsonMember(history, "items")) {
                  const CallHistoryItem item = CallHistoryItem::fromJson(row);
                  rows = rows && !item.callSessionId.isEmpty() && item.createdAt.isValid() &&
                         !(item.fromPhone.isEmpty() && item.toPhone.isEmpty());
@@ -66,12 +69,13 @@ std::vector<ContractRead> workContractReads() {
              const Json iceAnswer = run(c.api.httpClient().fetch(std::move(ice))).body;
              // On the loopback the account needs no STUN or TURN server: an empty list.
              const std::vector<IceServer> servers = iceServersFrom(iceAnswer.value("ice_servers", Json()));
-             return Fields{{"call history", rows},
-                           {"ai numbers", ai.defaultNumber() && !ai.defaultNumber()->number.isEmpty()},
-                           {"rate", rate.has_value() && *rate > 0},
-                           {"ice_servers", iceAnswer.contains("ice_servers") &&
-                                               iceAnswer["ice_servers"].is_array() &&
-                                               servers.size() == iceAnswer["ice_servers"].size()}};
+             return Fields{
+                 {"call history", rows},
+                 {"ai numbers", ai.defaultNumber() && !ai.defaultNumber()->number.isEmpty()},
+                 {"rate", rate.has_value() && *rate > 0},
+                 {"ice_servers", iceAnswer.contains("ice_servers") &&
+                                     jsonMember(iceAnswer, "ice_servers").is_array() &&
+                                     servers.size() == jsonMember(iceAnswer, "ice_servers").size()}};
          }},
         {"texts: threads, one thread and a send's receipt",
          [](ContractReadContext& c) {
@@ -106,9 +110,9 @@ std::vector<ContractRead> workContractReads() {
          [](ContractReadContext& c) {
              const Json all = run(c.api.getContacts(5));
              ServerContact contact;
-             if (!all["contacts"].empty()) {
-                 contact = ServerContact::fromJson(run(c.api.getContact(
-                     QString::fromStdString(all["contacts"][0].value("contact_id", std::string())))));
+             if (!jsonMember(all, "contacts").empty()) {
+                 contact = ServerContact::fromJson(run(c.api.getContact(QString::fromStdString(
+                     jsonMember(all, "contacts")[0].value("contact_id", std::string())))));
              }
              std::vector<jobs::DNCEntry> dnc;
              for (const Json& e : run(c.api.getDNCList()).value("entries", Json::array())) {

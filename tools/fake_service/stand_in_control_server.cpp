@@ -1,6 +1,10 @@
 #include "tools/fake_service/stand_in_control_server.h"
 
+#include "tools/testing/json_member.h"
+
 namespace velquin::fake {
+
+using testing::jsonMember;
 
 namespace {
 
@@ -22,7 +26,7 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
         }
         // An incoming call alone is a real one: the far end's offer, which
         // the client can answer.
-        if (body["type"] == "webrtc_offer" && !body.contains("data")) {
+        if (jsonMember(body, "type") == "webrtc_offer" && !body.contains("data")) {
             try {
                 return ScriptedResponse::json(200, {{"call_id", account.ring()}});
             } catch (const std::exception&) {
@@ -30,8 +34,9 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
             }
         }
         // A type alone gets the account's own sample of that event.
-        const Json data = body.contains("data") ? body["data"] : StandInAccount::sampleEvent(body["type"]);
-        const std::string id = account.control().push(body["type"], data);
+        const Json data = body.contains("data") ? jsonMember(body, "data")
+                                                : StandInAccount::sampleEvent(jsonMember(body, "type"));
+        const std::string id = account.control().push(jsonMember(body, "type"), data);
         return ScriptedResponse::json(200, {{"id", id}});
     });
     // A call to the client from a number ("from", "name"), as the service offers one.
@@ -52,15 +57,15 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
             return badRequest("an answer needs a \"path\"");
         }
         ControlledAnswer answer;
-        if (body.contains("status") && body["status"].is_number_integer()) {
-            answer.status = body["status"].get<int>();
+        if (body.contains("status") && jsonMember(body, "status").is_number_integer()) {
+            answer.status = jsonMember(body, "status").get<int>();
         }
         answer.body = body.value("body", Json());
         answer.delayMs = body.value("delay_ms", 0);
         answer.hold = body.value("hold", false);
         answer.times = body.value("times", 0);
         answer.emptied = body.value("emptied", false);
-        account.control().answer(body.value("method", "*"), body["path"], answer);
+        account.control().answer(body.value("method", "*"), jsonMember(body, "path"), answer);
         return ScriptedResponse::json(200, {{"ok", true}});
     });
     server_.onHandler("POST", "/control/release", [&account](const RecordedRequest& r) {
@@ -68,7 +73,7 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
         if (!body.is_object() || !body.value("path", Json()).is_string()) {
             return badRequest("a release needs a \"path\"");
         }
-        account.control().release(body.value("method", "*"), body["path"]);
+        account.control().release(body.value("method", "*"), jsonMember(body, "path"));
         return ScriptedResponse::json(200, {{"ok", true}});
     });
     server_.onHandler("DELETE", "/control/answers", [&account](const RecordedRequest&) {
@@ -86,13 +91,23 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
     server_.onHandler("POST", "/control/clock", [&account](const RecordedRequest& r) {
         const Json body = r.json();
         const bool shaped = body.is_object() && body.size() == 1 && body.contains("advance_seconds") &&
-                            body["advance_seconds"].is_number_integer();
-        const long long seconds = shaped ? body["advance_seconds"].get<long long>() : 0;
+                            jsonMember(body, "advance_seconds").is_number_integer();
+        const long long seconds = shaped ? jsonMember(body, "advance_seconds").get<long long>() : 0;
         if (seconds <= 0 || seconds > kMaxClockAdvance) {
             return badRequest("the clock needs {\"advance_seconds\": N}, a whole number from 1 to " +
                               std::to_string(kMaxClockAdvance));
         }
         return ScriptedResponse::json(200, {{"now", account.advanceClock(seconds)}});
+    });
+    server_.onHandler("POST", "/control/documents", [&account](const RecordedRequest& r) {
+        const Json body = r.json();
+        const Json review = body.is_object() ? body.value("review", Json()) : Json();
+        try {
+            account.reviewDocumentsAs(review.is_string() ? review.get<std::string>() : "");
+        } catch (const std::invalid_argument& e) {
+            return badRequest(e.what());
+        }
+        return ScriptedResponse::json(200, {{"ok", true}});
     });
     server_.onHandler("GET", "/control/state/:id", [&account](const RecordedRequest& r) {
         return ScriptedResponse::json(200, account.state(r.path.substr(r.path.rfind('/') + 1)));

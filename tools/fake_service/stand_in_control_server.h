@@ -17,7 +17,10 @@
 //   POST   /control/clock     {"advance_seconds": 86400}                the account's clock moves on (up
 //                                                                      to a year): due releases lapse,
 //                                                                      due plan changes apply, periods
-//                                                                      renew; answers {"now"}
+//                                                                      renew, documents two days in
+//                                                                      review are reviewed; answers {"now"}
+//   POST   /control/documents {"review": "declined"}                   how reviews to come end
+//                                                                      ("approved" at first)
 //   GET    /control/state/<part>                                        "profile", "jobs", ...
 //   GET    /control/requests                                            the latest requests
 

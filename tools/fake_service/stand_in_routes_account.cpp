@@ -131,7 +131,7 @@ void StandInAccount::Impl::installAuth() {
                                                 {"has_passkey", false}});
         }
         if (body.value("device_id", Json()).is_string()) {
-            db["client_device"] = body["device_id"];
+            db["client_device"] = jsonMember(body, "device_id");
         }
         return ok(sessionTokens());
     });
@@ -206,9 +206,10 @@ void StandInAccount::Impl::installAuth() {
           [this](const RecordedRequest&, Json&) { return ok(tokens(nextId("acc"))); });
     route("DELETE", "/auth/account", [this](const RecordedRequest&, Json&) {
         std::lock_guard lock(security->mutex);
+        // The account may be restored for seven days, as the delete dialog tells.
         security->deletion = {{"status", "pending"},
                               {"requested_at", now()},
-                              {"scheduled_for", isoTime(clockNow() + 30 * 86400)}};
+                              {"scheduled_for", isoTime(clockNow() + kDeletionGraceSeconds)}};
         return ok({{"status", "pending"}, {"scheduled_for", security->deletion["scheduled_for"]}});
     });
     route("POST", "/auth/account/data-export", [this](const RecordedRequest&, Json& db) {
@@ -321,7 +322,7 @@ void StandInAccount::Impl::installProfile() {
         Json countries = Json::array();
         for (const Json& c : db.value("number_countries", Json::array())) {
             if (c.is_object() && c.value("code", Json()).is_string()) {
-                countries.push_back(c["code"]);
+                countries.push_back(jsonMember(c, "code"));
             }
         }
         // Dated as a real service dates its answers: the client ages the
@@ -329,8 +330,8 @@ void StandInAccount::Impl::installProfile() {
         const std::time_t at = clockNow();
         ScriptedResponse answer = ok({{"user_id", "u1"},
                                       {"checked_at", isoTime(at)},
-                                      {"available_credits", wallet["available_credits"]},
-                                      {"reserved_credits", wallet["reserved_credits"]},
+                                      {"available_credits", jsonMember(wallet, "available_credits")},
+                                      {"reserved_credits", jsonMember(wallet, "reserved_credits")},
                                       {"did_capacity", db["numbers"].value("did_limit", 0)},
                                       {"numbers", numbers},
                                       {"service_eligibility", eligibility},
@@ -396,7 +397,7 @@ void StandInAccount::Impl::installSettings() {
         (*device)["last_login"] = now();
         for (const char* key : {"app_locale", "os_locale", "push_env"}) {
             if (body.contains(key)) {
-                (*device)[key] = body[key];
+                (*device)[key] = jsonMember(body, key);
             }
         }
         return ok({{"device_id", id}, {"registered", true}});
@@ -408,7 +409,7 @@ void StandInAccount::Impl::installSettings() {
     route("PATCH", "/me/device/meeting-audio", [](const RecordedRequest& r, Json& db) {
         const Json body = r.json();
         if (body.contains("include_computer_audio")) {
-            db["meeting_audio"] = body["include_computer_audio"];
+            db["meeting_audio"] = jsonMember(body, "include_computer_audio");
         } else if (!db.contains("meeting_audio")) {
             db["meeting_audio"] = body.value("include_computer_audio_if_unset", true);
         }

@@ -141,7 +141,7 @@ void applyPlan(Json& db, Json& sub, const Json& target) {
     if (const Json* entry = catalogueEntry(db, group, planId)) {
         sub["plan_name"] = entry->value("display_name", planId);
         if (entry->contains("monthly_credits_limit")) {
-            sub["monthly_credits_limit"] = (*entry)["monthly_credits_limit"];
+            sub["monthly_credits_limit"] = jsonMember(*entry, "monthly_credits_limit");
         }
     }
     sub.erase("pending_change");
@@ -391,10 +391,10 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                    {"options_version", db["plan_change"].value("options_version", 1)},
                    {"current",
                     {{"provider", current->value("platform", "stripe")},
-                     {"plan_id", (*current)["plan_id"]},
+                     {"plan_id", jsonMember(*current, "plan_id")},
                      {"cadence", current->value("billing_period", "monthly")},
-                     {"status", (*current)["status"]},
-                     {"period_end", (*current)["renewal_date"]},
+                     {"status", jsonMember(*current, "status")},
+                     {"period_end", jsonMember(*current, "renewal_date")},
                      {"auto_renewing", !current->contains("pending_change")},
                      {"manageable_here", true}}},
                    {"options", options}});
@@ -440,10 +440,10 @@ void StandInAccount::Impl::installNumbersAndPlans() {
             if (entry->contains("did_line_limit")) {
                 preview["entitlement"] = {{"effective", option["target"]["plan_id"]},
                                           {"phone_limit", entry->value("phone_limit", 1)},
-                                          {"did_line_limit", (*entry)["did_line_limit"]}};
+                                          {"did_line_limit", jsonMember(*entry, "did_line_limit")}};
             }
             if (entry->contains("monthly_credits_limit")) {
-                preview["credits"]["next_grant"] = (*entry)["monthly_credits_limit"];
+                preview["credits"]["next_grant"] = jsonMember(*entry, "monthly_credits_limit");
                 preview["credits"]["next_grant_at"] = option["effective_at"];
             }
         }
@@ -468,8 +468,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         }
         Json* sub = subscriptionOf(db, group);
         const std::string attemptId = uuidV7(clockNow());
-        if (quote["action"] == "upgrade_now") {
-            applyPlan(db, *sub, quote["target"]);
+        if (jsonMember(quote, "action") == "upgrade_now") {
+            applyPlan(db, *sub, jsonMember(quote, "target"));
             db["plan_change"]["attempts"][attemptId] = {{"group", group}, {"state", "applied"}};
             push("subscription_updated", {{"group", group},
                                           {"action", "change_applied"},
@@ -477,23 +477,24 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                                           {"status", "applied"}});
             return ok({{"state", "applied"}, {"effective_at", now()}});
         }
-        const std::string targetPlan = quote["target"].value("plan_id", "");
+        const std::string targetPlan = jsonMember(quote, "target").value("plan_id", "");
         const char* kind = targetPlan == "free"                      ? "cancel"
                            : targetPlan == sub->value("plan_id", "") ? "cadence"
                                                                      : "plan";
         (*sub)["pending_change"] = {{"kind", kind},
                                     {"source", "user"},
                                     {"state", "scheduled"},
-                                    {"target", quote["target"]},
-                                    {"effective_at", quote["effective_at"]},
+                                    {"target", jsonMember(quote, "target")},
+                                    {"effective_at", jsonMember(quote, "effective_at")},
                                     {"undo", {{"method", "api"}}}};
         db["plan_change"]["attempts"][attemptId] = {{"group", group}, {"state", "scheduled"}};
         push("subscription_updated", {{"group", group},
                                       {"action", "change_scheduled"},
                                       {"attempt_id", attemptId},
                                       {"status", "scheduled"}});
-        return ok(
-            {{"state", "scheduled"}, {"attempt_id", attemptId}, {"effective_at", quote["effective_at"]}});
+        return ok({{"state", "scheduled"},
+                   {"attempt_id", attemptId},
+                   {"effective_at", jsonMember(quote, "effective_at")}});
     });
     route("POST", "/me/subscription/:id/change/undo", [this](const RecordedRequest& r, Json& db) {
         const std::string group = segment(r, 3);
@@ -515,10 +516,10 @@ void StandInAccount::Impl::installNumbersAndPlans() {
     route("GET", "/me/subscription/:id/change/:id", [](const RecordedRequest& r, Json& db) {
         const Json& attempts = db["plan_change"]["attempts"];
         const std::string id = segment(r, 5);
-        if (!attempts.contains(id) || attempts[id].value("group", "") != segment(r, 3)) {
+        if (!attempts.contains(id) || jsonMember(attempts, id).value("group", "") != segment(r, 3)) {
             return refusal(404, "change_attempt_not_found", "No such change");
         }
-        return ok({{"state", attempts[id]["state"]}});
+        return ok({{"state", jsonMember(jsonMember(attempts, id), "state")}});
     });
     route("POST", "/me/subscription/:id/change/:id/continue", [](const RecordedRequest& r, Json& db) {
         Json& attempts = db["plan_change"]["attempts"];
@@ -597,7 +598,7 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         const Json* sub = subscriptionOf(db, body.value("group", "phone_rental"));
         Json answer = {{"keep", kept.size()}};
         if (sub && sub->contains("pending_change")) {
-            answer["effective_at"] = (*sub)["pending_change"]["effective_at"];
+            answer["effective_at"] = jsonMember(jsonMember(*sub, "pending_change"), "effective_at");
         }
         return ok(answer);
     });

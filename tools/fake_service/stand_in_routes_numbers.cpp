@@ -3,6 +3,7 @@
 // country asks for before its numbers are rented.
 #include "tools/fake_service/stand_in_account_impl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -59,16 +60,63 @@ bool heldRented(const Json& n) {
 
 int heldRentedCount(const Json& db) {
     int held = 0;
-    for (const Json& n : db["numbers"]["registered_numbers"]) {
+    for (const Json& n : jsonMember(db, "numbers").value("registered_numbers", Json::array())) {
         held += heldRented(n);
     }
     return held;
 }
 
-int freeRentalSlots(const Json& db) {
-    const Json& numbers = db["numbers"];
-    return numbers.value("did_limit", 0) - heldRentedCount(db) -
+std::time_t fromIsoTime(const std::string& time);
+
+// A rented number that went keeps its slot until the slot is reusable: while
+// its retention lets it be restored, or while its release is under way. No
+// other number is rented in that slot before then.
+bool coolingSlot(const Json& n, std::time_t now) {
+    if (!n.value("is_purchased_did", false) || heldRented(n)) {
+        return false;
+    }
+    const Json retention = n.value("rental_retention", Json::object());
+    if (retention.is_object() && !retention.empty()) {
+        const std::time_t until = fromIsoTime(retention.value("restore_by", ""));
+        return until == 0 || until > now;
+    }
+    return n.contains("release_status") || n.value("status", "") == "releasing";
+}
+
+// When the first cooling slot rents a number again; 0 for none known.
+std::time_t nextSlotAt(const Json& db, std::time_t now) {
+    std::time_t next = 0;
+    for (const Json& n : jsonMember(db, "numbers").value("registered_numbers", Json::array())) {
+        if (!coolingSlot(n, now)) {
+            continue;
+        }
+        const std::time_t until =
+            fromIsoTime(n.value("rental_retention", Json::object()).value("restore_by", ""));
+        if (until != 0 && (next == 0 || until < next)) {
+            next = until;
+        }
+    }
+    return next;
+}
+
+int coolingSlots(const Json& db, std::time_t now) {
+    int cooling = 0;
+    for (const Json& n : jsonMember(db, "numbers").value("registered_numbers", Json::array())) {
+        cooling += coolingSlot(n, now);
+    }
+    return cooling;
+}
+
+// Slots a new number can be rented in: not held, not cooling, not used up
+// by this month's failed orders (below 0 when the plan has fewer slots).
+int rentalSlotsLeft(const Json& db, std::time_t now) {
+    const Json& numbers = jsonMember(db, "numbers");
+    return numbers.value("did_limit", 0) - heldRentedCount(db) - coolingSlots(db, now) -
            numbers.value("failed_rental_attempts_this_month", 0);
+}
+
+int freeRentalSlots(const Json& db, std::time_t now) {
+    return std::max(0, rentalSlotsLeft(db, now));
 }
 
 // The rented number behind a release path, when the purchase is that number's.
@@ -98,8 +146,8 @@ Json releasePreview(Json& db, const Json& n, std::time_t now) {
     if (at <= now) {
         at = now - now % kDay + kDay;
     }
-    return {{"purchase_id", n["purchase_id"]},
-            {"phone_e164", n["phone_e164"]},
+    return {{"purchase_id", jsonMember(n, "purchase_id")},
+            {"phone_e164", jsonMember(n, "phone_e164")},
             {"status", "available"},
             {"can_keep", false},
             {"preview_version", "rp-" + std::to_string(db.value("release_preview_version", 1))},
@@ -230,7 +278,7 @@ Json requirementsOf(const std::string& country) {
 }
 
 bool countryNeedsDocuments(const Json& db, const std::string& country) {
-    for (const Json& c : db["number_countries"]) {
+    for (const Json& c : jsonMember(db, "number_countries")) {
         if (c.value("code", "") == country) {
             return c.value("requires_documents", true);
         }
@@ -239,8 +287,8 @@ bool countryNeedsDocuments(const Json& db, const std::string& country) {
 }
 
 std::string documentsStatus(const Json& db, const std::string& country) {
-    const Json& groups = db["requirement_groups"];
-    return groups.contains(country) ? groups[country].value("status", "") : "";
+    const Json& groups = jsonMember(db, "requirement_groups");
+    return groups.contains(country) ? jsonMember(groups, country).value("status", "") : "";
 }
 
 bool terminalSubmission(const Json& group) {
@@ -259,10 +307,35 @@ ScriptedResponse unknownSubmission(const RecordedRequest& r) {
     return regulatory(refusal(404, "regulatory_submission_not_found", "No such submission"), r);
 }
 
+// The carrier's review of documents sent takes this long.
+constexpr std::time_t kDocumentReview = 2 * kDay;
+
+// Documents whose review time has passed come back reviewed, approved unless
+// the account was told to decline them.
+bool reviewDocuments(Json& db, std::time_t now) {
+    bool reviewed = false;
+    Json& groups = db["requirement_groups"];
+    for (auto it = groups.begin(); groups.is_object() && it != groups.end(); ++it) {
+        Json& group = it.value();
+        if (group.value("status", "") != "pending-approval" ||
+            fromIsoTime(group.value("updated_at", "")) + kDocumentReview > now) {
+            continue;
+        }
+        group["status"] = db.value("document_review", "approved");
+        group["updated_at"] = isoTime(now);
+        reviewed = true;
+    }
+    return reviewed;
+}
+
 } // namespace
 
 bool StandInAccount::Impl::lapseDueReleases(Json& db) {
     return lapseReleases(db, clockNow());
+}
+
+bool StandInAccount::Impl::reviewDueDocuments(Json& db) {
+    return reviewDocuments(db, clockNow());
 }
 
 void StandInAccount::Impl::installNumbers() {
@@ -270,6 +343,13 @@ void StandInAccount::Impl::installNumbers() {
         lapseReleases(db, clockNow());
         Json answer = db["numbers"];
         answer["did_count"] = heldRentedCount(db);
+        answer["did_cooling_slots"] = coolingSlots(db, clockNow());
+        answer["did_orderable_slots"] = freeRentalSlots(db, clockNow());
+        if (const std::time_t next = nextSlotAt(db, clockNow())) {
+            answer["did_next_slot_available_at"] = isoTime(next);
+        } else {
+            answer.erase("did_next_slot_available_at");
+        }
         // A rented number that can go carries the schedule its release
         // would have, so the list offers to schedule it.
         for (Json& n : answer["registered_numbers"]) {
@@ -331,7 +411,8 @@ void StandInAccount::Impl::installNumbers() {
     });
 
     // The stock and its orders.
-    route("GET", "/me/numbers/countries", [](const RecordedRequest&, Json& db) {
+    route("GET", "/me/numbers/countries", [this](const RecordedRequest&, Json& db) {
+        reviewDocuments(db, clockNow());
         Json countries = db["number_countries"];
         for (Json& c : countries) {
             c["phone_number_type"] = "local";
@@ -341,12 +422,13 @@ void StandInAccount::Impl::installNumbers() {
         }
         return ok({{"countries", countries}});
     });
-    route("GET", "/me/numbers/available", [](const RecordedRequest& r, Json& db) {
+    route("GET", "/me/numbers/available", [this](const RecordedRequest& r, Json& db) {
+        reviewDocuments(db, clockNow());
         const std::string country = r.queryValue("country").value_or("US");
         Json numbers = Json::array();
         int total = 0;
         for (const Json& n : stock(country)) {
-            const std::string phone = n["phone_number"];
+            const std::string phone = jsonMember(n, "phone_number");
             if (findBy(numberList(db), "phone_e164", phone) || !digitsMatch(phone, country, r)) {
                 continue;
             }
@@ -364,11 +446,11 @@ void StandInAccount::Impl::installNumbers() {
     route("GET", "/me/numbers/orders/:id", [](const RecordedRequest& r, Json& db) {
         const std::string requestId = segment(r, 4);
         const Json& orders = db["number_orders"];
-        if (!orders.contains(requestId) ||
-            orders[requestId].value("phone_number", "") != r.queryValue("phone_number").value_or("")) {
+        if (!orders.contains(requestId) || jsonMember(orders, requestId).value("phone_number", "") !=
+                                               r.queryValue("phone_number").value_or("")) {
             return ordered(refusal(404, "number_order_not_found", "No such order"), r);
         }
-        return ordered(ok(orders[requestId]), r);
+        return ordered(ok(jsonMember(orders, requestId)), r);
     });
     route("POST", "/me/numbers/order", [this](const RecordedRequest& r, Json& db) {
         const std::string requestId = r.header("idempotency-key").value_or("");
@@ -384,15 +466,16 @@ void StandInAccount::Impl::installNumbers() {
         const std::string country = countryOfPhone(phone);
         bool inStock = false;
         for (const Json& n : stock(country)) {
-            inStock = inStock || n["phone_number"] == phone;
+            inStock = inStock || jsonMember(n, "phone_number") == phone;
         }
         if (!inStock || findBy(numberList(db), "phone_e164", phone)) {
             return ordered(refusal(400, "invalid_number_order", "That number is no longer available"), r);
         }
+        reviewDocuments(db, clockNow());
         if (countryNeedsDocuments(db, country) && documentsStatus(db, country) != "approved") {
             return ordered(refusal(403, "regulatory_documents_required", "Documents are needed first"), r);
         }
-        if (freeRentalSlots(db) <= 0) {
+        if (freeRentalSlots(db, clockNow()) <= 0) {
             return ordered(refusal(403, "did_limit_reached", "No free number slot"), r);
         }
         const Json order = {{"request_id", requestId},
@@ -409,7 +492,7 @@ void StandInAccount::Impl::installNumbers() {
                                   {"status", "verified"},
                                   {"outbound_status", "verified"},
                                   {"is_purchased_did", true},
-                                  {"purchase_id", order["purchase_id"]}});
+                                  {"purchase_id", jsonMember(order, "purchase_id")}});
         push("subscription_updated", {{"group", "phone_rental"}});
         return ordered(ok(order), r);
     });
@@ -444,8 +527,8 @@ void StandInAccount::Impl::installNumbers() {
             return refusal(409, "release_schedule_changed", "A release is already scheduled");
         }
         const Json preview = releasePreview(db, *n, clockNow());
-        if (!heldRented(*n) || body.value("release_at", "") != preview["release_at"] ||
-            body.value("preview_version", "") != preview["preview_version"]) {
+        if (!heldRented(*n) || body.value("release_at", "") != jsonMember(preview, "release_at") ||
+            body.value("preview_version", "") != jsonMember(preview, "preview_version")) {
             return refusal(409, "release_schedule_changed", "The release schedule has changed");
         }
         Json schedule = preview;
@@ -500,7 +583,8 @@ void StandInAccount::Impl::installNumbers() {
         if (state == "awaiting_activation") {
             return answer("awaiting_activation");
         }
-        if (freeRentalSlots(db) <= 0) {
+        // Its own slot waits for it while it cools; after that it needs a free one.
+        if (rentalSlotsLeft(db, clockNow()) + (coolingSlot(*n, clockNow()) ? 1 : 0) <= 0) {
             return answer("slot_required");
         }
         n->erase("rental_retention");
@@ -513,15 +597,16 @@ void StandInAccount::Impl::installNumbers() {
     route("GET", "/me/numbers/requirements", [](const RecordedRequest& r, Json&) {
         return ok({{"requirements", requirementsOf(r.queryValue("country").value_or(""))}});
     });
-    route("GET", "/me/numbers/requirement-groups", [](const RecordedRequest& r, Json& db) {
+    route("GET", "/me/numbers/requirement-groups", [this](const RecordedRequest& r, Json& db) {
+        reviewDocuments(db, clockNow());
         const std::string country = r.queryValue("country").value_or("");
         const Json& groups = db["requirement_groups"];
         const auto requestId = r.queryValue("request_id");
         if (!groups.contains(country) ||
-            (requestId && groups[country].value("request_id", "") != *requestId)) {
+            (requestId && jsonMember(groups, country).value("request_id", "") != *requestId)) {
             return unknownSubmission(r);
         }
-        return submissionAnswer(groups[country], r);
+        return submissionAnswer(jsonMember(groups, country), r);
     });
     route("POST", "/me/numbers/requirement-groups", [this](const RecordedRequest& r, Json& db) {
         const Json body = r.json();
@@ -536,7 +621,7 @@ void StandInAccount::Impl::installNumbers() {
         for (const Json& req : requirements) {
             bool given = false;
             for (const Json& v : values) {
-                given = given || (v.is_object() && v.value("requirement_id", "") == req["id"] &&
+                given = given || (v.is_object() && v.value("requirement_id", "") == jsonMember(req, "id") &&
                                   !v.value("field_value", "").empty());
             }
             if (!given || requestId.empty()) {

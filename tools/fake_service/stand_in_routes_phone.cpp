@@ -16,11 +16,11 @@ Json contactFrom(const Json& body, const std::string& id) {
     if (!last.empty()) {
         c["last_name"] = last;
     }
-    if (body.contains("phone_number") && body["phone_number"].is_object()) {
-        c["phone_numbers"] = Json::array({body["phone_number"]});
+    if (body.contains("phone_number") && jsonMember(body, "phone_number").is_object()) {
+        c["phone_numbers"] = Json::array({jsonMember(body, "phone_number")});
     }
-    if (body.contains("email") && body["email"].is_object()) {
-        c["emails"] = Json::array({body["email"]});
+    if (body.contains("email") && jsonMember(body, "email").is_object()) {
+        c["emails"] = Json::array({jsonMember(body, "email")});
     }
     return c;
 }
@@ -322,7 +322,7 @@ void StandInAccount::Impl::installCalls() {
         if (it != calls.end() && body.value("candidate", Json()).is_string()) {
             const Json& mline = body.value("sdp_mline_index", Json());
             it->second->addCandidate(mline.is_number_unsigned() ? mline.get<unsigned>() : 0u,
-                                     body["candidate"].get<std::string>());
+                                     jsonMember(body, "candidate").get<std::string>());
         }
         return ok();
     });
@@ -392,8 +392,8 @@ void StandInAccount::Impl::installCalls() {
         }
         return ok({{"call_id", callId},
                    {"sdp_type", "offer"},
-                   {"sdp", call["sdp"]},
-                   {"caller_number", call["from"]},
+                   {"sdp", jsonMember(call, "sdp")},
+                   {"caller_number", jsonMember(call, "from")},
                    {"reservation_id", "res-" + callId},
                    {"reserved_credits", 30},
                    {"max_duration_seconds", 1800},
@@ -414,12 +414,12 @@ void StandInAccount::Impl::installCalls() {
             return refusal(400, "invalid_answer", "An answer SDP is required");
         }
         try {
-            it->second->acceptAnswer(body["sdp"].get<std::string>());
+            it->second->acceptAnswer(jsonMember(body, "sdp").get<std::string>());
         } catch (const std::exception& e) {
             return refusal(502, "media_failed", e.what());
         }
         incoming[callId]["answered"] = true;
-        incoming[callId]["answer_sdp"] = body["sdp"];
+        incoming[callId]["answer_sdp"] = jsonMember(body, "sdp");
         db["active_calls"][callId] = {{"destination", incoming[callId]["from"]},
                                       {"direction", "inbound"},
                                       {"started", static_cast<long long>(clockNow())}};

@@ -4,7 +4,10 @@
 #include "tools/testing/job_fixtures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 
 namespace velquin::fake {
 
@@ -12,8 +15,18 @@ namespace {
 
 constexpr std::time_t kDay = 86400;
 
+long long secondsOf(const std::string& text);
+
 bool finished(const std::string& status) {
     return status == "completed" || status == "failed" || status == "skipped" || status == "cancelled";
+}
+
+// A task's start: "scheduling"."start_at" in Unix seconds, as the client
+// writes it, or as a date-time text; 0 without one.
+long long startAt(const Json& job) {
+    const Json scheduling = job.value("scheduling", Json::object());
+    const Json at = scheduling.is_object() ? scheduling.value("start_at", Json()) : Json();
+    return at.is_number() ? at.get<long long>() : at.is_string() ? secondsOf(at.get<std::string>()) : 0;
 }
 
 Json jobRow(const Json& job) {
@@ -22,40 +35,49 @@ Json jobRow(const Json& job) {
     return row;
 }
 
+// A job as the service answers it: its aggregate as its recipients stand.
+Json jobAnswer(const Json& job) {
+    Json answer = job;
+    if (answer.contains("aggregate_results")) {
+        answer["aggregate_results"] = jobAggregate(job);
+    }
+    return answer;
+}
+
 Json jobEvent(const Json& job) {
-    return {{"job_id", job["job_id"]},
-            {"status", job["status"]},
-            {"objective", job["mission"].value("objective", "")},
-            {"created_at", job["created_at"]},
+    return {{"job_id", jsonMember(job, "job_id")},
+            {"status", jsonMember(job, "status")},
+            {"objective", jsonMember(job, "mission").value("objective", "")},
+            {"created_at", jsonMember(job, "created_at")},
             {"category", kJobCategory},
-            {"total_targets", job["targets"].size()},
+            {"total_targets", jsonMember(job, "targets").size()},
             {"completed_targets", jobRow(job)["finished_targets"]}};
 }
 
 // A calendar event as the search lists it.
 Json eventHit(const Json& e) {
-    Json hit = {{"event_id", e["id"]},
-                {"title", e["title"]},
+    Json hit = {{"event_id", jsonMember(e, "id")},
+                {"title", jsonMember(e, "title")},
                 {"start_time", isoTime(e.value("event_time", 0LL))},
                 {"duration_minutes", e.value("duration_minutes", 30)},
-                {"category", e["category"]},
+                {"category", jsonMember(e, "category")},
                 {"location", e.value("location", "")}};
     for (const char* key :
          {"is_recurring", "recurrence_type", "recurrence_master_id", "recurrence", "recurrence_display"}) {
         if (e.contains(key)) {
-            hit[key] = e[key];
+            hit[key] = jsonMember(e, key);
         }
     }
     return hit;
 }
 
 Json actionHit(const Json& a) {
-    Json hit = {{"action_item_id", a["id"]},
-                {"title", a["title"]},
+    Json hit = {{"action_item_id", jsonMember(a, "id")},
+                {"title", jsonMember(a, "title")},
                 {"status", a.value("status", "open")},
-                {"category", a["category"]}};
+                {"category", jsonMember(a, "category")}};
     if (a.contains("due_date")) {
-        hit["due_date"] = isoTime(a["due_date"].get<long long>());
+        hit["due_date"] = isoTime(jsonMember(a, "due_date").get<long long>());
     }
     return hit;
 }
@@ -89,9 +111,10 @@ Json eventSeries(const Json& first, const std::string& masterId, const std::func
     const int interval = std::max(1, first.value("recurrence_interval", 1));
     const long long start = first.value("event_time", 0LL);
     const int count = first.value("recurrence_count", 0);
-    const long long until = first.contains("recurrence_until") && first["recurrence_until"].is_string()
-                                ? secondsOf(first["recurrence_until"]) + kDay - 1
-                                : 0;
+    const long long until =
+        first.contains("recurrence_until") && jsonMember(first, "recurrence_until").is_string()
+            ? secondsOf(jsonMember(first, "recurrence_until")) + kDay - 1
+            : 0;
     std::vector<std::string> byDay;
     for (const Json& d : first.value("recurrence_by_day", Json::array())) {
         if (d.is_string()) {
@@ -146,8 +169,9 @@ Json eventSeries(const Json& first, const std::string& masterId, const std::func
             std::tm t = base;
             if (frequency == "monthly") {
                 t.tm_mon += step * interval;
-                if (first.contains("recurrence_by_monthday") && first["recurrence_by_monthday"].is_number()) {
-                    t.tm_mday = first["recurrence_by_monthday"].get<int>();
+                if (first.contains("recurrence_by_monthday") &&
+                    jsonMember(first, "recurrence_by_monthday").is_number()) {
+                    t.tm_mday = jsonMember(first, "recurrence_by_monthday").get<int>();
                 }
             } else {
                 t.tm_year += step * interval;
@@ -206,24 +230,263 @@ Json ofType(const Json& items, const std::string& type) {
     return out;
 }
 
+// The outcomes that count as a success: those the job's criteria mark so,
+// or "completed" for a job without criteria.
+std::set<std::string> successOutcomes(const Json& job) {
+    std::set<std::string> out;
+    const Json criteria = job.value("success_criteria", Json::object());
+    for (const Json& o : criteria.is_object() ? criteria.value("possible_outcomes", Json::array()) : Json()) {
+        if (o.is_object() && o.value("is_success", false)) {
+            out.insert(o.value("outcome", ""));
+        }
+    }
+    if (out.empty()) {
+        out.insert("completed");
+    }
+    return out;
+}
+
+std::string firstSuccessOutcome(const Json& job) {
+    const Json criteria = job.value("success_criteria", Json::object());
+    for (const Json& o : criteria.is_object() ? criteria.value("possible_outcomes", Json::array()) : Json()) {
+        if (o.is_object() && o.value("is_success", false) && !o.value("outcome", "").empty()) {
+            return o.value("outcome", "");
+        }
+    }
+    return "completed";
+}
+
+// What one recipient's call collected for a field of the job, by its type.
+Json collectedValue(const Json& field, size_t recipient) {
+    const std::string type = field.value("type", "text");
+    if (type == "boolean") {
+        return recipient % 2 == 0;
+    }
+    if (type == "number") {
+        return static_cast<long long>(recipient + 1);
+    }
+    const Json choices = field.value("enum_values", Json::array());
+    if (type == "enum" && choices.is_array() && !choices.empty()) {
+        return choices[recipient % choices.size()];
+    }
+    if (type == "list") {
+        return Json::array({"Item " + std::to_string(recipient + 1)});
+    }
+    return "Answer " + std::to_string(recipient + 1);
+}
+
+// The result of a finished call to one recipient, made from what the job
+// asked: its questions answered, its data fields filled, its objective met.
+Json callResult(const Json& job, const Json& target, size_t recipient) {
+    const Json mission = job.value("mission", Json::object()).is_object()
+                             ? job.value("mission", Json::object())
+                             : Json::object();
+    const std::string objective = mission.value("objective", "");
+    const std::string name = target.value("name", "");
+    const std::string who =
+        name.find_first_not_of(' ') == std::string::npos ? target.value("phone", "") : name;
+    Json transcript = Json::array(
+        {{{"role", "assistant"}, {"text", "Hello, I'm calling about: " + objective}, {"offset", "00:01"}},
+         {{"role", "user"}, {"text", "Yes, go ahead."}, {"offset", "00:05"}}});
+    Json collected = Json::object();
+    Json responses = Json::array();
+    int second = 8;
+    const auto at = [&second] {
+        char text[24];
+        std::snprintf(text, sizeof text, "%02d:%02d", second / 60, second % 60);
+        second += 6;
+        return std::string(text);
+    };
+    for (const Json& q : mission.value("questions", Json::array())) {
+        if (!q.is_object() || q.value("question", "").empty()) {
+            continue;
+        }
+        const std::string answer = "Answer " + std::to_string(recipient + 1);
+        responses.push_back({{"question", q.value("question", "")}, {"response", answer}});
+        transcript.push_back({{"role", "assistant"}, {"text", q.value("question", "")}, {"offset", at()}});
+        transcript.push_back({{"role", "user"}, {"text", answer}, {"offset", at()}});
+        if (!q.value("store_as", "").empty()) {
+            collected[q.value("store_as", "")] = answer;
+        }
+    }
+    for (const Json& field : mission.value("data_to_collect", Json::array())) {
+        if (field.is_object() && !field.value("key", "").empty()) {
+            collected[field.value("key", "")] = collectedValue(field, recipient);
+        }
+    }
+    transcript.push_back({{"role", "assistant"}, {"text", "Thank you, that's all."}, {"offset", at()}});
+    Json result = {{"outcome", firstSuccessOutcome(job)},
+                   {"summary", "Reached " + who + (objective.empty() ? "." : ": " + objective + ".")},
+                   {"transcript", transcript}};
+    if (!collected.empty()) {
+        result["collected_data"] = collected;
+    }
+    if (!responses.empty()) {
+        result["question_responses"] = responses;
+    }
+    return result;
+}
+
+// Credits a minute of a call task's call.
+constexpr long long kJobCallCreditsPerMinute = 12;
+
+// A conversation by either id the client holds of it: its own, or the id of
+// the call it records (an Outcomes row knows only the call).
+Json* conversationOf(Json& db, const std::string& id) {
+    if (Json* c = findBy(db["conversations"], "ConversationId", id)) {
+        return c;
+    }
+    return id.empty() ? nullptr : findBy(db["conversations"], "CallSid", id);
+}
+
+const Json* targetOf(const Json& job, const std::string& targetId) {
+    const Json& targets = jsonMember(job, "targets");
+    if (!targets.is_array()) {
+        return nullptr;
+    }
+    for (const Json& t : targets) {
+        if (t.is_object() && t.value("target_id", "") == targetId) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+Json jobAggregate(const Json& job) {
+    const std::set<std::string> success = successOutcomes(job);
+    long long completed = 0, successful = 0, failed = 0, pending = 0, seconds = 0, cost = 0;
+    bool costPending = false, called = false;
+    std::string first, last;
+    Json outcomes = Json::object();
+    const Json criteria = job.value("success_criteria", Json::object());
+    for (const Json& o : criteria.is_object() ? criteria.value("possible_outcomes", Json::array()) : Json()) {
+        if (o.is_object() && !o.value("outcome", "").empty()) {
+            outcomes[o.value("outcome", "")] = 0;
+        }
+    }
+    // Each data field's answers, in the recipients' order.
+    std::map<std::string, std::vector<Json>> answers;
+    const Json targets = job.value("targets", Json::array());
+    for (const Json& t : targets) {
+        if (!t.is_object()) {
+            continue;
+        }
+        const std::string status = t.value("status", "pending");
+        completed += status == "completed";
+        failed += status == "failed";
+        pending += !finished(status) && status != "in_progress";
+        const Json result = t.value("result", Json::object());
+        if (status == "completed" && result.is_object()) {
+            const std::string outcome = result.value("outcome", "");
+            if (!outcome.empty()) {
+                outcomes[outcome] = outcomes.value(outcome, 0) + 1;
+            }
+            successful += success.count(outcome) > 0;
+            const Json data = result.value("collected_data", Json::object());
+            for (auto it = data.begin(); data.is_object() && it != data.end(); ++it) {
+                if (!it.value().is_null()) {
+                    answers[it.key()].push_back(it.value());
+                }
+            }
+        }
+        for (const Json& a : t.value("attempts", Json::array())) {
+            if (!a.is_object()) {
+                continue;
+            }
+            called = true;
+            const std::string started = a.value("started_at", "");
+            const std::string ended = a.value("ended_at", started);
+            if (!started.empty() && (first.empty() || started < first)) {
+                first = started;
+            }
+            if (!ended.empty() && ended > last) {
+                last = ended;
+            }
+            seconds += a.value("duration_seconds", 0LL);
+            if (a.value("cost_pending", false)) {
+                costPending = true;
+            } else {
+                cost += a.value("cost_cents", 0LL);
+            }
+        }
+    }
+    Json aggregate = {{"total_targets", targets.size()},
+                      {"completed", completed},
+                      {"successful", successful},
+                      {"failed", failed},
+                      {"pending", pending},
+                      {"outcomes", outcomes},
+                      {"cost_pending", costPending}};
+    Json data = Json::object();
+    for (const auto& [key, values] : answers) {
+        const bool flags =
+            std::all_of(values.begin(), values.end(), [](const Json& v) { return v.is_boolean(); });
+        const bool numbers =
+            std::all_of(values.begin(), values.end(), [](const Json& v) { return v.is_number(); });
+        const bool texts =
+            std::all_of(values.begin(), values.end(), [](const Json& v) { return v.is_string(); });
+        Json field = {{"total_count", values.size()}};
+        if (flags) {
+            const auto yes = std::count(values.begin(), values.end(), Json(true));
+            field.update({{"type", "boolean"},
+                          {"true_count", yes},
+                          {"false_count", static_cast<long long>(values.size()) - yes}});
+        } else if (numbers) {
+            double low = values[0].get<double>(), high = low, sum = 0;
+            for (const Json& v : values) {
+                low = std::min(low, v.get<double>());
+                high = std::max(high, v.get<double>());
+                sum += v.get<double>();
+            }
+            field.update({{"type", "numeric"}, {"min", low}, {"max", high}, {"avg", sum / values.size()}});
+        } else if (texts) {
+            Json frequency = Json::object();
+            for (const Json& v : values) {
+                frequency[v.get<std::string>()] = frequency.value(v.get<std::string>(), 0) + 1;
+            }
+            field.update({{"type", "frequency"}, {"frequency", frequency}});
+        } else {
+            Json samples = Json::array();
+            for (const Json& v : values) {
+                samples.push_back(v.is_string() ? v.get<std::string>() : v.dump());
+            }
+            field.update({{"type", "sample"}, {"samples", samples}});
+        }
+        data[key] = field;
+    }
+    if (!data.empty()) {
+        aggregate["aggregated_data"] = data;
+    }
+    if (called) {
+        aggregate["total_duration_seconds"] = seconds;
+        aggregate["total_cost_cents"] = cost;
+        if (!first.empty()) {
+            aggregate["first_call_at"] = first;
+            aggregate["last_call_at"] = last.empty() ? first : last;
+        }
+    }
+    return aggregate;
+}
 
 void StandInAccount::Impl::installJobs() {
     route("GET", "/me/jobs", [](const RecordedRequest& r, Json& db) {
         const std::optional<std::string> status = r.queryValue("status");
         Json rows = Json::array();
         for (const Json& job : db["jobs"]) {
-            if (!status || job["status"] == *status) {
+            if (!status || jsonMember(job, "status") == *status) {
                 rows.push_back(jobRow(job));
             }
         }
-        std::sort(rows.begin(), rows.end(),
-                  [](const Json& a, const Json& b) { return a["created_at"] > b["created_at"]; });
+        std::sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+            return jsonMember(a, "created_at") > jsonMember(b, "created_at");
+        });
         return ok(page(rows, r, "jobs", "next_cursor", 50));
     });
     route("GET", "/me/jobs/:id", [](const RecordedRequest& r, Json& db) {
         if (Json* job = findBy(db["jobs"], "job_id", segment(r, 3))) {
-            return ok(*job);
+            return ok(jobAnswer(*job));
         }
         return refusal(404, "job_not_found", "Job not found");
     });
@@ -238,14 +501,13 @@ void StandInAccount::Impl::installJobs() {
             const Json* made = findBy(db["jobs"], "job_id", db["job_requests"][requestId].get<std::string>());
             return ok({{"job_id", db["job_requests"][requestId]},
                        {"request_id", requestId},
-                       {"status", made ? (*made)["status"] : Json("queued")}});
+                       {"status", made ? jsonMember(*made, "status") : Json("queued")}});
         }
         Json job = body;
         const std::string id = nextId("job");
         job["job_id"] = id;
         // A new task waits in the queue, or for its start when it has one.
-        const bool scheduled = body.contains("scheduling") && body["scheduling"].is_object() &&
-                               secondsOf(body["scheduling"].value("start_at", "")) > clockNow();
+        const bool scheduled = startAt(body) > clockNow();
         job["status"] = scheduled ? "scheduled" : "queued";
         job["created_at"] = now();
         job["job_type"] =
@@ -266,6 +528,7 @@ void StandInAccount::Impl::installJobs() {
             targets.push_back(t);
         }
         job["targets"] = targets;
+        job["aggregate_results"] = jobAggregate(job);
         job.erase("request_id");
         db["jobs"].push_back(job);
         db["advancing"][id] = true;
@@ -289,8 +552,8 @@ void StandInAccount::Impl::installJobs() {
             return refusal(404, "job_not_found", "Job not found");
         }
         const Json changes = r.json();
-        merge(*job, changes, {"job_id", "targets"});
-        return ok(*job);
+        merge(*job, changes, {"job_id", "targets", "aggregate_results"});
+        return ok(jobAnswer(*job));
     });
     route("PATCH", "/me/jobs/:id/status", [this](const RecordedRequest& r, Json& db) {
         Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
@@ -346,9 +609,71 @@ void StandInAccount::Impl::installJobs() {
         Json* t = target(r, db);
         return t ? ok(*t) : refusal(404, "target_not_found", "Recipient not found");
     });
-    route("GET", "/me/jobs/:id/targets/:id/budget", [this](const RecordedRequest& r, Json&) {
-        return ok(testing::job_fixtures::budgetStatus(segment(r, 3), segment(r, 5), "res-" + segment(r, 5),
-                                                      12, isoTime(clockNow() + 600)));
+    // The budget of a recipient's current call, as its task stands: active
+    // while it is called, settled with what it cost once it ended, released
+    // when it ended without a call.
+    route("GET", "/me/jobs/:id/targets/:id/budget", [this](const RecordedRequest& r, Json& db) {
+        const Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
+        const Json* t = job ? targetOf(*job, segment(r, 5)) : nullptr;
+        if (!t) {
+            return refusal(404, "target_not_found", "Recipient not found");
+        }
+        const std::string status = t->value("status", "pending");
+        const Json attempts = t->value("attempts", Json::array());
+        const size_t calls = attempts.is_array() ? attempts.size() : 0;
+        if (status != "in_progress" && calls == 0) {
+            return refusal(404, "job_budget_not_found", "This recipient has not been called");
+        }
+        const std::string targetId = t->value("target_id", "");
+        const std::string execution =
+            "ex-" + targetId + "-" + std::to_string(calls + (status == "in_progress" ? 1 : 0));
+        Json& held = db["job_budgets"][job->value("job_id", "") + "/" + execution];
+        if (!held.is_object()) {
+            const std::string startedAt = calls > 0 && attempts.back().is_object()
+                                              ? attempts.back().value("started_at", "")
+                                              : std::string();
+            const std::time_t started = startedAt.empty() ? clockNow() : secondsOf(startedAt);
+            held = {{"reservation_id", uuidV7(started)}, {"started_at", static_cast<long long>(started)}};
+        }
+        constexpr long long reserved = 100;
+        constexpr long long maxSeconds = 900;
+        const std::string deadline = isoTime(held.value("started_at", 0LL) + maxSeconds);
+        const bool active = status == "in_progress";
+        const bool settled = status == "completed";
+        long long charged = 0;
+        for (const Json& a : attempts) {
+            charged += settled && a.is_object() ? a.value("cost_cents", 0LL) : 0;
+        }
+        charged = std::min(charged, reserved);
+        const Json budget = {{"reservation_id", held["reservation_id"]},
+                             {"reserved_credits", reserved},
+                             {"max_duration_seconds", maxSeconds},
+                             {"deadline", deadline}};
+        const Json accounting = {{"reservation_id", held["reservation_id"]},
+                                 {"session_id", "job_" + execution},
+                                 {"service", "job_call"},
+                                 {"state", active    ? "active"
+                                           : settled ? "settled"
+                                                     : "cancelled"},
+                                 {"wallet_revision", active ? 1 : 2},
+                                 {"authorized_credits", reserved},
+                                 {"reserved_credits", active ? reserved - charged : 0},
+                                 {"credits_charged", charged},
+                                 {"released_credits", active ? 0 : reserved - charged},
+                                 {"customer_charge_final", !active},
+                                 {"termination_confirmed", !active},
+                                 {"price_version", "job-call-1"},
+                                 {"deadline", deadline},
+                                 {"max_duration_seconds", maxSeconds}};
+        return ok({{"job_id", job->value("job_id", "")},
+                   {"target_id", targetId},
+                   {"execution_id", execution},
+                   {"work_state", active    ? "active"
+                                  : settled ? "completed"
+                                            : "incomplete"},
+                   {"observed_at", now()},
+                   {"budget", budget},
+                   {"accounting", accounting}});
     });
     route("GET", "/me/jobs/:id/export", [](const RecordedRequest& r, Json& db) {
         Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
@@ -357,7 +682,7 @@ void StandInAccount::Impl::installJobs() {
         }
         std::string csv = "target_id,phone,name,status,summary\n";
         for (const Json& t : (*job)["targets"]) {
-            std::string summary = t.contains("result") ? t["result"].value("summary", "") : "";
+            std::string summary = t.contains("result") ? jsonMember(t, "result").value("summary", "") : "";
             std::replace(summary.begin(), summary.end(), '"', '\'');
             csv += t.value("target_id", "") + "," + t.value("phone", "") + ",\"" + t.value("name", "") +
                    "\"," + t.value("status", "") + ",\"" + summary + "\"\n";
@@ -410,8 +735,7 @@ void StandInAccount::Impl::tick() {
         const std::string status = job.value("status", "");
         // The sample's own tasks keep their statuses; those made since move on.
         const bool advancing = db["advancing"].contains(job.value("job_id", ""));
-        if (advancing && status == "scheduled" && job.contains("scheduling") &&
-            secondsOf(job["scheduling"].value("start_at", "")) <= clockNow()) {
+        if (advancing && status == "scheduled" && startAt(job) <= clockNow()) {
             job["status"] = "queued";
         }
         if (!advancing || (job.value("status", "") != "queued" && status != "in_progress")) {
@@ -419,11 +743,13 @@ void StandInAccount::Impl::tick() {
         }
         // One recipient a step: the next open one is called and completes.
         Json* next = nullptr;
+        size_t recipient = 0;
         for (Json& t : job["targets"]) {
             if (!finished(t.value("status", "pending"))) {
                 next = &t;
                 break;
             }
+            ++recipient;
         }
         if (!next) {
             job["status"] = "completed";
@@ -432,14 +758,29 @@ void StandInAccount::Impl::tick() {
             job["status"] = "in_progress";
         } else {
             const std::string targetId = next->value("target_id", "t");
-            Json done = testing::job_fixtures::completedTarget(targetId, next->value("phone", ""),
-                                                               next->value("name", ""));
-            done["attempts"][0]["started_at"] = isoTime(clockNow() - 60);
-            done["attempts"][0]["ended_at"] = now();
-            done["attempts"][0]["duration_seconds"] = 60;
+            // The call of this recipient: a minute, its result made from what the task asks.
+            const long long credits = kJobCallCreditsPerMinute;
+            Json done = *next;
+            done["status"] = "completed";
+            Json attempts = done.value("attempts", Json::array());
+            const std::string call =
+                targetId + (attempts.empty() ? "" : "-" + std::to_string(attempts.size() + 1));
+            attempts.push_back({{"attempt_number", attempts.size() + 1},
+                                {"started_at", isoTime(clockNow() - 60)},
+                                {"ended_at", now()},
+                                {"duration_seconds", 60},
+                                {"disposition", "answered"},
+                                {"conversation_id", "conv-" + call},
+                                {"cost_cents", credits},
+                                {"cost_pending", false}});
+            done["attempts"] = attempts;
+            done["result"] = callResult(job, done, recipient);
             *next = done;
+            charge(db, credits, "job_calls",
+                   "Call task: " +
+                       (done.value("name", "").empty() ? done.value("phone", "") : done.value("name", "")));
             // The call's conversation, which the task's results open.
-            const std::string conversationId = done["attempts"][0].value("conversation_id", "");
+            const std::string conversationId = "conv-" + call;
             const std::string name = done.value("name", "");
             Json conversation = {{"ConversationId", conversationId},
                                  {"SK", "CONV#" + now() + "#" + conversationId},
@@ -447,7 +788,7 @@ void StandInAccount::Impl::tick() {
                                  {"CreatedAt", isoTime(clockNow() - 60)},
                                  {"conversation_type", "job_calls"},
                                  {"Actor", done.value("phone", "")},
-                                 {"CallSid", "CA-" + targetId},
+                                 {"CallSid", "CA-" + call},
                                  {"DurationSeconds", 60},
                                  {"from_phone", "+14155550100"},
                                  {"to_phone", done.value("phone", "")},
@@ -461,16 +802,17 @@ void StandInAccount::Impl::tick() {
             }
             db["conversations"].insert(db["conversations"].begin(), conversation);
             push("conversation_created", conversation);
-            push("call_ended", {{"call_id", "CA-" + targetId},
-                                {"call_session_id", "cs-" + targetId},
+            push("call_ended", {{"call_id", "CA-" + call},
+                                {"call_session_id", "cs-" + call},
                                 {"from_phone", "+14155550100"},
-                                {"to_phone", done["phone"]},
+                                {"to_phone", done.value("phone", "")},
                                 {"direction", "outbound"},
                                 {"conversation_type", "job_call"},
                                 {"duration_seconds", 60},
                                 {"status", "completed"},
                                 {"start_time", isoTime(clockNow() - 60)}});
         }
+        job["aggregate_results"] = jobAggregate(job);
         push("job_status", jobEvent(job));
     }
 }
@@ -570,9 +912,9 @@ void StandInAccount::Impl::installBuild() {
                                           {"objective", "Objective"},
                                           {"service_catalog", "ServiceCatalog"}}) {
             if (from->contains(own)) {
-                agent[own] = (*from)[own];
+                agent[own] = jsonMember(*from, own);
             } else if (from->contains(theirs)) {
-                agent[own] = (*from)[theirs];
+                agent[own] = jsonMember(*from, theirs);
             }
         }
         if (!business.empty()) {
@@ -596,21 +938,21 @@ void StandInAccount::Impl::installBuild() {
             return refusal(404, "preview_not_found", "No test call was made with this request");
         }
         const Json& p = db["previews"][id];
-        Json out = {{"call_id", p["call_id"]},
+        Json out = {{"call_id", jsonMember(p, "call_id")},
                     {"preview_request_id", id},
-                    {"revision", p["revision"]},
-                    {"state", p["state"]}};
-        if (p["state"] == "pending") {
+                    {"revision", jsonMember(p, "revision")},
+                    {"state", jsonMember(p, "state")}};
+        if (jsonMember(p, "state") == "pending") {
             return ScriptedResponse::json(202, out);
         }
         out["result"] = {
-            {"agent_id", p["agent_id"]},
+            {"agent_id", jsonMember(p, "agent_id")},
             {"service", "receptionist_preview"},
             {"original_authorization",
-             {{"reservation_id", p["reservation_id"]},
+             {{"reservation_id", jsonMember(p, "reservation_id")},
               {"authorized_credits", 30},
               {"initial_max_duration_seconds", 1800},
-              {"original_deadline", p["deadline"]}}},
+              {"original_deadline", jsonMember(p, "deadline")}}},
             {"answered", true},
             {"human_answered", false},
             {"termination_confirmed", true},
@@ -672,17 +1014,18 @@ void StandInAccount::Impl::installActivity() {
         Json all = db["items"];
         for (const Json& job : db["jobs"]) {
             all.push_back({{"type", "job"},
-                           {"id", job["job_id"]},
-                           {"title", job["mission"].value("objective", "")},
+                           {"id", jsonMember(job, "job_id")},
+                           {"title", jsonMember(job, "mission").value("objective", "")},
                            {"category", kJobCategory},
-                           {"status", job["status"]},
-                           {"created_at", job["created_at"]},
+                           {"status", jsonMember(job, "status")},
+                           {"created_at", jsonMember(job, "created_at")},
                            {"call_sid", ""},
-                           {"total_targets", job["targets"].size()},
+                           {"total_targets", jsonMember(job, "targets").size()},
                            {"completed_targets", jobRow(job)["finished_targets"]}});
         }
-        std::sort(all.begin(), all.end(),
-                  [](const Json& a, const Json& b) { return a["created_at"] > b["created_at"]; });
+        std::sort(all.begin(), all.end(), [](const Json& a, const Json& b) {
+            return jsonMember(a, "created_at") > jsonMember(b, "created_at");
+        });
         return all;
     };
     const auto filtered = [](Json list, const RecordedRequest& r) {
@@ -707,9 +1050,9 @@ void StandInAccount::Impl::installActivity() {
         const long long nowSeconds = clockNow();
         Json future = Json::array(), past = Json::array(), pending = Json::array(), done = Json::array();
         for (const Json& i : all) {
-            if (i["type"] == "event") {
+            if (jsonMember(i, "type") == "event") {
                 (i.value("event_time", 0LL) >= nowSeconds ? future : past).push_back(i);
-            } else if (i["type"] == "action") {
+            } else if (jsonMember(i, "type") == "action") {
                 (i.value("status", "") == "completed" ? done : pending).push_back(i);
             }
         }
@@ -725,8 +1068,8 @@ void StandInAccount::Impl::installActivity() {
     route("GET", "/me/categories", [](const RecordedRequest&, Json& db) {
         Json names = Json::array();
         for (const Json& i : db["items"]) {
-            if (std::find(names.begin(), names.end(), i["category"]) == names.end()) {
-                names.push_back(i["category"]);
+            if (std::find(names.begin(), names.end(), jsonMember(i, "category")) == names.end()) {
+                names.push_back(jsonMember(i, "category"));
             }
         }
         return ok(names);
@@ -757,8 +1100,9 @@ void StandInAccount::Impl::installActivity() {
     route("GET", "/me/actors", [](const RecordedRequest&, Json& db) {
         Json names = Json::array();
         for (const Json& i : db["items"]) {
-            if (i.contains("actor") && std::find(names.begin(), names.end(), i["actor"]) == names.end()) {
-                names.push_back(i["actor"]);
+            if (i.contains("actor") &&
+                std::find(names.begin(), names.end(), jsonMember(i, "actor")) == names.end()) {
+                names.push_back(jsonMember(i, "actor"));
             }
         }
         return ok(names);
@@ -869,7 +1213,7 @@ void StandInAccount::Impl::installActivity() {
                 type == "event" && !master.empty() && e.value("recurrence_master_id", "") == master;
             if (self || (sameSeries && (scope == "all" || (scope == "this_and_future" &&
                                                            e.value("event_time", 0LL) >= from)))) {
-                removed.push_back(e["id"]);
+                removed.push_back(jsonMember(e, "id"));
             } else {
                 kept.push_back(e);
             }
@@ -928,7 +1272,8 @@ void StandInAccount::Impl::installActivity() {
         Json hits = Json::array();
         for (const Json& e : ofType(db["items"], "event")) {
             const long long at = e.value("event_time", 0LL);
-            if ((from && at < from) || (to && at > to + kDay) || (category && e["category"] != *category)) {
+            if ((from && at < from) || (to && at > to + kDay) ||
+                (category && jsonMember(e, "category") != *category)) {
                 continue;
             }
             hits.push_back(eventHit(e));
@@ -943,7 +1288,7 @@ void StandInAccount::Impl::installActivity() {
             if (!a.contains("due_date")) {
                 continue;
             }
-            const long long at = a["due_date"];
+            const long long at = jsonMember(a, "due_date");
             if ((from && at < from) || (to && at > to + kDay)) {
                 continue;
             }
@@ -968,21 +1313,21 @@ void StandInAccount::Impl::installActivity() {
                 (actor && i.value("actor", "") != *actor) || (from && at < from) || (to && at > to + kDay)) {
                 continue;
             }
-            Json hit = {{"id", i["id"]},
-                        {"type", i["type"]},
-                        {"title", i["title"]},
-                        {"category", i["category"]},
-                        {"created_at", i["created_at"]}};
+            Json hit = {{"id", jsonMember(i, "id")},
+                        {"type", jsonMember(i, "type")},
+                        {"title", jsonMember(i, "title")},
+                        {"category", jsonMember(i, "category")},
+                        {"created_at", jsonMember(i, "created_at")}};
             for (const char* key : {"status", "actor", "description", "location"}) {
-                if (i.contains(key) && i[key].is_string()) {
-                    hit[key] = i[key];
+                if (i.contains(key) && jsonMember(i, key).is_string()) {
+                    hit[key] = jsonMember(i, key);
                 }
             }
             if (i.contains("event_time")) {
-                hit["start_time"] = isoTime(i["event_time"].get<long long>());
+                hit["start_time"] = isoTime(jsonMember(i, "event_time").get<long long>());
             }
             if (i.contains("due_date")) {
-                hit["due_date"] = isoTime(i["due_date"].get<long long>());
+                hit["due_date"] = isoTime(jsonMember(i, "due_date").get<long long>());
             }
             hits.push_back(hit);
         }
@@ -1054,7 +1399,7 @@ void StandInAccount::Impl::installActivity() {
                 (actor && c.value("Actor", "") != *actor) || (from && at < from) || (to && at > to + kDay)) {
                 continue;
             }
-            hits.push_back({{"conversation_id", c["ConversationId"]},
+            hits.push_back({{"conversation_id", jsonMember(c, "ConversationId")},
                             {"title", title},
                             {"summary", summary},
                             {"type", c.value("conversation_type", "")},
@@ -1067,11 +1412,11 @@ void StandInAccount::Impl::installActivity() {
         return ok(out);
     });
     route("GET", "/me/conversations/:id", [](const RecordedRequest& r, Json& db) {
-        Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
+        Json* c = conversationOf(db, segment(r, 3));
         return c ? ok(*c) : refusal(404, "conversation_not_found", "Conversation not found");
     });
     route("PUT", "/me/conversations/:id", [this](const RecordedRequest& r, Json& db) {
-        Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
+        Json* c = conversationOf(db, segment(r, 3));
         if (!c) {
             return refusal(404, "conversation_not_found", "Conversation not found");
         }
@@ -1081,8 +1426,9 @@ void StandInAccount::Impl::installActivity() {
         return ok(*c);
     });
     route("DELETE", "/me/conversations/:id", [this](const RecordedRequest& r, Json& db) {
-        const std::string id = segment(r, 3);
-        if (!eraseBy(db["conversations"], "ConversationId", id)) {
+        const Json* c = conversationOf(db, segment(r, 3));
+        const std::string id = c ? c->value("ConversationId", "") : "";
+        if (!c || !eraseBy(db["conversations"], "ConversationId", id)) {
             return refusal(404, "conversation_not_found", "Conversation not found");
         }
         push("conversation_deleted", {{"item_id", id}, {"id", id}});
@@ -1090,7 +1436,7 @@ void StandInAccount::Impl::installActivity() {
     });
     route("GET", "/me/conversations/:id/actions", [](const RecordedRequest& r, Json& db) {
         Json out = Json::array();
-        const Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
+        const Json* c = conversationOf(db, segment(r, 3));
         const std::string sid = c ? c->value("CallSid", "") : "";
         for (const Json& i : db["items"]) {
             if (!sid.empty() && i.value("call_sid", "") == sid) {
@@ -1101,7 +1447,7 @@ void StandInAccount::Impl::installActivity() {
         return ok(out);
     });
     route("GET", "/me/conversations/:id/live-transcript", [](const RecordedRequest& r, Json& db) {
-        const Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
+        const Json* c = conversationOf(db, segment(r, 3));
         Json chunks = Json::array();
         int seq = 0;
         // Each finished turn once, in order; "since" leaves out those already read.

@@ -142,7 +142,6 @@ Json jobs(std::time_t now) {
         std::tm createdAt{};
         strptime(job.value("created_at", "").c_str(), "%Y-%m-%dT%H:%M:%SZ", &createdAt);
         const std::time_t made = timegm(&createdAt);
-        std::time_t last = made;
         int index = 0;
         for (Json& t : job["targets"]) {
             const std::time_t base = made + 10 * kMinute + index++ * 30 * kMinute;
@@ -154,43 +153,18 @@ Json jobs(std::time_t now) {
                     if (a.contains("ended_at")) {
                         a["ended_at"] = isoTime(started + a.value("duration_seconds", 90));
                     }
-                    last = std::max(last, started);
                 }
             }
             if (t.contains("scheduled_at")) {
                 t["scheduled_at"] = isoTime(now + 1 * kDay);
             }
         }
-        if (job.contains("aggregate_results") && job["aggregate_results"].contains("first_call_at")) {
-            job["aggregate_results"]["first_call_at"] =
-                isoTime(std::min(made + 10 * kMinute, now - 5 * kMinute));
-            job["aggregate_results"]["last_call_at"] = isoTime(last);
-        }
     }
     // Each task's totals as its recipients stand, so that the list, the
     // detail and the results tell the same story.
     for (Json& job : out) {
-        if (!job.contains("aggregate_results")) {
-            continue;
-        }
-        int completed = 0, failed = 0, pending = 0, successful = 0;
-        for (const Json& t : job["targets"]) {
-            const std::string status = t.value("status", "pending");
-            completed += status == "completed";
-            failed += status == "failed";
-            pending += status == "pending" || status == "queued" || status == "in_progress";
-            successful += status == "completed" && t.contains("result") &&
-                          t["result"].value("outcome", "") == "completed";
-        }
-        Json& a = job["aggregate_results"];
-        a["total_targets"] = job["targets"].size();
-        a["completed"] = completed;
-        a["failed"] = failed;
-        a["pending"] = pending;
-        a["successful"] = successful;
-        a["outcomes"]["completed"] = successful;
-        if (completed == 0) {
-            a.erase("aggregated_data");
+        if (job.contains("aggregate_results")) {
+            job["aggregate_results"] = jobAggregate(job);
         }
     }
     return out;

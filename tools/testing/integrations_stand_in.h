@@ -10,6 +10,7 @@
 
 #include "tools/fake_service/fake_service.h"
 #include "tools/fake_service/stand_in_sign_in_page.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/settings_stand_in.h"
 
 #include <QByteArray>
@@ -221,8 +222,9 @@ public:
                         {"scopes", body.value("scopes", json::array())},
                         {"conditional_scope_edit", true},
                         {"created_at", isoTime(now())}};
-            if (body.contains("expires_in_days") && body["expires_in_days"].is_number_integer()) {
-                key["expires_at"] = isoTime(now() + body["expires_in_days"].get<std::int64_t>() * 86400);
+            if (body.contains("expires_in_days") && jsonMember(body, "expires_in_days").is_number_integer()) {
+                key["expires_at"] =
+                    isoTime(now() + jsonMember(body, "expires_in_days").get<std::int64_t>() * 86400);
             }
             keys.push_back(key);
             json answer = key;
@@ -262,11 +264,11 @@ public:
         service.onHandler("PUT", "/api/v1/me/assistant/mcp-tools", [this](const RecordedRequest& r) {
             const json body = r.json();
             if (!body.is_object() || !body.contains("mcp_server_selections") ||
-                !body["mcp_server_selections"].is_array()) {
+                !jsonMember(body, "mcp_server_selections").is_array()) {
                 return ScriptedResponse::json(400, {{"error", "mcp_server_selections must be a list"}});
             }
             std::lock_guard lock(mutex);
-            assistantTools = body["mcp_server_selections"];
+            assistantTools = jsonMember(body, "mcp_server_selections");
             return ScriptedResponse::json(200, {{"mcp_server_selections", assistantTools}});
         });
     }
@@ -310,20 +312,20 @@ private:
         using nlohmann::json;
         for (const char* key : {"Name", "URL", "AuthMode", "Enabled"}) {
             if (body.contains(key)) {
-                server[key] = body[key];
+                server[key] = jsonMember(body, key);
             }
         }
         const std::string id = server.value("ServerId", "");
         const std::string mode = server.value("AuthMode", "none");
-        if (body.contains("BearerToken") && body["BearerToken"].is_string()) {
-            serverTokens[id] = body["BearerToken"].get<std::string>();
+        if (body.contains("BearerToken") && jsonMember(body, "BearerToken").is_string()) {
+            serverTokens[id] = jsonMember(body, "BearerToken").get<std::string>();
         }
-        if (mode == "oauth_bearer" && body.contains("OAuth") && body["OAuth"].is_object()) {
-            const json& sent = body["OAuth"];
+        if (mode == "oauth_bearer" && body.contains("OAuth") && jsonMember(body, "OAuth").is_object()) {
+            const json& sent = jsonMember(body, "OAuth");
             json kept = server.value("OAuth", json::object());
             for (const char* key : {"authorization_url", "token_url", "client_id", "scopes"}) {
                 if (sent.contains(key)) {
-                    kept[key] = sent[key];
+                    kept[key] = jsonMember(sent, key);
                 }
             }
             server["OAuth"] = kept;
@@ -362,8 +364,8 @@ private:
                     return refused(404, "catalog_entry_not_found", "This integration can't be connected");
                 }
                 if (!body.is_object() ||
-                    (body.contains("bearer_token") && !body["bearer_token"].is_string()) ||
-                    (body.contains("scopes") && !body["scopes"].is_array())) {
+                    (body.contains("bearer_token") && !jsonMember(body, "bearer_token").is_string()) ||
+                    (body.contains("scopes") && !jsonMember(body, "scopes").is_array())) {
                     return refused(400, "invalid_request", "Not a connect request");
                 }
                 const std::string mode = entry->value("auth_mode", "none");
@@ -391,8 +393,8 @@ private:
                 if (body.contains("scopes") || oauth) {
                     added["OAuth"] = {{"scopes", body.value("scopes", json::array())}};
                 }
-                if (body.contains("inputs") && body["inputs"].is_object()) {
-                    added["Inputs"] = body["inputs"];
+                if (body.contains("inputs") && jsonMember(body, "inputs").is_object()) {
+                    added["Inputs"] = jsonMember(body, "inputs");
                 }
                 if (!token.empty()) {
                     // Kept by the service only; a server is never answered with its token.
@@ -491,10 +493,10 @@ private:
                                   return refused(404, "server_not_found", "Tool server not found");
                               }
                               json oauth = s->value("OAuth", json::object());
-                              oauth["scopes"] = body["scopes"];
+                              oauth["scopes"] = jsonMember(body, "scopes");
                               (*s)["OAuth"] = oauth;
                               (*s)["UpdatedAt"] = isoTime(now());
-                              return ScriptedResponse::json(200, {{"scopes", body["scopes"]}});
+                              return ScriptedResponse::json(200, {{"scopes", jsonMember(body, "scopes")}});
                           }));
     }
 
@@ -517,7 +519,9 @@ private:
             return std::nullopt;
         }
         const auto text = [s](const char* key) {
-            return s->contains(key) && (*s)[key].is_string() ? (*s)[key].get<std::string>() : std::string();
+            return s->contains(key) && jsonMember(*s, key).is_string()
+                       ? jsonMember(*s, key).get<std::string>()
+                       : std::string();
         };
         return text("Name").empty() ? text("URL") : text("Name");
     }
@@ -525,8 +529,8 @@ private:
     std::string signInAccount() {
         std::lock_guard lock(settings_.mutex);
         const nlohmann::json& profile = settings_.profile;
-        return profile.is_object() && profile.contains("email") && profile["email"].is_string()
-                   ? profile["email"].get<std::string>()
+        return profile.is_object() && profile.contains("email") && jsonMember(profile, "email").is_string()
+                   ? jsonMember(profile, "email").get<std::string>()
                    : std::string();
     }
     void installSignInPage(fake::FakeService& service) {
@@ -565,21 +569,24 @@ private:
         json accounts = json::array();
         for (const json& server : mcpServers) {
             const auto field = [&server](const char* key) {
-                return server.contains(key) && server[key].is_string() ? server[key].get<std::string>()
-                                                                       : std::string();
+                return server.contains(key) && jsonMember(server, key).is_string()
+                           ? jsonMember(server, key).get<std::string>()
+                           : std::string();
             };
             json tools = json::array();
-            if (server.contains("LastDiscoveredTools") && server["LastDiscoveredTools"].is_array()) {
-                for (const json& tool : server["LastDiscoveredTools"]) {
-                    if (tool.is_object() && tool.contains("Name") && tool["Name"].is_string()) {
-                        tools.push_back({{"name", tool["Name"]},
+            if (server.contains("LastDiscoveredTools") &&
+                jsonMember(server, "LastDiscoveredTools").is_array()) {
+                for (const json& tool : jsonMember(server, "LastDiscoveredTools")) {
+                    if (tool.is_object() && tool.contains("Name") && jsonMember(tool, "Name").is_string()) {
+                        tools.push_back({{"name", jsonMember(tool, "Name")},
                                          {"description", tool.value("Description", std::string())}});
                     }
                 }
             }
-            const bool signedIn = server.contains("OAuth") && server["OAuth"].is_object() &&
-                                  (!server["OAuth"].value("access_token", std::string()).empty() ||
-                                   server["OAuth"].value("access_token_expires_at", json()).is_string());
+            const bool signedIn =
+                server.contains("OAuth") && jsonMember(server, "OAuth").is_object() &&
+                (!jsonMember(server, "OAuth").value("access_token", std::string()).empty() ||
+                 jsonMember(server, "OAuth").value("access_token_expires_at", json()).is_string());
             const bool needsSignIn = field("AuthMode") == "oauth_bearer" && !signedIn;
             accounts.push_back({{"server_id", field("ServerId")},
                                 {"name", field("Name")},

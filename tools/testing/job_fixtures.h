@@ -5,6 +5,7 @@
 // and the list rows of all three. velquin-fake-service --jobs serves them.
 
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 
 #include <nlohmann/json.hpp>
 
@@ -128,15 +129,15 @@ inline json runningJob(const std::string& id = "job-running", bool costPending =
 
 inline json listRow(const json& job) {
     int finished = 0;
-    for (const auto& t : job["targets"]) {
+    for (const auto& t : jsonMember(job, "targets")) {
         const std::string s = t.value("status", "pending");
         finished += s == "completed" || s == "failed" || s == "skipped" || s == "cancelled";
     }
-    return {{"job_id", job["job_id"]},
-            {"status", job["status"]},
-            {"objective", job["mission"].value("objective", "")},
-            {"created_at", job["created_at"]},
-            {"total_targets", job["targets"].size()},
+    return {{"job_id", jsonMember(job, "job_id")},
+            {"status", jsonMember(job, "status")},
+            {"objective", jsonMember(job, "mission").value("objective", "")},
+            {"created_at", jsonMember(job, "created_at")},
+            {"total_targets", jsonMember(job, "targets").size()},
             {"finished_targets", finished}};
 }
 
@@ -148,7 +149,7 @@ inline json routes() {
     for (const json& job : {runningJob(), multiJob(), singleJob()}) {
         rows.push_back(listRow(job));
         out.push_back({{"method", "GET"},
-                       {"path", "/api/v1/me/jobs/" + job["job_id"].get<std::string>()},
+                       {"path", "/api/v1/me/jobs/" + jsonMember(job, "job_id").get<std::string>()},
                        {"status", 200},
                        {"body", job}});
     }
@@ -162,7 +163,7 @@ inline json routes() {
 inline json listAnswer(const std::optional<std::string>& status) {
     json rows = json::array();
     for (const json& job : {runningJob(), multiJob(), singleJob()}) {
-        if (!status || job["status"] == *status)
+        if (!status || jsonMember(job, "status") == *status)
             rows.push_back(listRow(job));
     }
     return {{"jobs", rows}};
@@ -171,7 +172,8 @@ inline json listAnswer(const std::optional<std::string>& status) {
 // The routes file's answers on the stand-in (the list unfiltered).
 inline void serveJobRoutes(fake::FakeService& service) {
     for (const json& route : routes())
-        service.on("GET", route["path"].get<std::string>(), fake::ScriptedResponse::json(200, route["body"]));
+        service.on("GET", jsonMember(route, "path").get<std::string>(),
+                   fake::ScriptedResponse::json(200, jsonMember(route, "body")));
 }
 
 // The three jobs on the stand-in: each job by its path, the list by its query.

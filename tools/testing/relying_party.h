@@ -6,6 +6,7 @@
 
 #include "core/utils/json.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/json_member.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -148,8 +149,8 @@ struct RelyingParty {
 
     bool checkClientData(const RecordedRequest& request, const std::string& type) {
         const Json credential = request.json();
-        const Json clientData =
-            Json::parse(fromB64Url(credential["response"]["clientDataJSON"]), nullptr, false);
+        const Json clientData = Json::parse(
+            fromB64Url(jsonMember(jsonMember(credential, "response"), "clientDataJSON")), nullptr, false);
         if (clientData.value("type", "") != type ||
             fromB64Url(clientData.value("challenge", Json(""))) != challenge) {
             fail("client data of " + type);
@@ -174,10 +175,10 @@ struct RelyingParty {
         service.onHandler("DELETE", "/api/v1/auth/passkeys", [this](const RecordedRequest& r) {
             std::lock_guard lock(mutex);
             const Json body = r.json();
-            const std::string id =
-                body.is_object() && body.contains("credential_id") && body["credential_id"].is_string()
-                    ? fromB64Url(body["credential_id"])
-                    : std::string();
+            const std::string id = body.is_object() && body.contains("credential_id") &&
+                                           jsonMember(body, "credential_id").is_string()
+                                       ? fromB64Url(jsonMember(body, "credential_id"))
+                                       : std::string();
             const auto before = registered.size();
             std::erase_if(registered, [&](const Registered& c) { return c.credentialId == id; });
             if (registered.size() == before) {
@@ -218,10 +219,11 @@ struct RelyingParty {
                 return ScriptedResponse::json(400, {{"code", "invalid_session"}});
             }
             const Json credential = r.json();
-            const std::string attestationBytes = fromB64Url(credential["response"]["attestationObject"]);
+            const std::string attestationBytes =
+                fromB64Url(jsonMember(jsonMember(credential, "response"), "attestationObject"));
             Cbor reader{attestationBytes};
             const Json attestation = reader.item();
-            const std::string authData = bytesOf(attestation["authData"]);
+            const std::string authData = bytesOf(jsonMember(attestation, "authData"));
             if (authData.substr(0, 32) != sha256(rpId) || (authData[32] & 0x40) == 0) {
                 fail("authData");
                 return ScriptedResponse::json(400, {{"code", "passkey_registration_failed"}});
@@ -232,9 +234,9 @@ struct RelyingParty {
             const std::string keyBytes = authData.substr(55 + idLength);
             Cbor keyReader{keyBytes};
             const Json cose = keyReader.item();
-            x = bytesOf(cose["-2"]);
-            y = bytesOf(cose["-3"]);
-            if (credentialId != fromB64Url(credential["rawId"]) || cose["3"] != -7) {
+            x = bytesOf(jsonMember(cose, "-2"));
+            y = bytesOf(jsonMember(cose, "-3"));
+            if (credentialId != fromB64Url(jsonMember(credential, "rawId")) || jsonMember(cose, "3") != -7) {
                 fail("credential");
                 return ScriptedResponse::json(400, {{"code", "passkey_registration_failed"}});
             }
@@ -263,15 +265,18 @@ struct RelyingParty {
                 fail("login headers");
                 return ScriptedResponse::json(400, {{"code", "invalid_session"}});
             }
-            const std::string authData = fromB64Url(credential["response"]["authenticatorData"]);
-            const std::string clientData = fromB64Url(credential["response"]["clientDataJSON"]);
-            const std::string signature = fromB64Url(credential["response"]["signature"]);
-            if (fromB64Url(credential["rawId"]) != credentialId ||
+            const std::string authData =
+                fromB64Url(jsonMember(jsonMember(credential, "response"), "authenticatorData"));
+            const std::string clientData =
+                fromB64Url(jsonMember(jsonMember(credential, "response"), "clientDataJSON"));
+            const std::string signature =
+                fromB64Url(jsonMember(jsonMember(credential, "response"), "signature"));
+            if (fromB64Url(jsonMember(credential, "rawId")) != credentialId ||
                 !verifyEs256(x, y, authData + sha256(clientData), signature)) {
                 fail("signature");
                 return ScriptedResponse::json(401, {{"code", "unknown_credential"}});
             }
-            if (fromB64Url(credential["response"]["userHandle"]) != userHandle) {
+            if (fromB64Url(jsonMember(jsonMember(credential, "response"), "userHandle")) != userHandle) {
                 fail("user handle");
             }
             return ScriptedResponse::json(200, {{"access_token", "acc-passkey"},

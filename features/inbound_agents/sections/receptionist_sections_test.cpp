@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/json_member.h"
 #include "tools/testing/screen_rules.h"
 
 #include <QCheckBox>
@@ -34,6 +35,8 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QToolButton>
+
+using velquin::testing::jsonMember;
 
 namespace velquin {
 namespace {
@@ -772,7 +775,7 @@ TEST_F(ReceptionistSectionsTest, ARegenerationWithoutANewSecretFailsAndKeepsTheS
     }
     const Json put = saved(screen);
     ASSERT_TRUE(put.contains("outcome_wiring"));
-    EXPECT_EQ(put["outcome_wiring"].value("webhook_secret", ""), "whsec_12345");
+    EXPECT_EQ(jsonMember(put, "outcome_wiring").value("webhook_secret", ""), "whsec_12345");
 }
 
 TEST_F(ReceptionistSectionsTest, ToolsRoundTripThroughThePicker) {
