@@ -109,7 +109,6 @@ public:
     // elsewhere fails the request as HttpFailure::otherOrigin, before any
     // interceptor or caller sees it.
     void refuseOtherOriginAnswers() { refuseOtherOrigin_ = true; }
-    bool refusesOtherOriginAnswers() const { return refuseOtherOrigin_; }
 
 private:
     QCoro::Task<Response> send(Request request);
