@@ -91,11 +91,7 @@ public:
                {.payload = {{"method", response.request.method},
                             {"path", telemetryApiPath(response.request.path)},
                             {"statusCode", response.statusCode}}});
-        // Another host's word does not act on the session.
-        const auto header = response.fromOtherOrigin
-                                ? std::nullopt
-                                : response.headers.value(QStringLiteral("x-token-version"));
-        if (header) {
+        if (const auto header = response.headers.value(QStringLiteral("x-token-version"))) {
             bool ok = false;
             const qint64 received = header->trimmed().toLongLong(&ok);
             if (ok) {
@@ -123,11 +119,6 @@ public:
                 .level = LogLevel::warn});
 
         if (request.extras.value(backoffExtra).toBool()) {
-            co_return http::FailureStep::next(std::move(failure));
-        }
-        // A refusal by another host (a redirect's target) is no refusal of the
-        // session: it is neither refreshed, held nor ended for it.
-        if (failure.response() && failure.response()->fromOtherOrigin) {
             co_return http::FailureStep::next(std::move(failure));
         }
         const int status = failure.statusCode();
@@ -267,6 +258,9 @@ ApiClient::ApiClient(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container),
       http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
     http_->setDefaultTimeouts(http::kServiceRequestTimeoutMs, http::kServiceRequestTimeoutMs);
+    // Another host's answer (a redirect's target) fails the call: its status,
+    // headers and body never reach the session, the gate or a caller's cache.
+    http_->refuseOtherOriginAnswers();
     http_->addInterceptor(std::make_shared<Interceptor>(container_));
     http_->addInterceptor(std::make_shared<HTTPTimingInterceptor>(
         apiBaseUrlFrom(http_->baseUrl().toString()), [] { return APMService::instance().deviceId(); }));

@@ -377,8 +377,8 @@ TEST_F(ApiClientTest, TokenVersionAboveTheStoredOneForcesSignOut) {
     }
 }
 
-// A signed-in read that a redirect takes to another host: that host's answer
-// is delivered, but its refusals and headers do not act on the session.
+// A signed-in read that a redirect takes to another host: whatever that host
+// answers is the read's failure, and none of it acts on the session.
 TEST_F(ApiClientTest, AnotherHostsAnswerNeverActsOnTheSession) {
     FakeService elsewhere;
     struct Case {
@@ -404,12 +404,9 @@ TEST_F(ApiClientTest, AnotherHostsAnswerNeverActsOnTheSession) {
         away.headers = {{"Location", elsewhere.origin() + c.path}};
         service.on("GET", "/api/v1/me" + c.path, away);
         elsewhere.on("GET", c.path, c.answer);
-        if (c.status == 200) {
-            EXPECT_EQ(run(api().get(QString::fromStdString("/me" + c.path))).statusCode, 200);
-        } else {
-            EXPECT_EQ(expectFailure(api().get(QString::fromStdString("/me" + c.path))).statusCode(), c.status)
-                << c.path;
-        }
+        const http::HttpFailure f = expectFailure(api().get(QString::fromStdString("/me" + c.path)));
+        EXPECT_TRUE(f.fromOtherOrigin()) << c.path << " (" << c.status << ")";
+        EXPECT_EQ(f.statusCode(), 0) << c.path << ": nothing of the answer is kept";
         EXPECT_EQ(elsewhere.count("GET", c.path), 1) << c.path << ": sent once, never retried";
         EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/home")) << c.path;
     }

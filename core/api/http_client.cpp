@@ -508,6 +508,10 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         response.fromOtherOrigin =
             hop.leftOrigin || (!baseUrl_.host().isEmpty() && !sameOrigin(hop.url, baseUrl_));
         const int status = response.statusCode;
+        if (refuseOtherOrigin_ && response.fromOtherOrigin) {
+            // Not even its redirect is followed: where to go next is its word too.
+            throw HttpFailure::otherOrigin(request, status);
+        }
         const std::optional<QString> location = response.headers.value(QStringLiteral("location"));
         if (!request.followRedirects || !isRedirect(status) || !location) {
             const bool answer = request.onlyStatuses ? request.onlyStatuses->count(status) > 0

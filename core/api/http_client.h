@@ -104,6 +104,12 @@ public:
         defaultReceiveTimeoutMs_ = receiveMs;
     }
 
+    // A client of the service at its base URL takes no other origin's answer:
+    // whatever status one has, a redirect's target or an absolute URL
+    // elsewhere fails the request as HttpFailure::otherOrigin, before any
+    // interceptor or caller sees it.
+    void refuseOtherOriginAnswers() { refuseOtherOrigin_ = true; }
+
 private:
     QCoro::Task<Response> send(Request request);
 
@@ -112,6 +118,7 @@ private:
     std::vector<std::shared_ptr<Interceptor>> interceptors_;
     std::optional<qint64> defaultConnectTimeoutMs_;
     std::optional<qint64> defaultReceiveTimeoutMs_;
+    bool refuseOtherOrigin_ = false;
 };
 
 } // namespace velquin::http

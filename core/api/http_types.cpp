@@ -122,12 +122,20 @@ const Json* HttpFailure::jsonObjectBody() const {
 HttpFailure HttpFailure::withMessage(const QString& message, Json error) const {
     HttpFailure out(request_, response_, kind_, message, std::move(error));
     out.timeoutPhase_ = timeoutPhase_;
+    out.fromOtherOrigin_ = fromOtherOrigin_;
     return out;
 }
 
 HttpFailure HttpFailure::timeout(Request request, TimeoutPhase phase, QString message) {
     HttpFailure out(std::move(request), std::nullopt, FailureKind::Timeout, std::move(message));
     out.timeoutPhase_ = phase;
+    return out;
+}
+
+HttpFailure HttpFailure::otherOrigin(Request request, int status) {
+    HttpFailure out(std::move(request), std::nullopt, FailureKind::BadResponse,
+                    QStringLiteral("Another origin answered the request (status %1).").arg(status));
+    out.fromOtherOrigin_ = true;
     return out;
 }
 

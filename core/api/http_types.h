@@ -133,7 +133,7 @@ struct Response {
     QUrl url;
     // Answered by another origin than the client's base (or on a hop that left
     // it and so carried none of the request's credentials): not the service's
-    // own word on the session.
+    // own word.
     bool fromOtherOrigin = false;
 };
 
@@ -167,12 +167,19 @@ public:
     HttpFailure withMessage(const QString& message, Json error) const;
     // A FailureKind::Timeout of the given limit.
     static HttpFailure timeout(Request request, TimeoutPhase phase, QString message);
+    // An answer of another origin refused as the request's failure: a
+    // FailureKind::BadResponse that keeps none of it (no status, headers or
+    // body), so nothing downstream can read it as the service's.
+    static HttpFailure otherOrigin(Request request, int status);
+    // Made by otherOrigin.
+    bool fromOtherOrigin() const { return fromOtherOrigin_; }
 
 private:
     Request request_;
     std::optional<Response> response_;
     FailureKind kind_;
     TimeoutPhase timeoutPhase_ = TimeoutPhase::none;
+    bool fromOtherOrigin_ = false;
     QString message_;
     Json error_;
     std::string what_;

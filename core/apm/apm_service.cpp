@@ -487,6 +487,13 @@ QCoro::Task<void> APMService::sendPendingCrashReports() {
                {"value",
                 bySignal ? sstr(QStringLiteral("Fatal signal ") + type) : std::string("Uncaught exception")},
                {"mechanism", {{"type", bySignal ? "signalhandler" : "terminate"}, {"handled", false}}}}}}};
+        // The file keeps no device id; this device's goes back on as it is sent.
+        if (!deviceId_.isEmpty()) {
+            if (!event.contains("tags") || !event["tags"].is_object()) {
+                event["tags"] = Json::object();
+            }
+            event["tags"]["device_id"] = sstr(deviceId_);
+        }
         // The event rule of this start decides, as for any event prepared now.
         const std::optional<Json> routed = applyEventRule(event);
         if (!routed) {

@@ -164,6 +164,8 @@ TEST_F(APMServiceTest, AnEarlierCrashFoundSignedInIsBoundToTheLoginLikeAnyEvent)
     ASSERT_TRUE(event.contains("tags")) << "not sanitised while someone is signed in";
     EXPECT_EQ(jsonMember(event, "tags").value(kTagCaptureUser, std::string()), "user-1");
     EXPECT_EQ(jsonMember(jsonMember(jsonMember(event, "exception"), "values")[0], "type"), "SIGSEGV");
+    EXPECT_EQ(jsonMember(event, "tags").value("device_id", std::string()), "dev-1")
+        << "the file holds no device id; the report goes out with this device's";
     EXPECT_EQ(event.dump().find("hunter2-pass"), std::string::npos) << "credentials stay redacted";
 }
 

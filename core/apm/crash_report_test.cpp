@@ -101,6 +101,8 @@ TEST_F(CrashReportTest, ACrashIsDeliveredAtTheNextStartOfTheSameLogin) {
     EXPECT_EQ(jsonMember(doc, "mechanism"), "signalhandler");
     EXPECT_EQ(jsonMember(doc, "user_id"), "user-1");
     EXPECT_EQ(jsonMember(doc, "device_id"), "device-crash");
+    EXPECT_EQ(jsonMember(doc, "tags").value("device_id", std::string()), "device-crash")
+        << "the sent report carries the device tag the file left out";
     EXPECT_EQ(error.header("X-Telemetry-Capture-User"), "user-1");
     expectNoPlantedSecret(error.body);
     EXPECT_EQ(error.body.find("ada.crash@example.com"), std::string::npos);
@@ -108,6 +110,7 @@ TEST_F(CrashReportTest, ACrashIsDeliveredAtTheNextStartOfTheSameLogin) {
     ASSERT_EQ(service.count("POST", "/api/7/envelope/"), 1);
     const std::string envelope = service.requests("POST", "/api/7/envelope/").front().body;
     EXPECT_NE(envelope.find("SIGSEGV"), std::string::npos);
+    EXPECT_NE(envelope.find("\"device_id\":\"device-crash\""), std::string::npos) << envelope;
     expectNoPlantedSecret(envelope);
 }
 

@@ -52,6 +52,7 @@ AuthService::AuthService(ProviderContainer& container, QObject* parent)
       containerLife_(container.elementFor(authServiceProvider).lifeToken()),
       http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
     http_->setDefaultTimeouts(http::kServiceRequestTimeoutMs, http::kServiceRequestTimeoutMs);
+    http_->refuseOtherOriginAnswers();
     http_->addInterceptor(std::make_shared<ClientVersionInterceptor>());
     // The event stream as this system has it; tests and start-up may replace these.
     hooks_.resetEventStreamSession = [this]() {

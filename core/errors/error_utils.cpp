@@ -58,16 +58,23 @@ AppLocalizations catalogueOf(QWidget* context) {
 
 } // namespace
 
+bool isSessionUnauthorized(std::exception_ptr error) {
+    std::optional<http::HttpFailure> holder;
+    const http::HttpFailure* failure = asHttpFailure(error, holder);
+    return failure && !failure->fromOtherOrigin() && failure->response() &&
+           !failure->response()->fromOtherOrigin && failure->statusCode() == 401;
+}
+
 void showApiErrorNotification(QWidget* context, std::exception_ptr error,
                               ApiErrorNotificationOptions options) {
     if (!error && !options.fallbackMessage) {
         return;
     }
-    std::optional<http::HttpFailure> holder;
-    const http::HttpFailure* failure = asHttpFailure(error, holder);
-    if (failure && failure->statusCode() == 401) {
+    if (isSessionUnauthorized(error)) {
         return;
     }
+    std::optional<http::HttpFailure> holder;
+    const http::HttpFailure* failure = asHttpFailure(error, holder);
     if (!context) {
         return;
     }

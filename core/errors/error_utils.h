@@ -18,9 +18,14 @@ struct ApiErrorNotificationOptions {
     bool atBottom = false;
 };
 
+// The service's own HTTP 401: the session layer refreshes (or ends) the session
+// for it, so a screen waits for that instead of showing a failure. A 401 of
+// another origin (a redirect's target) is not one: it is the call's failure.
+bool isSessionUnauthorized(std::exception_ptr error);
+
 // The one way a screen reports a failed operation: an error notification with one
-// sentence. Silent for HTTP 401, which the session layer handles, and for a screen
-// that is gone.
+// sentence. Silent for the service's own HTTP 401 (isSessionUnauthorized), which
+// the session layer handles, and for a screen that is gone.
 void showApiErrorNotification(QWidget* context, std::exception_ptr error,
                               ApiErrorNotificationOptions options = {});
 

@@ -11,15 +11,18 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace velquin {
 namespace {
 
-std::exception_ptr httpError(int status, Json body) {
+std::exception_ptr httpError(int status, Json body, bool fromOtherOrigin = false) {
     http::Response response;
     response.statusCode = status;
     response.body = std::move(body);
+    response.fromOtherOrigin = fromOtherOrigin;
     return std::make_exception_ptr(http::HttpFailure(
         http::Request{}, response, http::FailureKind::BadResponse, QStringLiteral("failed")));
 }
@@ -58,6 +61,31 @@ TEST_F(ErrorDisplay, Http401IsNeverShown) {
     showApiErrorNotification(screen_, unauthorized, {.fallbackMessage = QStringLiteral("Couldn’t load")});
     showApiErrorNotification(screen_, unauthorized, {.prefix = en_.settingsDeleteAccountFailed()});
     EXPECT_TRUE(shown().isEmpty());
+}
+
+// Only the service's own 401 is the session's to mend; another origin's is the
+// call's failure like any other.
+TEST_F(ErrorDisplay, AnotherOriginsHttp401IsShownAsTheCallsFailure) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        bool sessions;
+    };
+    const Case cases[] = {
+        {"the service's 401", httpError(401, {{"error", "Unauthorized"}}), true},
+        {"another origin's 401", httpError(401, {{"error", "Unauthorized"}}, true), false},
+        {"an answer refused as another origin's",
+         std::make_exception_ptr(http::HttpFailure::otherOrigin(http::Request{}, 401)), false},
+        {"the service's 403", httpError(403, {{"error", "Forbidden"}}), false},
+        {"no HTTP failure", std::make_exception_ptr(std::runtime_error("x")), false},
+        {"nothing", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isSessionUnauthorized(c.error), c.sessions) << c.name;
+    }
+    showApiErrorNotification(screen_, httpError(401, {{"error", "Unauthorized"}}, true),
+                             {.prefix = en_.settingsDeleteAccountFailed()});
+    EXPECT_EQ(shown().size(), 1) << "another origin's 401 says something";
 }
 
 TEST_F(ErrorDisplay, BillingRefusalsShowThePrefixAloneOrTheGenericSentence) {

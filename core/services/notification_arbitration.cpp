@@ -165,6 +165,8 @@ const Provider<std::shared_ptr<NotificationDelivery>>
     notificationDeliveryProvider(QStringLiteral("notificationDeliveryProvider"), [](Ref& ref) {
         ProviderContainer* container = &ref.container();
         auto client = std::make_shared<http::HttpClient>(QUrl(ref.read(apiUrlSettingProvider)));
+        // Only the service decides: another host's grant or 401 is a refusal.
+        client->refuseOtherOriginAnswers();
         auto fetch = [client, container](NotificationDeliveryQuery query) -> QCoro::Task<Json> {
             http::Request request;
             request.path = QStringLiteral("/me/notification-delivery");

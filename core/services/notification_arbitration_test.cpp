@@ -136,6 +136,25 @@ TEST_F(NotificationDeliveryTest, AnUnauthorizedAnswerGetsOneRefreshAndOneRepeat)
     EXPECT_EQ(service.count("GET", kPath), 1);
 }
 
+// A redirect to another host: its grant is no grant, and its 401 no reason to
+// refresh the session.
+TEST_F(NotificationDeliveryTest, AnotherOriginsAnswerRefuses) {
+    FakeService elsewhere;
+    ScriptedResponse away = ScriptedResponse::text(302, "");
+    away.headers = {{"Location", elsewhere.origin() + kPath}};
+    service.on("GET", kPath, away);
+    refreshAnswers(true);
+    for (const int status : {200, 401}) {
+        elsewhere.on("GET", kPath,
+                     ScriptedResponse::json(status, {{"allowed", true}, {"sms_preview", "hi"}}));
+        EXPECT_FALSE(run(delivery()->allows(QStringLiteral("job_status"), QStringLiteral("u1")))) << status;
+        EXPECT_FALSE(run(delivery()->authorizedSmsForStream(QStringLiteral("u1"), QStringLiteral("m-7"))))
+            << status;
+    }
+    EXPECT_EQ(elsewhere.count("GET", kPath), 4);
+    EXPECT_EQ(refreshes, 0);
+}
+
 TEST_F(NotificationDeliveryTest, SigningOutWhileAskingRefusesAGrant) {
     ScriptedResponse slow = ScriptedResponse::json(200, {{"allowed", true}});
     slow.delayMs = 150;

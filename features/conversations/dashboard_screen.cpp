@@ -2,7 +2,6 @@
 
 #include "core/adaptive/master_detail_layout.h"
 #include "core/adaptive/window_size_class.h"
-#include "core/api/http_types.h"
 #include "core/auth/user_scoped_providers.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/api_error_listen.h"
@@ -55,18 +54,6 @@ const UserScopedRegistration selectedConversationReset(selectedConversationProvi
 ConversationDetailBuilder& detailBuilder() {
     static ConversationDetailBuilder builder;
     return builder;
-}
-
-bool isUnauthorized(std::exception_ptr error) {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpFailure& failure) {
-        return failure.statusCode() == 401;
-    } catch (...) {
-        return false;
-    }
 }
 
 PagedListState<Conversation> listState(const ConversationsState& s) {
@@ -408,7 +395,8 @@ void DashboardScreen::chooseBody() {
     const ConversationsSearchState q = c->read(conversationsSearchProvider);
     const bool isSearching = !q.fullTextQuery.isEmpty() || !q.filters.empty();
     const bool filtered = s.typeFilter || s.actorFilter;
-    const bool loadingFirst = s.items.empty() && ((s.isLoading && !s.loadedOnce) || isUnauthorized(s.error));
+    const bool loadingFirst =
+        s.items.empty() && ((s.isLoading && !s.loadedOnce) || isSessionUnauthorized(s.error));
     Body next = Body::list;
     if (isSearching)
         next = Body::search;

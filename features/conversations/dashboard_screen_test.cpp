@@ -10,6 +10,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
+#include "core/widgets/recovery_views.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
@@ -542,6 +543,40 @@ TEST_P(DashboardScreenTest, AFailedFirstLoadOffersRetryAndALaterOneKeepsTheRows)
     EXPECT_EQ(screen->body(), DashboardScreen::Body::list) << "rows stay; the failure is a notice";
     EXPECT_EQ(screen->model()->itemCount(), 1);
     EXPECT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+}
+
+// The list redirected to another host: whatever that host answers is a failed
+// first load with Retry, its 401 too (no session of the service's to wait on).
+TEST_P(DashboardScreenTest, AnotherOriginsAnswerToTheListIsAFailedLoadWithRetry) {
+    fake::FakeService elsewhere;
+    ScriptedResponse away = ScriptedResponse::text(302, "");
+    away.headers = {{"Location", elsewhere.origin() + kList}};
+    service.on("GET", kList, away);
+    struct Answer {
+        const char* name;
+        ScriptedResponse response;
+    };
+    const Answer answers[] = {
+        {"401", ScriptedResponse::json(401, {{"error", "Session expired"}})},
+        {"a plausible page", ScriptedResponse::json(200, {{"items", {conversation(1)}}})},
+        {"403", ScriptedResponse::json(403, {{"error", "Forbidden"}})},
+    };
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        container->invalidate(conversationsProvider);
+        elsewhere.on("GET", kList, answer.response);
+        open(GetParam());
+        ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::failure; }));
+        QApplication::processEvents();
+        auto* failed = screen->findChild<RecoveryErrorView*>();
+        ASSERT_NE(failed, nullptr);
+        EXPECT_TRUE(failed->isVisibleTo(&window));
+        EXPECT_TRUE(failed->retryButton()->isVisibleTo(&window));
+        EXPECT_FALSE(failed->message().isEmpty());
+        EXPECT_EQ(screen->model()->itemCount(), 0) << "no row of the other host";
+        delete screen;
+    }
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 0);
 }
 
 // With nothing to select (a failed first page, the guide) the list has the

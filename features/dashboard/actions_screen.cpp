@@ -5,7 +5,6 @@
 #include "core/adaptive/master_detail_layout.h"
 #include "core/adaptive/window_size_class.h"
 #include "core/api/api_client.h"
-#include "core/api/http_types.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/api_error_listen.h"
 #include "core/errors/error_utils.h"
@@ -80,18 +79,6 @@
 namespace velquin {
 
 namespace actions_screen_parts {
-
-bool isUnauthorized(std::exception_ptr error) {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpFailure& failure) {
-        return failure.statusCode() == 401;
-    } catch (...) {
-        return false;
-    }
-}
 
 char16_t modeIcon(ActionsViewMode mode) {
     switch (mode) {
@@ -402,7 +389,7 @@ void ActionsScreen::build() {
         return static_cast<QWidget*>(new ActionsScreenSkeleton(ActionsSkeletonLayout::search, 0, p));
     });
     searchList_->setErrorBuilder([self, weakSearch](QWidget* p, std::exception_ptr error) -> QWidget* {
-        if (isUnauthorized(error))
+        if (isSessionUnauthorized(error))
             return new ActionsScreenSkeleton(ActionsSkeletonLayout::search, 0, p);
         return new RecoveryErrorView(
             error,

@@ -116,7 +116,7 @@ void ActionsScreen::chooseBody() {
     if (next == Body::list && empty && !dragging_) {
         if (loading && !loadedOnce)
             next = Body::skeleton;
-        else if (isUnauthorized(error))
+        else if (isSessionUnauthorized(error))
             next = Body::skeleton;
         else if (!error && filter.isEmpty())
             next = Body::guide;

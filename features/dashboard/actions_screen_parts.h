@@ -5,8 +5,6 @@
 
 #include <QString>
 
-#include <exception>
-
 namespace velquin {
 
 class AppLocalizations;
@@ -14,8 +12,6 @@ class AppLocalizations;
 // What the parts of the actions page share.
 namespace actions_screen_parts {
 
-// A failure that is the service refusing the session.
-bool isUnauthorized(std::exception_ptr error);
 char16_t modeIcon(ActionsViewMode mode);
 QString modeLabel(const AppLocalizations& t, ActionsViewMode mode);
 // How many of a filter's criteria are set.

@@ -1,6 +1,6 @@
 #include "features/jobs/job_detail_controller.h"
 
-#include "core/api/http_types.h"
+#include "core/errors/error_utils.h"
 #include "core/jobs/job_loader.h"
 #include "core/utils/clock.h"
 #include "core/utils/format_exception.h"
@@ -43,16 +43,6 @@ template <typename T> Json jsonList(const std::optional<std::vector<T>>& items) 
             out.push_back(Json::parse(item.toJson().dump()));
     }
     return out;
-}
-
-bool isUnauthorized(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpFailure& failure) {
-        return failure.statusCode() == 401;
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace
@@ -223,7 +213,7 @@ QCoro::Task<void> JobDetailController::loadJob(bool background, bool userInitiat
             ++failed.quoteRevision;
             forceQuoteRefresh_ = false;
         }
-        if (isUnauthorized(error)) {
+        if (isSessionUnauthorized(error)) {
             state_.quoteRevision = failed.quoteRevision;
             clearLoadedJob();
             co_return;

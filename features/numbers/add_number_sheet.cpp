@@ -1,7 +1,6 @@
 #include "features/numbers/add_number_sheet.h"
 
 #include "core/api/api_client.h"
-#include "core/api/http_types.h"
 #include "core/errors/error_messages.h"
 #include "core/errors/error_utils.h"
 #include "core/i18n/countries.h"
@@ -69,15 +68,10 @@ QString addNumberE164(const QString& typed, const QString& dialCode) {
 
 namespace {
 
-// The failure as the user sees it; nothing for a 401, which the session handles.
+// The failure as the user sees it; nothing for the service's 401, which the session handles.
 QString failureText(std::exception_ptr error, const AppLocalizations& t) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpFailure& failure) {
-        if (failure.statusCode() == 401) {
-            return QString();
-        }
-    } catch (...) {
+    if (isSessionUnauthorized(error)) {
+        return QString();
     }
     return getPublicErrorMessage(error, t);
 }

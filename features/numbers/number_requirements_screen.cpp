@@ -67,16 +67,6 @@ NumberRequirementsScreen::FilePicker& filePicker() {
     return picker;
 }
 
-bool isUnauthorized(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpFailure& e) {
-        return e.statusCode() == 401;
-    } catch (...) {
-        return false;
-    }
-}
-
 char16_t kindGlyph(const NumberRequirement& r) {
     if (r.isDocument()) {
         return icon_glyphs::noteOutline;
@@ -572,7 +562,7 @@ void NumberRequirementsScreen::loadRequirements() {
         if (list) {
             self->requirements_ = std::move(list);
             self->loadError_ = nullptr;
-        } else if (!isUnauthorized(failed)) {
+        } else if (!isSessionUnauthorized(failed)) {
             self->loadError_ = failed;
         }
         self->renderContent();

@@ -6,6 +6,7 @@
 #include "core/auth/auth_tokens.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_messages.h"
+#include "core/errors/error_utils.h"
 #include "core/i18n/countries.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
@@ -218,14 +219,7 @@ void SelectNumberScreen::startSearch() {
                     self->container()->invalidate(registeredNumbersProvider);
                 }
                 if (self->country_ == code) {
-                    bool unauthorised = false;
-                    try {
-                        std::rethrow_exception(failed);
-                    } catch (const http::HttpFailure& f) {
-                        unauthorised = f.statusCode() == 401;
-                    } catch (...) {
-                    }
-                    if (!unauthorised) {
+                    if (!isSessionUnauthorized(failed)) {
                         self->searchError_ =
                             localizedOrderError(failed, self).value_or(getErrorMessage(failed, self->l10n()));
                     }

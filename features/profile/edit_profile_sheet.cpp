@@ -1,10 +1,10 @@
 #include "features/profile/edit_profile_sheet.h"
 
 #include "core/api/api_client.h"
-#include "core/api/http_types.h"
 #include "core/auth/auth_service.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_messages.h"
+#include "core/errors/error_utils.h"
 #include "core/logging/dev_log.h"
 #include "core/media/camera_still.h"
 #include "core/providers/app_providers.h"
@@ -46,16 +46,6 @@ constexpr int kAvatarQuality = 80;
 QHash<QString, std::shared_ptr<QTemporaryDir>>& scratchDirs() {
     static QHash<QString, std::shared_ptr<QTemporaryDir>> dirs;
     return dirs;
-}
-
-bool isUnauthorized(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpFailure& e) {
-        return e.statusCode() == 401;
-    } catch (...) {
-        return false;
-    }
 }
 
 QCoro::Task<QImage> chooseFromFiles(QWidget* context) {
@@ -387,7 +377,7 @@ QCoro::Task<bool> EditProfileSheet::saveName() {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (guard && self) {
-            self->name_->setError(isUnauthorized(error)
+            self->name_->setError(isSessionUnauthorized(error)
                                       ? std::nullopt
                                       : std::optional<QString>(getPublicErrorMessage(error, self->l10n())));
             self->savingName_ = false;
@@ -427,7 +417,7 @@ QCoro::Task<void> EditProfileSheet::changeEmail() {
         const std::exception_ptr error = std::current_exception();
         devError(QStringLiteral("Failed to change email"), kTag, LogError::of(error));
         if (guard && self) {
-            self->setEmailError(isUnauthorized(error)
+            self->setEmailError(isSessionUnauthorized(error)
                                     ? std::nullopt
                                     : std::optional<QString>(getErrorMessage(error, self->l10n())));
             self->changingEmail_ = false;

@@ -1,7 +1,6 @@
 #include "features/settings/device_notification_settings_screen.h"
 
 #include "core/api/api_client.h"
-#include "core/api/http_types.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
 #include "core/shared/shared_providers.h"
@@ -51,16 +50,6 @@ char16_t platformIcon(const QString& platform) {
         return icon_glyphs::laptop;
     }
     return icon_glyphs::cellphoneLink;
-}
-
-bool isUnauthorized(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const http::HttpFailure& failure) {
-        return failure.statusCode() == 401;
-    } catch (...) {
-        return false;
-    }
 }
 
 QWidget* loadingPlaceholder() {
@@ -183,7 +172,7 @@ QCoro::Task<void> DeviceNotificationSettingsScreen::loadDevices() {
         // A lapsed session is the session layer's to handle; a first load
         // stays on its placeholder.
         const std::exception_ptr failure = std::current_exception();
-        error_ = isUnauthorized(failure) ? nullptr : failure;
+        error_ = isSessionUnauthorized(failure) ? nullptr : failure;
     }
     loading_ = false;
     render();
