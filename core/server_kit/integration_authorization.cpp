@@ -50,6 +50,11 @@ bool validIntegrationCode(const QString& code) {
     return pattern.match(code).hasMatch();
 }
 
+bool integrationCodeCanGrow(const QString& code) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Z2-7]{0,16}$"));
+    return pattern.match(code).hasMatch();
+}
+
 IntegrationReturnDialog::IntegrationReturnDialog(std::shared_ptr<IntegrationCodeHolder> pending,
                                                  QWidget* parent, std::optional<QUrl> unopened)
     : QWidget(parent), pending_(std::move(pending)) {
@@ -104,15 +109,24 @@ IntegrationReturnDialog::IntegrationReturnDialog(std::shared_ptr<IntegrationCode
     options.enableSuggestions = false;
     options.maxLength = 16;
     options.autofillHints = {QStringLiteral("oneTimeCode")};
-    options.onChanged = [this](const QString& value) {
+    // The code's shape stands under the field, so a disabled Done has its
+    // reason; it turns into the error once the text cannot become a code.
+    const QString shape = l10n.integrationCodeFormat();
+    options.supportingText = shape;
+    options.onChanged = [this, shape](const QString& value) {
         typed_ = value.trimmed().toUpper();
         if (confirm_) {
             confirm_->setEnabled(validIntegrationCode(typed_));
         }
+        if (field_) {
+            field_->setError(integrationCodeCanGrow(typed_) ? std::nullopt : std::optional<QString>(shape));
+        }
     };
-    options.onSubmitted = [this](const QString&) {
+    options.onSubmitted = [this, shape](const QString&) {
         if (validIntegrationCode(typed_)) {
             finish(typed_);
+        } else if (field_) {
+            field_->setError(shape);
         }
     };
     field_ = new AppTextField(options, this);

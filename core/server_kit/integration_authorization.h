@@ -35,6 +35,8 @@ bool integrationAddressUsable(const QUrl& address, const QUrl& serviceBase);
 // The 43-character state and the 16-character code of the flow.
 bool validIntegrationState(const QString& state);
 bool validIntegrationCode(const QString& code);
+// The start of a code: nothing yet outside its alphabet and length.
+bool integrationCodeCanGrow(const QString& code);
 
 // The waiting dialog: closes with the code from the return link, or with
 // the code the user typed, at most once and only while it is on top. With

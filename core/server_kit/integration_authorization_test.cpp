@@ -5,11 +5,13 @@
 #include "core/server_kit/server_kit_parts.h"
 #include "core/server_kit/server_kit_test_support.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -197,6 +199,42 @@ TEST_F(IntegrationAuthorizationTest, TypedCodeIsTrimmedUpperCasedAndChecked) {
     ASSERT_TRUE(waitUntil([&] { return flow->done; }));
     EXPECT_TRUE(flow->value.value_or(false));
     EXPECT_EQ(service.requests("POST", kCompletePath).at(0).json()["code"], "ABCDEFGH234567AB");
+}
+
+// A code Done cannot take says why under the field: the code's shape while
+// it may still become one, as the error once it cannot or Enter is pressed.
+TEST_F(IntegrationAuthorizationTest, ACodeThatCannotBeTakenSaysWhy) {
+    auto flow = authorize();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    const QString shape = QStringLiteral("The code has 16 characters: letters A to Z and digits 2 to 7.");
+    AppTextField* field = dialog()->codeField();
+    QLineEdit* edit = field->lineEdit();
+    ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
+    const auto under = [&] {
+        QLabel* label = field->decorator()->supportingLabel();
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    const auto error = [&] { return field->decorator()->decoration().error; };
+    EXPECT_EQ(under(), shape) << "the reason stands before anything is typed";
+
+    QTest::keyClicks(edit, QStringLiteral("WRONGCODE"));
+    EXPECT_FALSE(dialog()->confirmButton()->isEnabled());
+    EXPECT_EQ(under(), shape);
+    EXPECT_EQ(error(), std::nullopt) << "it may still grow into a code";
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(error(), shape) << "Enter on a short code says what is wrong";
+    ASSERT_NE(dialog(), nullptr) << "and the dialog stays";
+
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("wrong-c0de"));
+    EXPECT_EQ(error(), shape) << "a character no code holds";
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("abcdefgh234567ab"));
+    EXPECT_EQ(error(), std::nullopt);
+    EXPECT_TRUE(dialog()->confirmButton()->isEnabled());
+    EXPECT_EQ(service.count("POST", kCompletePath), 0);
+    static_cast<QPushButton*>(dialog()->cancelButton())->click();
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
 }
 
 TEST_F(IntegrationAuthorizationTest, CoveredDialogIgnoresTheLinkAndTheUserCanStillType) {

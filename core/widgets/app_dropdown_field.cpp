@@ -138,7 +138,8 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
     combo_->view()->setAccessibleName(label);
 
     decorator_ = new AppInputDecorator(combo_, appInputDecoration(this, label), this);
-    decorator_->setHasText(true); // a drop-down always shows a value: the label floats
+    // The label floats over a shown value and rests in the empty box otherwise.
+    decorator_->setHasText(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(decorator_);
@@ -150,6 +151,8 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
     combo_->installEventFilter(this);
     // After the popup's own filter, so this one sees the keys first.
     combo_->view()->installEventFilter(this);
+    connect(combo_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { decorator_->setHasText(index >= 0); });
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(entries_.size())) {
             return;
@@ -179,35 +182,47 @@ bool AppDropdownField::eventFilter(QObject* watched, QEvent* event) {
 
 void AppDropdownField::setLabel(const QString& label) {
     if (label != decorator_->decoration().label) {
-        decorator_->setDecoration(appInputDecoration(this, label));
+        decorator_->setDecoration(appInputDecoration(this, label, {.error = error_}));
         combo_->view()->setAccessibleName(label);
     }
 }
 
+void AppDropdownField::setError(std::optional<QString> error) {
+    if (error != error_) {
+        error_ = std::move(error);
+        decorator_->setDecoration(
+            appInputDecoration(this, decorator_->decoration().label, {.error = error_}));
+    }
+}
+
 void AppDropdownField::setEntries(std::vector<AppDropdownEntry> entries, const QString& current) {
-    int shown = 0;
+    // A value the owner does not hold is never shown: no entry stands for it.
+    int shown = -1;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].value == current) {
             shown = static_cast<int>(i);
             break;
         }
     }
-    const QSignalBlocker quiet(combo_);
-    if (entries != entries_) {
-        // Same count: labels change in place, so an open list stays open.
-        if (entries.size() == entries_.size()) {
-            for (size_t i = 0; i < entries.size(); ++i) {
-                combo_->setItemText(static_cast<int>(i), entries[i].label);
+    {
+        const QSignalBlocker quiet(combo_);
+        if (entries != entries_) {
+            // Same count: labels change in place, so an open list stays open.
+            if (entries.size() == entries_.size()) {
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    combo_->setItemText(static_cast<int>(i), entries[i].label);
+                }
+            } else {
+                combo_->clear();
+                for (const AppDropdownEntry& e : entries) {
+                    combo_->addItem(e.label);
+                }
             }
-        } else {
-            combo_->clear();
-            for (const AppDropdownEntry& e : entries) {
-                combo_->addItem(e.label);
-            }
+            entries_ = std::move(entries);
         }
-        entries_ = std::move(entries);
+        combo_->setCurrentIndex(shown);
     }
-    combo_->setCurrentIndex(entries_.empty() ? -1 : shown);
+    decorator_->setHasText(shown >= 0);
 }
 
 QString AppDropdownField::currentValue() const {

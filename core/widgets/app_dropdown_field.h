@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -49,11 +50,14 @@ public:
     explicit AppDropdownField(const QString& label, QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
-    // Replaces the entries and shows the one whose value is current (the
-    // first when none is); the focus and an open list stay where they are.
+    // The error under the box (none clears it); the outline turns red with it.
+    void setError(std::optional<QString> error);
+    const std::optional<QString>& error() const { return error_; }
+    // Replaces the entries and shows the one whose value is current (none
+    // when no entry has it); the focus and an open list stay where they are.
     void setEntries(std::vector<AppDropdownEntry> entries, const QString& current);
     const std::vector<AppDropdownEntry>& entries() const { return entries_; }
-    // The shown entry's value; empty without entries.
+    // The shown entry's value; empty when none is shown.
     QString currentValue() const;
     // Called with the value of the entry the user picks.
     void setOnChanged(std::function<void(const QString&)> onChanged) { onChanged_ = std::move(onChanged); }
@@ -67,6 +71,7 @@ protected:
 private:
     std::vector<AppDropdownEntry> entries_;
     std::function<void(const QString&)> onChanged_;
+    std::optional<QString> error_;
     QComboBox* combo_;
     AppInputDecorator* decorator_;
 };

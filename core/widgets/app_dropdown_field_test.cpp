@@ -1,5 +1,7 @@
 #include "core/widgets/app_dropdown_field.h"
 
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/lists_test_support.h"
 #include "tools/testing/accessible_tree.h"
 #include "tools/testing/painted_ink.h"
@@ -222,6 +224,47 @@ TEST(AppDropdownFieldAccessibility, TheRowsReadAsHiddenUnlessTheListIsOpen) {
     page.field->hide();
     for (const testing::AccessibleNode& row : listRows(rows()))
         EXPECT_FALSE(row.reportedShown()) << testing::describeNode(row).toStdString();
+}
+
+// The field shows only a value its owner holds: none when no entry has the
+// current value, with the label resting in the empty box; an error stands
+// under it in the error colour until cleared.
+TEST(AppDropdownFieldValue, AValueNotHeldIsNeverShown) {
+    DropdownPage page;
+    const std::vector<AppDropdownEntry> entries = page.field->entries();
+    for (const QString& current : {QString(), QStringLiteral("es")}) {
+        SCOPED_TRACE(current.toStdString());
+        page.field->setEntries(entries, current);
+        settle();
+        EXPECT_EQ(page.combo()->currentIndex(), -1);
+        EXPECT_EQ(page.combo()->currentText(), QString());
+        EXPECT_EQ(page.field->currentValue(), QString());
+        EXPECT_FALSE(page.field->decorator()->labelFloats());
+    }
+    page.field->setEntries(entries, QStringLiteral("fr"));
+    EXPECT_EQ(page.combo()->currentText(), QStringLiteral("Français"));
+    EXPECT_TRUE(page.field->decorator()->labelFloats());
+    EXPECT_TRUE(page.picked.isEmpty()) << "only the user's picks are reported";
+
+    // Picked from the keyboard out of the empty field: the label floats again.
+    page.field->setEntries(entries, QString());
+    page.combo()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(page.combo(), Qt::Key_Down);
+    EXPECT_EQ(page.field->currentValue(), QStringLiteral("en"));
+    EXPECT_EQ(page.picked, QStringList{QStringLiteral("en")});
+    EXPECT_TRUE(page.field->decorator()->labelFloats());
+
+    page.field->setError(QStringLiteral("Choose a language."));
+    settle();
+    QLabel* under = page.field->decorator()->supportingLabel();
+    ASSERT_NE(under, nullptr);
+    EXPECT_TRUE(under->isVisible());
+    EXPECT_EQ(under->text(), QStringLiteral("Choose a language."));
+    EXPECT_EQ(page.field->decorator()->outlineColor(), AppColors::of(page.field).error);
+    page.field->setLabel(QStringLiteral("Language"));
+    EXPECT_TRUE(under->isVisible()) << "a new label keeps the error";
+    page.field->setError(std::nullopt);
+    EXPECT_FALSE(under->isVisible());
 }
 
 struct OpenAndClose {

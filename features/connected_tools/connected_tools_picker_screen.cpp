@@ -20,6 +20,7 @@
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/recovery_views.h"
 #include "features/connected_tools/tool_rows_view.h"
+#include "features/inbound_agents/mcp_server_tile.h"
 #include "features/inbound_agents/receptionist_page.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "l10n/app_localizations.h"
@@ -288,7 +289,8 @@ QString ConnectedToolsPickerScreen::cardSummary(const ConnectedToolsAccount& acc
             ? t.inboundAgentMcpToolsAllAllowed()
             : t.inboundAgentMcpToolsAllowedCount(sel ? offeredChosenCount(*sel, account) : 0,
                                                  static_cast<qint64>(account.tools.size()));
-    const QString status = accountStatus(t, account);
+    // An open card says its status in its body: the header names it only while closed.
+    const QString status = expanded_.contains(account.serverId) ? QString() : accountStatus(t, account);
     return status.isEmpty() ? summary : t.profileNumbersStatusPair(summary, status);
 }
 
@@ -361,8 +363,8 @@ QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& ac
         if (account.status == QLatin1String("reconnect")) {
             auto* reconnect =
                 textButton(t.integrationToolsReconnect(), QStringLiteral("connectedTools.reconnect"));
-            connect(reconnect, &QPushButton::clicked, this,
-                    [] { AppRouter::instance().push(QStringLiteral("/mcp-servers")); });
+            reconnect->setEnabled(!reconnecting_);
+            connect(reconnect, &QPushButton::clicked, this, [this, id] { this->reconnect(id); });
             column->addWidget(leadingRow(reconnect));
         }
     }
@@ -492,6 +494,48 @@ QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& ac
     auto* card = new AppCard(cardColumn);
     card->setObjectName(QStringLiteral("integration-tools-") + id);
     return card;
+}
+
+void ConnectedToolsPickerScreen::reconnect(const QString& serverId) {
+    ProviderContainer* c = container();
+    if (!c || reconnecting_) {
+        return;
+    }
+    reconnecting_ = true;
+    renderCard(serverId);
+    tasks().start([this, c, serverId](TaskScope::Guard guard) -> QCoro::Task<void> {
+        // The server's own sign-in, as its row on the servers page starts it;
+        // it reports its own failures here.
+        co_await linkMcpOAuth(this, c, serverId);
+        if (!guard) {
+            co_return;
+        }
+        // The account's status is the catalogue's: read it again, keeping
+        // the choice being made.
+        std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+        std::optional<ConnectedToolsCatalog> fresh;
+        try {
+            const Json answer = co_await api->getMcpTools(guard.token());
+            fresh = ConnectedToolsCatalog::fromJson(answer);
+        } catch (...) {
+            devError(QStringLiteral("Reading the tools after a sign-in failed"), kTag,
+                     LogError::of(std::current_exception()));
+        }
+        if (!guard) {
+            co_return;
+        }
+        reconnecting_ = false;
+        if (fresh) {
+            named_.clear();
+            for (const ConnectedToolsAccount& account : fresh->accounts) {
+                named_.insert(account.serverId, account.toolsNamedByEach());
+            }
+            catalog_ = std::move(fresh);
+            render();
+        } else {
+            renderCard(serverId);
+        }
+    });
 }
 
 void ConnectedToolsPickerScreen::setMode(const QString& serverId, ToolPickerMode mode) {

@@ -48,6 +48,9 @@ public:
     void setInstruction(const QString& serverId, const QString& tool, const QString& text);
     void done();
     void load();
+    // Starts the server's sign-in, then reads the catalogue again.
+    void reconnect(const QString& serverId);
+    bool isReconnecting() const { return reconnecting_; }
 
 protected:
     void build() override;
@@ -74,6 +77,7 @@ private:
     std::exception_ptr error_;
     bool loading_ = true;
     bool saving_ = false;
+    bool reconnecting_ = false;
     // Each account's named tools, worked out once per load.
     QMap<QString, QMap<QString, QStringList>> named_;
     QSet<QString> expanded_;

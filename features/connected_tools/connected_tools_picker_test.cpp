@@ -3,10 +3,12 @@
 #include "features/consents/screen_flow_test_support.h"
 #include "features/inbound_agents/look_test_support.h"
 
+#include "core/server_kit/integration_authorization.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/capsule_tabs.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/recovery_views.h"
 #include "l10n/app_localizations.h"
@@ -14,7 +16,9 @@
 #include "tools/testing/integrations_stand_in.h"
 #include "tools/testing/settings_stand_in.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -41,6 +45,9 @@ Json tools() {
 
 class ConnectedToolsPickerTest : public testing::ScreenFlowTest {
 protected:
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {testing::recordingBrowserOpener(opened)};
+    }
     void SetUp() override {
         ScreenFlowTest::SetUp();
         registerConnectedToolsScreens();
@@ -76,7 +83,18 @@ protected:
         return sent.empty() ? Json() : sent.back().json();
     }
     const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    QList<QUrl> opened;
 };
+
+// The shown texts of a card, as painted: its labels that stand on screen.
+QStringList shownTexts(QWidget* card) {
+    QStringList texts;
+    for (const ElidedLabel* label : card->findChildren<ElidedLabel*>()) {
+        if (label->isVisibleTo(card->window()) && label->isVisible())
+            texts << label->text();
+    }
+    return texts;
+}
 
 TEST_F(ConnectedToolsPickerTest, StartsFromTheSavedChoiceAndSavesItCleaned) {
     ConnectedToolsPickerScreen* screen = open(Json::parse(
@@ -134,6 +152,57 @@ TEST_F(ConnectedToolsPickerTest, TheIntegrationsStandInServesTheCatalogueAndKeep
     std::lock_guard lock(integrations.mutex);
     EXPECT_EQ(integrations.assistantTools,
               Json::parse(R"([{"server_id": "s1", "enabled_tool_names": ["lookup"]}])"));
+}
+
+// A server whose sign-in expired says so once, closed or open, and one
+// press of its Reconnect starts the server's sign-in from the picker; the
+// card then reads the catalogue's new status.
+TEST_F(ConnectedToolsPickerTest, ReconnectStartsTheSignInAndTheStatusIsSaidOnce) {
+    testing::SettingsStandIn settings;
+    testing::IntegrationsStandIn integrations(settings);
+    integrations.mcpServers = Json::parse(R"([
+      {"ServerId": "s2", "Name": "Deals", "AuthMode": "oauth_bearer", "LastDiscoveredTools": [{"Name": "x"}]}])");
+    integrations.assistantTools = Json::array();
+    integrations.install(service);
+    router.go(QStringLiteral("/settings"));
+    router.push(QStringLiteral("/settings/assistant-tools"));
+    ConnectedToolsPickerScreen* screen = waitFor<AssistantConnectedToolsScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    const QString expired = en.integrationToolsStatusReconnect();
+    const auto saidTimes = [&] {
+        QWidget* card = keyed(screen, "integration-tools-s2");
+        const QStringList texts = card ? shownTexts(card) : QStringList();
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const QString& t) { return t.contains(expired); });
+    };
+    EXPECT_EQ(saidTimes(), 1) << "closed: the header says it";
+
+    auto* head = keyed(screen, "integration-tools-s2")->findChild<AppListTile*>("connectedTools.cardHeader");
+    ASSERT_NE(head, nullptr);
+    QTest::mouseClick(head, Qt::LeftButton, {}, head->rect().center());
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* card = keyed(screen, "integration-tools-s2");
+        QWidget* reconnect = card ? card->findChild<QWidget*>("connectedTools.reconnect") : nullptr;
+        return reconnect && reconnect->isVisible();
+    }));
+    EXPECT_EQ(saidTimes(), 1) << "open: the body says it, the header no more";
+
+    click(keyed(screen, "integration-tools-s2")->findChild<QPushButton*>("connectedTools.reconnect"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->currentModal() && view->currentModal()->findChild<IntegrationReturnDialog*>(); }));
+    EXPECT_EQ(service.count("POST", "/api/v1/me/mcp-servers/s2/oauth/start"), 1);
+    EXPECT_EQ(opened.size(), 1) << "the browser opened the server's sign-in";
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/settings/assistant-tools")) << "no page between";
+
+    auto* dialog = view->currentModal()->findChild<IntegrationReturnDialog*>();
+    QTest::keyClicks(dialog->codeField()->lineEdit(), QString::fromStdString(integrations.acceptedCode));
+    click(qobject_cast<QAbstractButton*>(dialog->confirmButton()));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* card = keyed(screen, "integration-tools-s2");
+        return !screen->isReconnecting() && card && !card->findChild<QWidget*>("connectedTools.reconnect");
+    }));
+    EXPECT_EQ(saidTimes(), 0) << "signed in: nothing left to say";
 }
 
 // A closed card builds none of its tool rows; a tick in an open one changes

@@ -1,5 +1,7 @@
 #include "features/numbers/number_requirements_rules.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -95,6 +97,22 @@ bool requirementTextValid(const NumberRequirement& r, const QString& text) {
         }
     }
     return true;
+}
+
+std::optional<QString> requirementTextError(const NumberRequirement& r, const QString& text,
+                                            const AppLocalizations& l10n) {
+    const QString value = text.trimmed();
+    if (value.isEmpty() || requirementTextValid(r, text)) {
+        return std::nullopt;
+    }
+    if (r.maxLength > 0 && value.size() > r.maxLength) {
+        return l10n.numberRequirementsTooLong(r.maxLength);
+    }
+    if (r.minLength > 0 && value.size() < r.minLength) {
+        return l10n.numberRequirementsTooShort(r.minLength);
+    }
+    return r.example.isEmpty() ? l10n.numberRequirementsInvalidValue()
+                               : l10n.numberRequirementsInvalidValueWithExample(r.example);
 }
 
 bool requirementCollected(const NumberRequirement& r, const std::map<QString, QString>& collected,

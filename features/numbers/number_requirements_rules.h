@@ -10,9 +10,12 @@
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace velquin {
+
+class AppLocalizations;
 
 struct NumberRequirement {
     QString id;
@@ -41,6 +44,12 @@ struct NumberRequirement {
 // The trimmed text against the requirement's lengths (UTF-16 units),
 // acceptable values and pattern; a pattern that does not compile is ignored.
 bool requirementTextValid(const NumberRequirement& requirement, const QString& text);
+
+// What is wrong with a typed text that is not blank: too long or too short
+// says by how much it may be, any other fault asks for the example's format.
+// None for a blank or valid text.
+std::optional<QString> requirementTextError(const NumberRequirement& requirement, const QString& text,
+                                            const AppLocalizations& l10n);
 
 // A document or address needs its collected id; a text its valid typed text.
 bool requirementCollected(const NumberRequirement& requirement, const std::map<QString, QString>& collected,

@@ -1,5 +1,7 @@
 #include "features/numbers/number_requirements_rules.h"
 
+#include "l10n/app_localizations.h"
+
 #include <gtest/gtest.h>
 
 namespace velquin {
@@ -73,6 +75,44 @@ TEST(NumberRequirementTest, TextValidity) {
     noBounds.minLength = 0;
     noBounds.maxLength = 0;
     EXPECT_TRUE(requirementTextValid(noBounds, QString(500, QLatin1Char('x'))));
+}
+
+// The message says what is wrong: a length bound by its number, any other
+// fault by the example's format.
+TEST(NumberRequirementTest, TheErrorSaysWhatIsWrong) {
+    const AppLocalizations en(l10n::CatalogueLocale::En);
+    NumberRequirement name;
+    name.minLength = 2;
+    name.maxLength = 80;
+    name.example = QStringLiteral("Ada Lovelace");
+    NumberRequirement tax;
+    tax.example = QStringLiteral("123-45");
+    tax.regex = QStringLiteral("^[0-9]{3}-[0-9]{2}$");
+    tax.maxLength = 6;
+    NumberRequirement plain;
+    plain.acceptableValues = {QStringLiteral("Yes")};
+    NumberRequirement one;
+    one.maxLength = 1;
+    const struct {
+        const char* name;
+        const NumberRequirement& requirement;
+        QString text;
+        std::optional<QString> error;
+    } rows[] = {
+        {"blank", name, QStringLiteral("  "), std::nullopt},
+        {"valid", name, QStringLiteral("Grace Hopper"), std::nullopt},
+        {"too long", name, QString(100, QLatin1Char('a')), QStringLiteral("Use at most 80 characters.")},
+        {"too short", name, QStringLiteral(" A "), QStringLiteral("Use at least 2 characters.")},
+        {"too long for one", one, QStringLiteral("ab"), QStringLiteral("Use at most 1 character.")},
+        {"long and off the pattern", tax, QStringLiteral("1234567"),
+         QStringLiteral("Use at most 6 characters.")},
+        {"off the pattern", tax, QStringLiteral("12345"), QStringLiteral("Use the same format as 123-45.")},
+        {"not listed, no example", plain, QStringLiteral("No"),
+         QStringLiteral("This isn’t in the format the carrier needs.")},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(requirementTextError(row.requirement, row.text, en), row.error) << row.name;
+    }
 }
 
 TEST(NumberRequirementTest, CollectedCardsAndValuesInOrder) {

@@ -222,6 +222,7 @@ public:
         head->addWidget(name, 1);
         status_ = new KitGlyph(icon_glyphs::checkCircle, DesignTokens::kIconMedium,
                                [](const AppColors& c) { return c.success; });
+        status_->setObjectName(QStringLiteral("requirements.card.added"));
         status_->setAccessibleName(requirement_.isAddress() ? t.numberRequirementsAddressSaved()
                                                             : t.numberRequirementsCollected());
         head->addWidget(status_, 0, Qt::AlignTop);
@@ -283,9 +284,12 @@ public:
         const bool collected = requirementCollected(requirement_, screen_->collected_, typed);
         const auto value = screen_->collected_.find(requirement_.id);
         const bool hasValue = value != screen_->collected_.end() && !value->second.isEmpty();
-        kind_->setColor(hasValue ? ThemedColor([](const AppColors& c) { return c.success; })
-                                 : ThemedColor([](const AppColors& c) { return c.textSecondary; }));
-        status_->setVisible(hasValue);
+        // A text shows its tick only while what stands in it would still be
+        // taken: never beside an error.
+        const bool added = hasValue && (!field_ || collected);
+        kind_->setColor(added ? ThemedColor([](const AppColors& c) { return c.success; })
+                              : ThemedColor([](const AppColors& c) { return c.textSecondary; }));
+        status_->setVisible(added);
         const bool highlight = screen_->attempted_ && !collected;
         AppCardParams p = params();
         p.outline = highlight ? ThemedColor([](const AppColors& c) { return c.error; }) : ThemedColor();
@@ -293,16 +297,9 @@ public:
         setParams(p);
         if (field_) {
             field_->setEnabledField(editable);
-            const QString trimmed = typed.trimmed();
-            std::optional<QString> error;
-            if (trimmed.isEmpty()) {
-                if (highlight) {
-                    error = t.numberRequirementsRequired();
-                }
-            } else if (!requirementTextValid(requirement_, typed)) {
-                error = requirement_.example.isEmpty()
-                            ? t.numberRequirementsInvalidValue()
-                            : t.numberRequirementsInvalidValueWithExample(requirement_.example);
+            std::optional<QString> error = requirementTextError(requirement_, typed, t);
+            if (typed.trimmed().isEmpty() && highlight) {
+                error = t.numberRequirementsRequired();
             }
             field_->setError(error);
             return;

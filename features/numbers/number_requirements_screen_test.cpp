@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -206,6 +207,50 @@ TEST_P(NumberRequirementsScreenTest, TheFormIsCheckedThenSentOnceAndAcknowledged
         return router.currentLocation() == QStringLiteral("/profile/select-number");
     })) << "a completed submission closes the form";
     EXPECT_EQ(groups.posts(), 1);
+}
+
+// A name past the carrier's length says so, and its card shows no "Added"
+// tick while the error stands beside it.
+TEST_P(NumberRequirementsScreenTest, ATooLongNameSaysItsLimitAndShowsNoTick) {
+    service.on("GET", kRequirements,
+               ScriptedResponse::json(
+                   200, {{"requirements",
+                          {{{"id", "r_name"},
+                            {"name", "Full legal name"},
+                            {"field_type", "text"},
+                            {"example", "Ada Lovelace"},
+                            {"acceptance_criteria", {{"min_length", 2}, {"max_length", 80}}}},
+                           {{"id", "r_id"}, {"name", "Passport"}, {"field_type", "document"}}}}}));
+    open();
+    ASSERT_TRUE(formReady());
+    const auto error = [&] {
+        QLabel* label =
+            part<AppTextField>(QStringLiteral("requirements.field.r_name"))->decorator()->supportingLabel();
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    const auto tick = [&] {
+        QWidget* card = part(QStringLiteral("requirements.card.r_name"));
+        QWidget* added =
+            card ? card->findChild<QWidget*>(QStringLiteral("requirements.card.added")) : nullptr;
+        return added && added->isVisible();
+    };
+    // The message follows each change once the form has taken it.
+    const auto reads = [&](const QString& text) { return waitUntil([&] { return error() == text; }); };
+    type(screen, QStringLiteral("requirements.field.r_name"), QString(100, QLatin1Char('a')));
+    EXPECT_TRUE(reads(QStringLiteral("Use at most 80 characters."))) << error().toStdString();
+    // A send attempt copies the text; the passport is missing, so nothing leaves.
+    click(part<QPushButton>(QStringLiteral("requirements.submit")));
+    settle();
+    EXPECT_EQ(groups.posts(), 0);
+    EXPECT_EQ(error(), QStringLiteral("Use at most 80 characters."));
+    EXPECT_FALSE(tick()) << "no tick beside an error";
+
+    type(screen, QStringLiteral("requirements.field.r_name"), QStringLiteral("A"));
+    EXPECT_TRUE(reads(QStringLiteral("Use at least 2 characters."))) << error().toStdString();
+    EXPECT_FALSE(tick());
+    type(screen, QStringLiteral("requirements.field.r_name"), QStringLiteral("Ada Lovelace"));
+    EXPECT_TRUE(reads(QString())) << error().toStdString();
+    EXPECT_TRUE(waitUntil(tick)) << "a text the carrier takes is marked as added";
 }
 
 TEST_P(NumberRequirementsScreenTest, ACancelledSubmissionReturnsTheFormWithItsInput) {

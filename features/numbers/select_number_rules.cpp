@@ -170,6 +170,12 @@ bool orderBlockedByDocuments(bool requiresDocuments, const QString& status) {
     return requiresDocuments && status != QStringLiteral("approved");
 }
 
+bool digitFilterSearchable(const QString& typed) {
+    const QString text = typed.trimmed();
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 std::optional<QString> orderErrorCode(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);

@@ -81,6 +81,10 @@ bool canOrderNumber(const CanOrderInputs& in);
 // Documents are required and not approved.
 bool orderBlockedByDocuments(bool requiresDocuments, const QString& status);
 
+// A digit filter as typed can be searched: empty or blank (sent as it is),
+// else digits alone once trimmed.
+bool digitFilterSearchable(const QString& typed);
+
 // The refusal code of a failure: a rejection's, or an HTTP error body's "code".
 std::optional<QString> orderErrorCode(std::exception_ptr error);
 // The sentence for a refused order or search, none when it has no own sentence.

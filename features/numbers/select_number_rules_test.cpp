@@ -87,6 +87,16 @@ TEST(SelectNumberRulesTest, PickerOrderAndQuery) {
     EXPECT_TRUE(pickerCountries(countries, QStringLiteral("zz"), english()).empty());
 }
 
+TEST(SelectNumberRulesTest, DigitFiltersTakeDigitsOnly) {
+    const std::pair<const char*, bool> rows[] = {
+        {"", true},      {"   ", true},    {"415", true},   {" 415 ", true},   {"ab12345", false},
+        {"41 5", false}, {"+1415", false}, {"12-3", false}, {"４１５", false},
+    };
+    for (const auto& [typed, searchable] : rows) {
+        EXPECT_EQ(digitFilterSearchable(QString::fromUtf8(typed)), searchable) << typed;
+    }
+}
+
 TEST(SelectNumberRulesTest, CanOrder) {
     const RegisteredNumbersData noSlots = RegisteredNumbersData::fromJson({{"did_orderable_slots", 0}});
     const RegisteredNumbersData twoSlots = RegisteredNumbersData::fromJson({{"did_orderable_slots", 2}});

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <array>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +24,7 @@ class QVBoxLayout;
 namespace velquin {
 
 class AppTextController;
+class AppTextField;
 class ElidedLabel;
 class ExpansionPanel;
 class LinearProgressBar;
@@ -114,6 +117,10 @@ private:
     AppTextController* startsWith_ = nullptr;
     AppTextController* endsWith_ = nullptr;
     AppTextController* contains_ = nullptr;
+    // The digit filters' fields (starts with, ends with, contains) and which
+    // of them held what cannot be searched.
+    std::array<QPointer<AppTextField>, 3> filterFields_;
+    std::array<bool, 3> filterRefused_{};
     bool searching_ = false;
     bool ordering_ = false;
     bool panelIdle_ = false;

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/storage/record_storage_test_support.h"
 #include "core/utils/uuid.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
@@ -11,8 +12,10 @@
 #include "features/numbers/number_order_store.h"
 #include "features/numbers/number_order_test_support.h"
 #include "features/numbers/select_number_screen.h"
+#include "l10n/app_localizations.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -342,6 +345,49 @@ TEST_F(SelectNumberScreenTest, TheDigitFiltersKeepTypingAcrossRebuildsAndFoldAwa
             EXPECT_EQ(r.queryValue("starts_with"), "415");
             EXPECT_EQ(r.queryValue("contains"), "  ") << "spaces are sent unchanged";
             EXPECT_EQ(r.queryValue("ends_with"), std::nullopt);
+        }
+    }
+}
+
+// A digit filter holding letters asks nothing: the field says digits only,
+// in its painted line, keeps the card open and takes the keyboard; typing
+// clears it and digits are searched.
+TEST_F(SelectNumberScreenTest, AFilterWithLettersIsRefusedAtItsField) {
+    open(390);
+    ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
+    const AppLocalizations en(l10n::CatalogueLocale::En);
+    auto* startsWith = part<AppTextField>("numbers.filter.starts_with");
+    auto* endsWith = part<AppTextField>("numbers.filter.ends_with");
+    ASSERT_NE(startsWith, nullptr);
+    ASSERT_NE(endsWith, nullptr);
+    const auto shownUnder = [](AppTextField* field) {
+        QLabel* label = field->decorator()->supportingLabel();
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    startsWith->lineEdit()->setFocus();
+    QTest::keyClicks(startsWith->lineEdit(), QStringLiteral("ab12345"));
+    endsWith->lineEdit()->setFocus();
+    QTest::keyClicks(endsWith->lineEdit(), QStringLiteral("12-3"));
+    click(part<QPushButton>("numbers.search"));
+    QApplication::processEvents();
+    EXPECT_EQ(service.count("GET", "/api/v1/me/numbers/available"), 0);
+    EXPECT_EQ(shownUnder(startsWith), en.selectNumberDigitsOnly());
+    EXPECT_EQ(shownUnder(endsWith), en.selectNumberDigitsOnly());
+    EXPECT_TRUE(screen->digitFilters()->isExpanded());
+    EXPECT_TRUE(startsWith->lineEdit()->hasFocus()) << "the first refused field takes the keyboard";
+
+    startsWith->lineEdit()->selectAll();
+    QTest::keyClicks(startsWith->lineEdit(), QStringLiteral("415"));
+    EXPECT_EQ(shownUnder(startsWith), QString()) << "typing clears its error";
+    EXPECT_EQ(shownUnder(endsWith), en.selectNumberDigitsOnly()) << "the other keeps its own";
+    endsWith->lineEdit()->selectAll();
+    QTest::keyClicks(endsWith->lineEdit(), QStringLiteral(" 123 "));
+    QTest::keyClick(endsWith->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/numbers/available") == 1; }));
+    for (const RecordedRequest& r : service.requests()) {
+        if (r.path == "/api/v1/me/numbers/available") {
+            EXPECT_EQ(r.queryValue("starts_with"), "415");
+            EXPECT_EQ(r.queryValue("ends_with"), " 123 ") << "sent as typed";
         }
     }
 }

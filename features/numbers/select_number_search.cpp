@@ -70,24 +70,36 @@ void SelectNumberScreen::buildDigitFilters() {
     auto* fields = new QWidget;
     QVBoxLayout* column = plainColumn(fields, DesignTokens::kSpace12);
     column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
-    const auto filter = [&](const QString& label, std::optional<QString> hint, AppTextController* controller,
-                            const char* name) {
+    const auto filter = [&](size_t index, const QString& label, std::optional<QString> hint,
+                            AppTextController* controller, const char* name) {
         AppTextFieldOptions o;
         o.label = label;
         o.hint = std::move(hint);
         o.controller = controller;
+        if (filterRefused_[index]) {
+            o.error = t.selectNumberDigitsOnly();
+        }
         o.keyboardType = AppKeyboardType::number;
         o.autocorrect = false;
         o.enableSuggestions = false;
+        o.onChanged = [this, index](const QString&) {
+            if (filterRefused_[index]) {
+                filterRefused_[index] = false;
+                if (filterFields_[index]) {
+                    filterFields_[index]->setError(std::nullopt);
+                }
+            }
+        };
         o.onSubmitted = [this](const QString&) { startSearch(); };
         auto* field = new AppTextField(o);
         field->setObjectName(QString::fromLatin1(name));
+        filterFields_[index] = field;
         column->addWidget(field);
     };
-    filter(t.profileSelectNumberStartsWith(), std::nullopt, startsWith_, "numbers.filter.starts_with");
-    filter(t.profileSelectNumberEndsWith(), t.profileSelectNumberEndsWithHint(), endsWith_,
+    filter(0, t.profileSelectNumberStartsWith(), std::nullopt, startsWith_, "numbers.filter.starts_with");
+    filter(1, t.profileSelectNumberEndsWith(), t.profileSelectNumberEndsWithHint(), endsWith_,
            "numbers.filter.ends_with");
-    filter(t.profileSelectNumberContains(), t.profileSelectNumberContainsHint(), contains_,
+    filter(2, t.profileSelectNumberContains(), t.profileSelectNumberContainsHint(), contains_,
            "numbers.filter.contains");
     filters_ = new ExpansionPanel(
         fields, {.title = t.profileSelectnumberscreenAdvancedSearch(), .initiallyExpanded = expanded});
@@ -182,6 +194,29 @@ QWidget* SelectNumberScreen::results(const AppLocalizations& t) {
 
 void SelectNumberScreen::startSearch() {
     if (searching_) {
+        return;
+    }
+    // Digits are what a number is searched by: other text is refused at
+    // its field, which keeps the keyboard, and nothing is asked.
+    const std::array<AppTextController*, 3> typedIn = {startsWith_, endsWith_, contains_};
+    std::optional<size_t> firstRefused;
+    for (size_t i = 0; i < typedIn.size(); ++i) {
+        filterRefused_[i] = !digitFilterSearchable(typedIn[i]->text());
+        if (filterFields_[i]) {
+            filterFields_[i]->setError(
+                filterRefused_[i] ? std::optional<QString>(l10n().selectNumberDigitsOnly()) : std::nullopt);
+        }
+        if (filterRefused_[i] && !firstRefused) {
+            firstRefused = i;
+        }
+    }
+    if (firstRefused) {
+        if (filters_) {
+            filters_->setExpanded(true);
+        }
+        if (AppTextField* field = filterFields_[*firstRefused]) {
+            field->editor()->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     const QString code = country_;

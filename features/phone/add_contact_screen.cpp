@@ -149,12 +149,18 @@ void AddContactScreen::retranslate() {
                                   column);
     fields_[2] = new AppTextField({.label = t.profileProfilescreenPhoneNumber(),
                                    .controller = controllers_[2],
+                                   .error = errors_.phone,
                                    .keyboardType = AppKeyboardType::phone,
                                    .autofillHints = {QStringLiteral("telephoneNumber")},
                                    .onChanged =
                                        [self](const QString&) {
-                                           if (self)
-                                               self->refreshSave();
+                                           if (!self)
+                                               return;
+                                           if (self->errors_.phone) {
+                                               self->errors_.phone.reset();
+                                               self->fields_[2]->setError(std::nullopt);
+                                           }
+                                           self->refreshSave();
                                        },
                                    .onSubmitted = next(2)},
                                   column);
@@ -224,9 +230,10 @@ void AddContactScreen::save() {
     const ContactFormTexts sent = texts().trimmed();
     errors_ = validateContactForm(sent, l10n());
     fields_[0]->setError(errors_.firstName);
+    fields_[2]->setError(errors_.phone);
     fields_[3]->setError(errors_.email);
     if (errors_.any()) {
-        AppTextField* first = errors_.firstName ? fields_[0] : fields_[3];
+        AppTextField* first = errors_.firstName ? fields_[0] : errors_.phone ? fields_[2] : fields_[3];
         first->editor()->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -10,8 +10,10 @@
 #include "features/auth/auth_action_button.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/phone/add_contact_screen.h"
+#include "l10n/app_localizations.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 
@@ -79,6 +81,7 @@ protected:
     }
 
     std::vector<std::pair<QString, RouteBuilder>> saved_;
+    const AppLocalizations en{l10n::CatalogueLocale::En};
 };
 
 TEST_F(AddContactScreenTest, ANewContactSendsOnlyItsFilledFieldsAndTheAnswerEntersTheCache) {
@@ -126,19 +129,51 @@ TEST_F(AddContactScreenTest, ANewContactSendsOnlyItsFilledFieldsAndTheAnswerEnte
     EXPECT_TRUE(notices().contains(QStringLiteral("Contact added")));
 }
 
-TEST_F(AddContactScreenTest, AnEmailWithoutAnAtIsRefusedAndNothingIsSent) {
+// A number or an address that cannot be one is said under its field, in
+// the painted text, the keyboard goes to the first of them and nothing is sent.
+TEST_F(AddContactScreenTest, APhoneOrEmailThatCannotBeOneIsRefusedUnderItsField) {
     AddContactScreen* screen = open(QStringLiteral("/contacts/add"));
     ASSERT_NE(screen, nullptr);
-    type(screen->firstNameField(), QStringLiteral("Ann"));
-    type(screen->phoneField(), QStringLiteral("not a number"));
+    const auto shownUnder = [](const AppTextField* field) {
+        QStringList texts;
+        for (const QLabel* label : field->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                texts << label->text();
+        }
+        return texts;
+    };
+    type(screen->firstNameField(), QStringLiteral("Grace"));
+    type(screen->phoneField(), QStringLiteral("12ab"));
     type(screen->emailField(), QStringLiteral("ann.example.com"));
     click(screen->saveButton());
     EXPECT_EQ(errorOf(screen->emailField()), QStringLiteral("Enter a valid email address"));
     EXPECT_EQ(errorOf(screen->firstNameField()), std::nullopt);
-    EXPECT_EQ(errorOf(screen->phoneField()), std::nullopt) << "the number is the service's to check";
+    EXPECT_TRUE(shownUnder(screen->phoneField()).contains(en.contactPhoneInvalid()))
+        << shownUnder(screen->phoneField()).join(u'|').toStdString();
+    EXPECT_TRUE(screen->phoneField()->lineEdit()->hasFocus())
+        << "the first field in error takes the keyboard";
     EXPECT_EQ(service.count("POST", kContacts), 0);
-    type(screen->emailField(), QStringLiteral("ann@"));
-    EXPECT_EQ(errorOf(screen->emailField()), std::nullopt);
+
+    type(screen->emailField(), QStringLiteral("grace@"));
+    EXPECT_EQ(errorOf(screen->emailField()), std::nullopt) << "typing clears the error";
+    click(screen->saveButton());
+    EXPECT_TRUE(shownUnder(screen->emailField()).contains(en.contactEmailIncomplete()))
+        << shownUnder(screen->emailField()).join(u'|').toStdString();
+    EXPECT_EQ(service.count("POST", kContacts), 0);
+
+    type(screen->phoneField(), QStringLiteral("+1 (415) 555-0100"));
+    EXPECT_EQ(errorOf(screen->phoneField()), std::nullopt) << "typing clears the error";
+    type(screen->emailField(), QStringLiteral("grace@example.com"));
+    service.on(
+        "POST", kContacts,
+        ScriptedResponse::json(201, {{"contact_id", "c7"}, {"display_name", "Grace"}, {"source", "manual"}}));
+    click(screen->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kContacts) == 1; }));
+    EXPECT_EQ(service.requests("POST", kContacts).front().json(),
+              (Json{{"first_name", "Grace"},
+                    {"phone_number", {{"number", "+1 (415) 555-0100"}, {"label", "mobile"}}},
+                    {"email", {{"address", "grace@example.com"}, {"label", "personal"}}}}));
+    ASSERT_TRUE(backOnPhone());
 }
 
 TEST_F(AddContactScreenTest, EditingStartsFromTheContactAndSavesOnlyAChange) {

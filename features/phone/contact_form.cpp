@@ -3,6 +3,10 @@
 #include "core/services/contacts_cache_models.h"
 #include "l10n/app_localizations.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace velquin {
 
 ContactFormTexts ContactFormTexts::trimmed() const {
@@ -40,13 +44,38 @@ bool contactFormCanSave(bool editing, bool saving, const ContactFormTexts& initi
     return !editing || current != initial;
 }
 
+bool contactPhoneLooksValid(const QString& trimmed) {
+    static const QRegularExpression shape(QStringLiteral("^\\+?[0-9]([0-9 ./()-]*[0-9])?$"));
+    static const QRegularExpression bracketStart(QStringLiteral("^\\+?\\("));
+    QString text = trimmed;
+    // "(415) 555-0100": a bracket may open the number.
+    if (const QRegularExpressionMatch m = bracketStart.match(text); m.hasMatch()) {
+        text.remove(m.capturedLength() - 1, 1);
+    }
+    if (!shape.match(text).hasMatch()) {
+        return false;
+    }
+    const qsizetype digits = std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    return digits >= 3 && digits <= 15;
+}
+
+bool contactEmailLooksValid(const QString& trimmed) {
+    static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    return shape.match(trimmed).hasMatch();
+}
+
 ContactFormErrors validateContactForm(const ContactFormTexts& trimmed, const AppLocalizations& l10n) {
     ContactFormErrors errors;
     if (trimmed.firstName.isEmpty()) {
         errors.firstName = l10n.phoneAddcontactscreenFirstNameIsRequired();
     }
+    if (!trimmed.phone.isEmpty() && !contactPhoneLooksValid(trimmed.phone)) {
+        errors.phone = l10n.contactPhoneInvalid();
+    }
     if (!trimmed.email.isEmpty() && !trimmed.email.contains(QLatin1Char('@'))) {
         errors.email = l10n.phoneAddcontactscreenPleaseEnterAValidEmailAddres();
+    } else if (!trimmed.email.isEmpty() && !contactEmailLooksValid(trimmed.email)) {
+        errors.email = l10n.contactEmailIncomplete();
     }
     return errors;
 }

@@ -49,13 +49,20 @@ bool contactFormCanSave(bool editing, bool saving, const ContactFormTexts& initi
 
 struct ContactFormErrors {
     std::optional<QString> firstName;
+    std::optional<QString> phone;
     std::optional<QString> email;
-    bool any() const { return firstName || email; }
+    bool any() const { return firstName || phone || email; }
     bool operator==(const ContactFormErrors&) const = default;
 };
 
-// Checks trimmed texts: a first name is required; an e-mail, when given,
-// needs an "@". The phone number is not checked.
+// A number as people write one: digits (3 to 15 of them) with spaces,
+// dashes, dots, slashes or brackets between, and a "+" only in front.
+bool contactPhoneLooksValid(const QString& trimmed);
+// One "@" with a name before it and a dotted domain after it, no blanks.
+bool contactEmailLooksValid(const QString& trimmed);
+
+// Checks trimmed texts: a first name is required; a phone number or an
+// e-mail, when given, must be one.
 ContactFormErrors validateContactForm(const ContactFormTexts& trimmed, const AppLocalizations& l10n);
 
 // The contact book's version in an answer: a number (a real is cut to an

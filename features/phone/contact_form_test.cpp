@@ -62,30 +62,50 @@ TEST(ContactFormTest, SaveIsOfferedWhenAddingAndOnlyForAChangeWhenEditing) {
     }
 }
 
-TEST(ContactFormTest, AFirstNameIsRequiredAndAnEmailNeedsAnAt) {
+TEST(ContactFormTest, AFirstNameIsRequiredAndAPhoneAndAnEmailMustBeOne) {
     const AppLocalizations en(l10n::CatalogueLocale::En);
+    const QString noAt = QStringLiteral("Enter a valid email address");
+    const QString incomplete = en.contactEmailIncomplete();
+    const QString badPhone = en.contactPhoneInvalid();
     struct Case {
         const char* first;
+        const char* phone;
         const char* email;
-        bool firstError, emailError;
+        std::optional<QString> firstError, phoneError, emailError;
     } const cases[] = {
-        {"", "", true, false},
-        {"Ann", "", false, false},
-        {"Ann", "ann.example.com", false, true},
-        {"Ann", "@", false, false},
-        {"Ann", "not really@an address", false, false},
-        {"", "nope", true, true},
+        {"", "", "", en.phoneAddcontactscreenFirstNameIsRequired(), {}, {}},
+        {"Ann", "", "", {}, {}, {}},
+        {"Ann", "", "ann.example.com", {}, {}, noAt},
+        {"Ann", "", "grace@", {}, {}, incomplete},
+        {"Ann", "", "@", {}, {}, incomplete},
+        {"Ann", "", "@example.com", {}, {}, incomplete},
+        {"Ann", "", "grace@example", {}, {}, incomplete},
+        {"Ann", "", "grace@example.", {}, {}, incomplete},
+        {"Ann", "", "not really@an address.com", {}, {}, incomplete},
+        {"Ann", "", "a@b@example.com", {}, {}, incomplete},
+        {"Ann", "", "grace.hopper+work@mail.example.co.uk", {}, {}, {}},
+        {"Ann", "12ab", "", {}, badPhone, {}},
+        {"Ann", "12", "", {}, badPhone, {}},
+        {"Ann", "+", "", {}, badPhone, {}},
+        {"Ann", "555-0100-", "", {}, badPhone, {}},
+        {"Ann", "1+415", "", {}, badPhone, {}},
+        {"Ann", "+1234567890123456", "", {}, badPhone, {}},
+        {"Ann", "911", "", {}, {}, {}},
+        {"Ann", "+1 (415) 555-0100", "", {}, {}, {}},
+        {"Ann", "(415) 555.0100", "", {}, {}, {}},
+        {"Ann", "+44 20 7946 0958", "", {}, {}, {}},
+        {"", "x", "nope", en.phoneAddcontactscreenFirstNameIsRequired(), badPhone, noAt},
     };
     for (const Case& c : cases) {
-        const ContactFormErrors errors =
-            validateContactForm({QString::fromUtf8(c.first), {}, {}, QString::fromUtf8(c.email)}, en);
-        EXPECT_EQ(errors.firstName.has_value(), c.firstError) << c.first << " / " << c.email;
-        EXPECT_EQ(errors.email.has_value(), c.emailError) << c.first << " / " << c.email;
+        const ContactFormErrors errors = validateContactForm(
+            {QString::fromUtf8(c.first), {}, QString::fromUtf8(c.phone), QString::fromUtf8(c.email)}, en);
+        EXPECT_EQ(errors.firstName, c.firstError) << c.first << " / " << c.phone << " / " << c.email;
+        EXPECT_EQ(errors.phone, c.phoneError) << c.first << " / " << c.phone << " / " << c.email;
+        EXPECT_EQ(errors.email, c.emailError) << c.first << " / " << c.phone << " / " << c.email;
     }
-    const ContactFormErrors both = validateContactForm({}, en);
-    EXPECT_EQ(both.firstName, QStringLiteral("Enter a first name"));
-    EXPECT_EQ(validateContactForm({"Ann", {}, {}, "x"}, en).email,
-              QStringLiteral("Enter a valid email address"));
+    EXPECT_EQ(badPhone,
+              QStringLiteral("That isn’t a valid phone number. Check the digits or add the country code."));
+    EXPECT_EQ(incomplete, QStringLiteral("Enter the whole address, like name@example.com."));
     // Texts are checked as given: the screen trims them first.
     EXPECT_EQ((ContactFormTexts{"  ", " Lee ", " 555 ", " a@b "}).trimmed(),
               (ContactFormTexts{"", "Lee", "555", "a@b"}));

@@ -41,6 +41,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -457,6 +458,8 @@ void SmsConversationScreen::renderSetup() {
     const std::optional<WorkflowReadiness> shown = shownSmsReadiness(value, profileUserId());
     const SmsSetupRow kind = smsSetupRowOf(shown, value.hasError());
     QLayout* layout = setup_->layout();
+    // A rebuild keeps the keyboard on the sender list.
+    const bool senderFocused = senderField_ && senderField_->comboBox()->hasFocus();
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -501,13 +504,21 @@ void SmsConversationScreen::renderSetup() {
         }
         const bool chosen = selectedSender_ && smsSenderOf(*shown, selectedSender_) == selectedSender_;
         senderField_->setEntries(entries, chosen ? *selectedSender_ : QString());
+        senderField_->setError(senderError_);
         senderField_->setOnChanged([self](const QString& value) {
-            if (self)
-                self->selectedSender_ = value;
+            if (!self)
+                return;
+            self->selectedSender_ = value;
+            self->senderError_.reset();
+            if (self->senderField_)
+                self->senderField_->setError(std::nullopt);
         });
         senderField_->setEnabled(!sending_);
         row->addWidget(senderField_);
         layout->addWidget(holder);
+        if (senderFocused) {
+            senderField_->setFocus(Qt::OtherFocusReason);
+        }
         break;
     }
     case SmsSetupRow::oneSender: {
@@ -564,10 +575,10 @@ QCoro::Task<void> SmsConversationScreen::runSend(QString text) {
         }
         const std::optional<QString> sender = smsSenderOf(readiness, selectedSender_);
         if (!sender || !smsStageReady(readiness)) {
-            auto opened = AppRouter::instance().pushForResult(kSetupLocation);
-            co_await std::move(opened);
-            if (self)
-                setFlags(false, false);
+            // The text stays in the composer; the reason is said here, where
+            // the setup row offers what to do.
+            setFlags(false, false);
+            refuseSend(readiness, sender.has_value());
             co_return;
         }
         std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
@@ -643,6 +654,21 @@ QCoro::Task<void> SmsConversationScreen::runSend(QString text) {
         showApiErrorNotification(this, failure);
         setFlags(false, false);
     }
+}
+
+void SmsConversationScreen::refuseSend(const WorkflowReadiness& readiness, bool hasSender) {
+    const AppLocalizations t = l10n();
+    if (!hasSender && readiness.dids().size() > 1) {
+        senderError_ = t.phoneSmsChooseSender();
+        renderSetup();
+        if (senderField_) {
+            senderField_->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    AppNotificationOverlay::show(
+        this, readiness.dids().empty() ? t.workflowSmsSenderRequired() : t.phoneSmsFinishSetup(),
+        {.isError = true});
 }
 
 void SmsConversationScreen::scrollToBottom() {

@@ -73,6 +73,7 @@ protected:
 
 private:
     QCoro::Task<void> runSend(QString text);
+    void refuseSend(const WorkflowReadiness& readiness, bool hasSender);
     void render();
     void renderSetup();
     void renderComposer();
@@ -87,6 +88,8 @@ private:
     std::function<void()> onBack_;
     std::shared_ptr<MessagesNotifier> notifier_;
     std::optional<QString> selectedSender_;
+    // Why the last text could not go, said under the sender list.
+    std::optional<QString> senderError_;
     bool sending_ = false;
     bool showProgress_ = false;
     bool threadRequested_ = false;

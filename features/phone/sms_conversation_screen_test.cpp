@@ -4,6 +4,8 @@
 
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_dropdown_field.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
@@ -16,7 +18,9 @@
 #include "tools/testing/time_zone_override.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -499,6 +503,56 @@ TEST_F(SmsConversationScreenTest, ARefusedQuoteSendsNothingAndShowsNoDialog) {
     // Leaving closes the thread; a page still on its way is dropped.
     screen->goBack();
     EXPECT_FALSE(messages().selectedPhone);
+}
+
+// With two numbers and none chosen the From list shows no number; a text
+// sent then stays in the composer, the list says why and takes the
+// keyboard, and no other page opens. The text goes from the number the list
+// then shows.
+TEST_F(SmsConversationScreenTest, WithTwoNumbersATextGoesFromTheNumberTheFromListShows) {
+    const AppLocalizations en(l10n::CatalogueLocale::En);
+    serveReadiness(senders({{"+15550100", "Clinic"}, {"+15550200", ""}}));
+    const int reads = readinessReads();
+    container->invalidate(workflowReadinessProvider);
+    ASSERT_TRUE(readAgainSince(reads));
+    AppDropdownField* from = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (from = screen->senderField()) && from->isVisible(); }));
+    EXPECT_EQ(from->comboBox()->currentIndex(), -1);
+    EXPECT_EQ(from->comboBox()->currentText(), QString()) << "no number is painted in the field";
+    EXPECT_FALSE(from->decorator()->labelFloats()) << "the label rests in the empty box";
+
+    const QString location = router.currentLocation();
+    type(QStringLiteral("Running late"));
+    pressSend();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSending() && readinessReads() > reads + 1; }));
+    QApplication::processEvents();
+    from = screen->senderField();
+    ASSERT_NE(from, nullptr);
+    EXPECT_EQ(router.currentLocation(), location) << "no page opens over the text";
+    EXPECT_EQ(modal(), nullptr);
+    EXPECT_TRUE(sms.quotes().empty());
+    EXPECT_EQ(screen->composer()->toPlainText(), QStringLiteral("Running late"));
+    QLabel* under = from->decorator()->supportingLabel();
+    ASSERT_NE(under, nullptr);
+    EXPECT_TRUE(under->isVisible());
+    EXPECT_EQ(under->text(), en.phoneSmsChooseSender());
+    ASSERT_TRUE(waitUntil([&] { return from->comboBox()->hasFocus(); })) << "the list takes the keyboard";
+
+    // Down picks the first number, Down again the second: the error goes.
+    QTest::keyClick(from->comboBox(), Qt::Key_Down);
+    QTest::keyClick(from->comboBox(), Qt::Key_Down);
+    EXPECT_EQ(from->currentValue(), QStringLiteral("+15550200"));
+    EXPECT_EQ(from->error(), std::nullopt);
+    EXPECT_FALSE(under->isVisible());
+    pressSend();
+    QPushButton* confirm = dialogButton("appDialogConfirm");
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSending() && sms.keys().size() == 1; }));
+    ASSERT_EQ(sms.quotes().size(), 1u);
+    EXPECT_EQ(sms.quotes()[0]["from"], "+15550200") << "sent from the number the list shows";
+    ASSERT_NE(screen->senderField(), nullptr);
+    EXPECT_EQ(screen->senderField()->currentValue(), QStringLiteral("+15550200"));
 }
 
 } // namespace

@@ -155,6 +155,8 @@ TEST_F(AIModelPickersTest, TheFieldsFollowTheCatalogueAndReportTheUsersPick) {
                                    QString(), [&](const QString& v) { voicePicks.push_back(v); }}));
     EXPECT_EQ(labels(model->field()), QStringList{QStringLiteral("Use my default")}) << "while it loads";
     EXPECT_EQ(labels(voice->field()).size(), 31) << "the fallback voices while it loads";
+    // Released once the catalogue is asked for: a release before it frees nothing.
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", modelsPath()) == 1; }));
     service.releaseStalled();
 
     ASSERT_TRUE(waitUntil([&] { return model->field()->entries().size() == 3; }));

@@ -591,6 +591,10 @@ TEST_F(ReceptionistSectionsTest, GuidedRowsForATemplateMadeReceptionist) {
     view->row(S::routing)->params().onTap();
     EXPECT_TRUE(view->isOpen(S::routing));
     EXPECT_FALSE(view->row(S::routing)->params().subtitle);
+    // No window stored: the list shows none, not its first entry.
+    auto* window = named<AppDropdownField>(screen, QStringLiteral("routing.window"));
+    EXPECT_EQ(window->comboBox()->currentText(), QString());
+    EXPECT_EQ(window->currentValue(), QString());
     named<QRadioButton>(screen, QStringLiteral("routing.always_ai"))->click();
     EXPECT_EQ(view->priorities().back(), S::routing) << "edits never reorder the rows";
 
