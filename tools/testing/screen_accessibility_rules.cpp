@@ -63,6 +63,39 @@ namespace velquin::testing {
 
 using namespace parts;
 
+namespace {
+
+// What a choice control shows as chosen, as a reader reads its value.
+QString valueOf(const QWidget* w, QAccessibleInterface* iface) {
+    if (const auto* box = qobject_cast<const QComboBox*>(w))
+        return box->currentText().simplified();
+    if (iface && iface->role() == QAccessible::ComboBox)
+        return iface->text(QAccessible::Value).simplified();
+    return {};
+}
+
+// A text of its own beside w: a label among the parts of w's parent or of
+// the parent's parent, outside w.
+bool labelBeside(const QWidget* w) {
+    const QWidget* at = w->parentWidget();
+    for (int i = 0; at && i < 2 && !at->isWindow(); ++i, at = at->parentWidget()) {
+        for (const QWidget* part : at->findChildren<QWidget*>()) {
+            if (part == w || w->isAncestorOf(part) || !part->isVisible())
+                continue;
+            QString text;
+            if (const auto* label = qobject_cast<const QLabel*>(part))
+                text = label->text();
+            else if (const auto* elided = qobject_cast<const ElidedLabel*>(part))
+                text = elided->text();
+            if (!text.trimmed().isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 static bool saysAPartTwice(const QString& name) {
     // A reader says a row's parts one after another, parted by commas or
     // lines: the same part twice is one text given twice.
@@ -90,6 +123,12 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
         if (name.isEmpty()) {
             out.push_back(
                 {QStringLiteral("a11y-name"), describe(w), QStringLiteral("a control without a name")});
+        } else if (const QString value = valueOf(w, iface); !value.isEmpty() && name.simplified() == value &&
+                                                            labelBeside(w) &&
+                                                            iface->relations(QAccessible::Label).isEmpty()) {
+            out.push_back({QStringLiteral("a11y-value-name"), describe(w),
+                           QStringLiteral("named by its value %1, its label beside it not related to it")
+                               .arg(quoted(name))});
         } else if (catalogue && tag != QLatin1String("en") && catalogue->leftInEnglish(name)) {
             out.push_back({QStringLiteral("a11y-name"), describe(w),
                            QStringLiteral("named in English: ") + quoted(name)});
@@ -136,9 +175,14 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
         }
         const bool row = node.role == QAccessible::ListItem || node.role == QAccessible::Row ||
                          node.role == QAccessible::Cell || node.role == QAccessible::TreeItem;
-        if (row && qobject_cast<const QAbstractItemView*>(owner) && node.name.trimmed().isEmpty())
+        // A spacer or a divider is no item: a row says something in words or digits.
+        const bool says =
+            std::any_of(node.name.begin(), node.name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (row && !says)
             out.push_back({QStringLiteral("a11y-row"), describe(owner) + QStringLiteral(" row"),
-                           QStringLiteral("a row without its text")});
+                           node.state.disabled
+                               ? QStringLiteral("a disabled row without text (a spacer read as an item)")
+                               : QStringLiteral("a row without its text")});
     }
     // One finding a scroll area: what lies outside its viewport is scrolled away.
     for (const auto& [area, seen] : belowFold)

@@ -44,6 +44,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -334,6 +335,159 @@ std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset
                                    .arg(right)
                                    .arg(inset)});
         }
+    }
+    return out;
+}
+
+} // namespace velquin::testing
+
+namespace velquin::testing {
+
+namespace {
+
+// What a text widget shows of its text: the runs it paints, else its box
+// (window coordinates).
+QRect inkedBox(QWidget* text) {
+    QRect out;
+    const QPoint at = text->mapTo(text->window(), QPoint(0, 0));
+    for (const PaintedRun& run : paintedRuns(text))
+        out |= run.rect.toAlignedRect().translated(at);
+    return out.isEmpty() ? windowRect(text) : out & windowRect(text);
+}
+
+bool hasText(const QWidget* w) {
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->pixmap().isNull() && !label->text().trimmed().isEmpty();
+    if (const auto* elided = qobject_cast<const ElidedLabel*>(w))
+        return !elided->text().trimmed().isEmpty();
+    return false;
+}
+
+bool sizable(const QRect& both) {
+    return both.width() > 2 && both.height() > 2;
+}
+
+} // namespace
+
+std::vector<Finding> neighbourRules(QWidget* window, const QWidget* layer,
+                                    const std::vector<ShownText>& texts) {
+    std::vector<Finding> out;
+    // Parts a layout placed side by side never stand over one another: the
+    // later one (drawn above) cuts what the earlier one shows.
+    for (QWidget* parent : layerWidgets(layer)) {
+        if (parent->window() != window || !parent->layout() || !shownNow(parent))
+            continue;
+        std::vector<QWidget*> placed;
+        for (QObject* child : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && !w->isWindow() && shownNow(w) && inLayout(parent->layout(), w) && !inNotice(w))
+                placed.push_back(w);
+        }
+        for (size_t i = 0; i < placed.size(); ++i) {
+            for (size_t j = i + 1; j < placed.size(); ++j) {
+                const QRect both = visibleRect(placed[i]) & visibleRect(placed[j]);
+                if (sizable(both))
+                    out.push_back({QStringLiteral("neighbour-cut"), describe(placed[i]),
+                                   QStringLiteral("%1 stands over %2x%3 of it")
+                                       .arg(describe(placed[j]))
+                                       .arg(both.width())
+                                       .arg(both.height())});
+            }
+        }
+    }
+    // A painted row's text reaches into the next row, which paints over it.
+    for (const ShownText& t : texts) {
+        if (!t.painted || t.row)
+            continue;
+        for (const ShownText& row : texts) {
+            if (!row.row || row.widget != t.widget || row.rowRect == t.rowRect)
+                continue;
+            const QRect both = row.rowRect & t.rect;
+            if (sizable(both)) {
+                out.push_back({QStringLiteral("neighbour-cut"), t.element,
+                               QStringLiteral("reaches %1 px into the row %2")
+                                   .arg(both.height())
+                                   .arg(quoted(row.text))});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<Finding> controlOverTextRules(QWidget* window, const QWidget* layer) {
+    std::vector<Finding> out;
+    const int pageArea = window->width() * window->height() / 4;
+    std::vector<QWidget*> controls;
+    std::vector<QWidget*> labels;
+    for (QWidget* w : layerWidgets(layer)) {
+        if (w->window() != window || !shownNow(w) || inNotice(w))
+            continue;
+        if (isPressable(w) && w->isEnabled() && !w->focusProxy()) {
+            const QRect shown = visibleRect(w);
+            if (shown.width() * shown.height() <= pageArea)
+                controls.push_back(w);
+        } else if (hasText(w)) {
+            labels.push_back(w);
+        }
+    }
+    for (QWidget* control : controls) {
+        for (QWidget* label : labels) {
+            if (control->isAncestorOf(label) || label->isAncestorOf(control) ||
+                floatsOverScrollingList(control, label) ||
+                !sizable(visibleRect(control) & visibleRect(label)))
+                continue;
+            const QRect both = visibleRect(control) & inkedBox(label) & visibleRect(label);
+            if (sizable(both))
+                out.push_back({QStringLiteral("control-over-text"), describe(control),
+                               QStringLiteral("stands over %1x%2 of %3")
+                                   .arg(both.width())
+                                   .arg(both.height())
+                                   .arg(describe(label))});
+        }
+    }
+    return out;
+}
+
+std::vector<Finding> scrollEndRules(QWidget* window, const QWidget* layer) {
+    std::vector<Finding> out;
+    for (QWidget* w : layerWidgets(layer)) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || area->window() != window || !area->widget() || !shownNow(area))
+            continue;
+        // One that does not scroll at all may still hold rows below its end.
+        QScrollBar* bar = area->verticalScrollBar();
+        const int was = bar->value();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        const QRect port = visibleRect(area->viewport());
+        // The last control of the content, its own scroll areas' aside.
+        QWidget* last = nullptr;
+        for (QWidget* c : area->widget()->findChildren<QWidget*>()) {
+            if (!c->isVisible() || !c->isEnabled() || !isControl(c) || c->focusProxy() ||
+                scrolledBy(c) != area || c->height() > port.height())
+                continue;
+            if (!last || windowRect(c).bottom() > windowRect(last).bottom())
+                last = c;
+        }
+        if (last) {
+            const QRect whole = windowRect(last);
+            const QRect shown = visibleRect(last);
+            QWidget* top = window->childAt(shown.isEmpty() ? whole.center() : shown.center());
+            if (shown.height() < whole.height()) {
+                out.push_back({QStringLiteral("scroll-end"), describe(last),
+                               QStringLiteral("at the end of %1 it shows %2 of its %3 px")
+                                   .arg(describe(area))
+                                   .arg(shown.height())
+                                   .arg(whole.height())});
+            } else if (top && top != last && !last->isAncestorOf(top)) {
+                out.push_back(
+                    {QStringLiteral("scroll-end"), describe(last),
+                     QStringLiteral("at the end of %1 it lies under %2").arg(describe(area), describe(top))});
+            }
+        }
+        bar->setValue(was);
+        QApplication::processEvents();
     }
     return out;
 }

@@ -26,4 +26,17 @@ QStringList cutTexts(QWidget* window);
 // least inset of its inner space on both sides.
 std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset);
 
+// Parts a layout placed side by side, and the rows a list paints, never
+// stand over one another: the one drawn later cuts the other's content.
+std::vector<Finding> neighbourRules(QWidget* window, const QWidget* layer,
+                                    const std::vector<ShownText>& texts);
+
+// No enabled control stands over a text that is not its own (a label, a
+// time, a tick beside it).
+std::vector<Finding> controlOverTextRules(QWidget* window, const QWidget* layer);
+
+// Each scroll area of the layer, scrolled to its end, shows its last control
+// whole and on top, where a user can press it (and is scrolled back).
+std::vector<Finding> scrollEndRules(QWidget* window, const QWidget* layer);
+
 } // namespace velquin::testing

@@ -2,6 +2,8 @@
 
 #include "tools/testing/screen_rule_parts.h"
 
+#include "core/i18n/formats.h"
+
 #include "tools/testing/accessible_tree.h"
 
 #include "core/adaptive/master_detail_layout.h"
@@ -145,11 +147,35 @@ bool numberLike(const QString& s) {
 
 } // namespace
 
+QString groupedOtherwise(const QString& text, QChar separator) {
+    // Groups of three after the first, all parted by one mark; a number
+    // that is part of a longer run (a date, an address) is none.
+    static const QRegularExpression grouped(QStringLiteral(
+        "(?<![\\d.,\u066b\u066c'])\\d{1,3}(?:([.,\u00a0\u202f\u066c'])\\d{3})(?:\\1\\d{3})*(?!\\d)"));
+    for (auto m = grouped.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        if (hit.captured(1) != QString(separator))
+            return hit.captured(0);
+    }
+    return {};
+}
+
+QChar groupSeparatorOf(const QString& tag) {
+    // The language's own way with a number of seven digits, Latin digits as
+    // the program writes them everywhere.
+    for (const QChar c : formatCountForTag(1234567, tag)) {
+        if (!c.isDigit())
+            return c;
+    }
+    return {};
+}
+
 std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QString& tag,
                                  const CatalogueTexts& catalogue) {
     std::vector<Finding> out;
     if (tag == QLatin1String("en"))
         return out;
+    const QChar separator = groupSeparatorOf(tag);
     // Amounts with a decimal point where the language writes a comma.
     static const QRegularExpression pointAmount(
         QStringLiteral("(\\d+\\.\\d{2}\\s*[$€£])|([$€£]\\s*\\d+\\.\\d{2}\\b)"));
@@ -167,6 +193,16 @@ std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QStr
         if (tag == QLatin1String("de") && pointAmount.match(t.text).hasMatch())
             out.push_back(
                 {QStringLiteral("digits"), t.element, QStringLiteral("an amount written the English way")});
+        for (const QString& piece : pieces) {
+            if (catalogue.isAccountText(piece))
+                continue;
+            if (const QString number = groupedOtherwise(piece, separator); !number.isEmpty()) {
+                out.push_back(
+                    {QStringLiteral("digits"), t.element,
+                     QStringLiteral("%1 grouped otherwise than with %2").arg(quoted(number), separator)});
+                break;
+            }
+        }
         if (hasArabicDigits(t.text))
             arabicDigits << t.element;
         // Phone numbers and codes keep the digits they are dialled with.

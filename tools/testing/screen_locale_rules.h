@@ -29,6 +29,8 @@ public:
     // is no text of the account's own, which stays as it was written).
     bool leftInEnglish(const QString& text) const;
     void setAccountTexts(QSet<QString> texts) { accountTexts_ = std::move(texts); }
+    // A text of the account's own (a name, a note), written as its owner wrote it.
+    bool isAccountText(const QString& text) const { return accountTexts_.contains(text.trimmed()); }
     // A message of the catalogue that tells of a failure, in the language.
     bool isFailure(const QString& text) const { return failures_.contains(text.trimmed()); }
     // The language's text of a key (English where it has none).
@@ -46,7 +48,14 @@ private:
 };
 
 // Rule 6: no text equal to its English catalogue text, and amounts and
-// digits as the locale writes them.
+// digits as the locale writes them: wherever digits are grouped, with the
+// language's separator (a number it leaves ungrouped stays as it is).
+// The first number of text grouped in threes with another mark than
+// separator, or empty.
+QString groupedOtherwise(const QString& text, QChar separator);
+// The mark the language groups digits with, as the program writes numbers.
+QChar groupSeparatorOf(const QString& tag);
+
 std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QString& tag,
                                  const CatalogueTexts& catalogue);
 // Rule 7: under right to left the widgets are mirrored, and numbers,

@@ -339,6 +339,7 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
                 t.disabled = !view->isEnabled();
                 t.row = true;
                 t.rowHeight = whole.height();
+                t.rowRect = whole;
                 t.direction = view->layoutDirection();
                 t.widget = view;
                 rows.push_back({whole, out.size()});
@@ -369,6 +370,7 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
                 t.painted = true;
                 t.paintedRightToLeft = run.rightToLeft;
                 t.rowHeight = whole.rowHeight;
+                t.rowRect = whole.rowRect;
                 t.direction = whole.direction;
                 t.widget = view;
                 t.large = largeText(view->font());

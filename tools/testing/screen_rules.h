@@ -64,6 +64,8 @@ struct ShownText {
     bool paintedRightToLeft = false;
     // A row's whole height, of which rect may show only a part.
     int rowHeight = 0;
+    // A row's (or a painted run's row's) whole box, as the tree places it.
+    QRect rowRect;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     QPointer<QWidget> widget;
 };

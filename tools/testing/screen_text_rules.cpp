@@ -370,3 +370,76 @@ std::vector<Finding> emptyArgumentRules(const std::vector<ShownText>& texts, con
 }
 
 } // namespace velquin::testing
+
+namespace velquin::testing {
+
+namespace {
+
+// The texts a control shows of its own (its labels, however deep).
+int ownTexts(const QWidget* control) {
+    int n = 0;
+    for (const QWidget* w : control->findChildren<QWidget*>()) {
+        if (const auto* elided = qobject_cast<const ElidedLabel*>(w))
+            n += w->isVisibleTo(control) && !elided->text().trimmed().isEmpty();
+        else if (const auto* label = qobject_cast<const QLabel*>(w))
+            n += w->isVisibleTo(control) && !label->text().trimmed().isEmpty();
+    }
+    return n;
+}
+
+// The pressable control whose label w is: its parent, or the parent's
+// parent (a label in the control's own row of parts).
+const QWidget* controlOf(const QWidget* w) {
+    const QWidget* at = w->parentWidget();
+    for (int i = 0; at && i < 2 && !at->isWindow(); ++i, at = at->parentWidget()) {
+        if (isPressable(at))
+            return at;
+    }
+    return nullptr;
+}
+
+// Digits and what numbers are written with: a phone number, an amount, a
+// count, a time (its ellipsis and spaces aside).
+bool numberText(const QString& text) {
+    static const QRegularExpression re(
+        QStringLiteral("^[-+\\d\\s().,:/\u00a0\u202f\u066b\u066c\u2066-\u2069\u200e\u200f$€£%]+$"));
+    QString t = text;
+    t.remove(QChar(0x2026));
+    if (t.endsWith(QLatin1String("...")))
+        t.chop(3);
+    t = t.trimmed();
+    const bool digits = std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+    return digits && re.match(t).hasMatch();
+}
+
+} // namespace
+
+std::vector<Finding> elidedTextRules(const std::vector<ShownText>& texts) {
+    std::vector<Finding> out;
+    for (const ShownText& t : texts) {
+        // A row's run drawn shortened: what it paints ends in the ellipsis.
+        if (t.painted && !t.row) {
+            const QString shown = t.text.trimmed();
+            if ((shown.endsWith(QChar(0x2026)) || shown.endsWith(QLatin1String("..."))) && numberText(shown))
+                out.push_back({QStringLiteral("number-elided"), t.element,
+                               QStringLiteral("a number painted shortened, as ") + quoted(t.text)});
+            continue;
+        }
+        const auto* elided = qobject_cast<const ElidedLabel*>(t.widget.data());
+        if (!elided || !elided->isElided())
+            continue;
+        if (numberText(elided->text())) {
+            out.push_back({QStringLiteral("number-elided"), t.element,
+                           QStringLiteral("a number shortened to fit its box")});
+            continue;
+        }
+        // A control's one label reads whole; a row's name among its other
+        // texts may give way.
+        if (const QWidget* control = controlOf(elided); control && ownTexts(control) == 1)
+            out.push_back({QStringLiteral("label-elided"), t.element,
+                           QStringLiteral("the label of %1 is shortened").arg(describe(control))});
+    }
+    return out;
+}
+
+} // namespace velquin::testing

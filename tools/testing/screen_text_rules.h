@@ -26,6 +26,11 @@ std::vector<Finding> paintedRunDirection(const std::vector<ShownText>& texts);
 // contrast; a shortened text offers its whole text.
 std::vector<Finding> textRules(const QImage& image, const std::vector<ShownText>& texts);
 
+// Texts that give way where the room is short read whole all the same: a
+// number (a phone number, an amount, a count) is never shortened, in a
+// label or in a row's painted run, nor is the one label of a control.
+std::vector<Finding> elidedTextRules(const std::vector<ShownText>& texts);
+
 // A sentence made with an empty argument: a double space between words, a
 // space before a sentence's punctuation, empty brackets.
 std::vector<Finding> emptyArgumentRules(const std::vector<ShownText>& texts, const QString& tag);
