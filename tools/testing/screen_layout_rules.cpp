@@ -461,26 +461,42 @@ std::vector<Finding> scrollEndRules(QWidget* window, const QWidget* layer) {
         bar->setValue(bar->maximum());
         QApplication::processEvents();
         const QRect port = visibleRect(area->viewport());
+        // What of a control its containers inside the content leave (the
+        // content's own end aside): one a collapsed or clipping part hides
+        // is the cut rule's.
+        const auto insideContent = [&](const QWidget* c) {
+            QRect box = windowRect(c);
+            for (const QWidget* at = c->parentWidget(); at && at != area->widget(); at = at->parentWidget())
+                box &= windowRect(at);
+            return box;
+        };
         // The last control of the content, its own scroll areas' aside.
         QWidget* last = nullptr;
+        QRect lastBox;
         for (QWidget* c : area->widget()->findChildren<QWidget*>()) {
             if (!c->isVisible() || !c->isEnabled() || !isControl(c) || c->focusProxy() ||
                 scrolledBy(c) != area || c->height() > port.height())
                 continue;
-            if (!last || windowRect(c).bottom() > windowRect(last).bottom())
+            const QRect box = insideContent(c);
+            if (box.isEmpty())
+                continue;
+            if (!last || box.bottom() > lastBox.bottom()) {
                 last = c;
+                lastBox = box;
+            }
         }
         if (last) {
-            const QRect whole = windowRect(last);
-            const QRect shown = visibleRect(last);
-            QWidget* top = window->childAt(shown.isEmpty() ? whole.center() : shown.center());
-            if (shown.height() < whole.height()) {
+            const QRect shown = lastBox & port;
+            QWidget* top = window->childAt(shown.isEmpty() ? lastBox.center() : shown.center());
+            // Above the view at the end, with only text below it, it is
+            // scrolled past, not out of reach.
+            if (shown.height() < lastBox.height() && lastBox.bottom() > port.bottom()) {
                 out.push_back({QStringLiteral("scroll-end"), describe(last),
                                QStringLiteral("at the end of %1 it shows %2 of its %3 px")
                                    .arg(describe(area))
                                    .arg(shown.height())
-                                   .arg(whole.height())});
-            } else if (top && top != last && !last->isAncestorOf(top)) {
+                                   .arg(lastBox.height())});
+            } else if (!shown.isEmpty() && top && top != last && !last->isAncestorOf(top)) {
                 out.push_back(
                     {QStringLiteral("scroll-end"), describe(last),
                      QStringLiteral("at the end of %1 it lies under %2").arg(describe(area), describe(top))});
