@@ -117,7 +117,10 @@ TEST_F(ShownTextRulesTest, ANumberARowPaintsShortenedIsFound) {
         void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
             const QFontMetrics fm(option.font);
             const QString number = index.data().toString();
-            const int room = index.data(Qt::UserRole).toInt();
+            // Cut: room for "+1 4" and the ellipsis, whatever the font.
+            const int room = index.data(Qt::UserRole).toBool()
+                                 ? fm.horizontalAdvance(QStringLiteral("+1 4\u2026")) + 1
+                                 : 400;
             p->setPen(Qt::black);
             p->drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                         fm.elidedText(number, Qt::ElideRight, room));
@@ -126,9 +129,9 @@ TEST_F(ShownTextRulesTest, ANumberARowPaintsShortenedIsFound) {
         }
     };
     auto* model = new QStandardItemModel(&window);
-    for (const int room : {400, 40}) {
+    for (const bool cut : {false, true}) {
         auto* item = new QStandardItem(QStringLiteral("+1 415-555-0111"));
-        item->setData(room, Qt::UserRole);
+        item->setData(cut, Qt::UserRole);
         item->setData(QStringLiteral("+1 415-555-0111, Today at 11:18 AM"), Qt::AccessibleTextRole);
         model->appendRow(item);
     }
@@ -143,7 +146,8 @@ TEST_F(ShownTextRulesTest, ANumberARowPaintsShortenedIsFound) {
     ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
     EXPECT_TRUE(found[0].startsWith(QStringLiteral("number-elided: QListView #calls row")))
         << found[0].toStdString();
-    EXPECT_TRUE(found[0].contains(QStringLiteral("text '+1"))) << found[0].toStdString();
+    // The run that ends shortened (a font may lay the number out in runs of its own).
+    EXPECT_TRUE(found[0].endsWith(QStringLiteral("\u2026'"))) << found[0].toStdString();
 }
 
 // Wherever digits are grouped, they are grouped with the language's mark;
