@@ -104,15 +104,19 @@ constexpr QSize kSizes[] = {{1024, 768}, {1920, 1080}};
 // The whole matrix when the script asks for it; else each route's five
 // states spread over the themes, languages and sizes so that every route
 // and every state meets each of them at least once.
+// Listed state by state: GoogleTest deals a shard every n-th case, so the
+// loaded cases (the ones that press every control) spread over the shards
+// instead of one shard holding each route's loaded case.
 std::vector<ScreenCase> screenCases() {
     std::vector<ScreenCase> out;
     const size_t routes = testing::checkRoutes().size();
     const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
     const int languages = static_cast<int>(checkLanguages().size());
-    for (size_t r = 0; r < routes; ++r) {
-        // A call's stage is its own state: the account answers as loaded.
-        const bool call = testing::checkRoutes()[r].call != CheckRoute::Call::none;
-        for (int s = 0; s < (call ? 1 : 5); ++s) {
+    for (int s = 0; s < 5; ++s) {
+        for (size_t r = 0; r < routes; ++r) {
+            // A call's stage is its own state: the account answers as loaded.
+            if (testing::checkRoutes()[r].call != CheckRoute::Call::none && s > 0)
+                continue;
             const ScreenState state = testing::kScreenStates[s];
             if (whole) {
                 for (int theme = 0; theme < 2; ++theme)
@@ -614,8 +618,11 @@ protected:
         pictures.push_back({picture, image});
         const std::vector<testing::ShownText> texts = testing::shownTexts(window, layer);
         note(surface, picture, testing::textRules(image, texts));
+        note(surface, picture, testing::elidedTextRules(texts));
         note(surface, picture, testing::placementRules(image, texts));
         note(surface, picture, testing::layoutRules(window, layer));
+        note(surface, picture, testing::neighbourRules(window, layer, texts));
+        note(surface, picture, testing::controlOverTextRules(window, layer));
         note(surface, picture, testing::paintedRunRules(texts));
         note(surface, picture, testing::insetRules(window, layer, kMinInset));
         note(surface, picture, testing::emptyArgumentRules(texts, tag()));
@@ -634,7 +641,16 @@ protected:
         if (layer == window) {
             note(surface, picture, testing::fabOverlapRules(window, layer));
             note(surface, picture, testing::toastRules(window));
+            note(surface, picture, testing::toastOverControlRules(window));
         }
+        // A menu or popup of its own opens inside the window and shows no
+        // black where no compositor blends its corners.
+        if (root && layer->isWindow() && layer != root) {
+            note(surface, picture, testing::surfaceInsideRules(root, layer));
+            note(surface, picture, testing::blackCornerRules(layer));
+        }
+        // Last: it scrolls each scroll area to its end and back.
+        note(surface, picture, testing::scrollEndRules(window, layer));
     }
     // Where a notice stands over the page: one is shown on the loaded page
     // (and on every page in Arabic, where it is mirrored) and read at rest.
@@ -654,6 +670,7 @@ protected:
         const QString picture = picturePath(QStringLiteral("_notice"));
         pictures.push_back({picture, root->grab().toImage()});
         note(QStringLiteral("notice"), picture, testing::toastRules(root));
+        note(QStringLiteral("notice"), picture, testing::toastOverControlRules(root));
     }
     // The first field takes the focus when the page or sheet opens (the
     // page's body where the route's page starts there).
@@ -786,17 +803,18 @@ protected:
         if (!root || router.currentLocation() != openedAt || !hasBackTarget())
             return;
         RouterView* routed = view();
-        // The title bar first: where Escape is dead, nothing is to be reopened.
+        // The page first: the reopened page is built anew, so a place in the
+        // old one would be gone; the title bar stays.
         std::vector<QPointer<QWidget>> from;
         QWidget* at = QApplication::focusWidget();
         // The test command tries the title bar on the loaded page; the script
         // in every state.
         const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
         QWidget* bar = whole || exploresControls() ? titleBarControl() : nullptr;
-        if (bar)
-            from.emplace_back(bar);
         if (QWidget* here = at && at->window() == root ? at : userPage(); here != bar)
             from.emplace_back(here);
+        if (bar)
+            from.emplace_back(bar);
         const QString location = openedAt;
         auto found = testing::escapeRules(
             root, from,
@@ -1308,7 +1326,7 @@ protected:
         for (int round = 0; round < 200; ++round) {
             if (!whole && spent.elapsed() > kPressingMs)
                 break;
-            if (!root || opened >= kMaxOpenedPerPage)
+            if (!root || (!whole && opened >= kMaxOpenedPerPage))
                 break;
             if (router.currentLocation() != location || routed->currentModal())
                 break;
@@ -1330,6 +1348,7 @@ protected:
             pressTook.start();
             if (QWidget* surface = openedBy(control, location, name, opened))
                 inspect(surface, name, ++opened, true);
+            checkToastAfter(control);
             if (tracing())
                 qInfo().noquote() << "pressed" << name << pressTook.elapsed() << "ms";
             // A menu or drop-down is opened by the keyboard too, as a user does.
@@ -1356,6 +1375,14 @@ protected:
                  testing::focusAfterCloseRules(userPage(), control ? control.data() : madeAnew(name), name,
                                                stood, QApplication::focusWidget(), fields));
         }
+    }
+    // A notice a press raised stands clear of that control and of the
+    // page's floating button, read once it has slid in.
+    void checkToastAfter(const QPointer<QWidget>& control) {
+        if (!root || AppNotificationOverlay::toasts().isEmpty())
+            return;
+        QTest::qWait(ToastTokens::kMotionMs + 60);
+        note(QStringLiteral("notice"), picturePath(), testing::toastOverControlRules(root, control.data()));
     }
     // Escape on the page a control opened comes back to this one with the
     // keyboard on that control, as the user left it.

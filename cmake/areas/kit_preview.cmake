@@ -6,7 +6,9 @@
 file(GLOB VELQUIN_KIT_PREVIEW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kit_preview/*.cpp)
 # It measures rings and cut texts with the screen check's rules.
 add_executable(kit_preview ${VELQUIN_KIT_PREVIEW_SOURCES} ${CMAKE_SOURCE_DIR}/tools/testing/screen_rules.cpp
-  ${CMAKE_SOURCE_DIR}/tools/testing/accessible_tree.cpp)
+  ${CMAKE_SOURCE_DIR}/tools/testing/screen_text_rules.cpp ${CMAKE_SOURCE_DIR}/tools/testing/screen_locale_rules.cpp
+  ${CMAKE_SOURCE_DIR}/tools/testing/screen_layout_rules.cpp
+  ${CMAKE_SOURCE_DIR}/tools/testing/screen_accessibility_rules.cpp ${CMAKE_SOURCE_DIR}/tools/testing/accessible_tree.cpp)
 target_include_directories(kit_preview PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(kit_preview PRIVATE app Qt6::Test)
 velquin_precompile(kit_preview)

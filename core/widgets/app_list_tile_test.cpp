@@ -343,20 +343,19 @@ TEST(AppListTileTest, TheSwitchThumbIsPaintedAtTheSideOfItsValue) {
             column->addStretch();
             kit.show();
             kit.changeMedia([](MediaData& m) { m.disableAnimations = true; });
-            const auto paintedAtEnd = [&](bool on) {
-                const QColor thumb = on ? kit.colors().onTint : kit.colors().textSecondary;
-                const bool right = switchKnobPaintedRight(kit.shot(tile->toggle()), thumb);
+            const auto paintedAtEnd = [&] {
+                const bool right = switchKnobPaintedRight(kit.shot(tile->toggle()));
                 return dir == Qt::RightToLeft ? !right : right;
             };
-            EXPECT_EQ(paintedAtEnd(start), start) << "as built";
+            EXPECT_EQ(paintedAtEnd(), start) << "as built";
             tile->setSwitchValue(!start);
-            EXPECT_EQ(paintedAtEnd(!start), !start) << "set by its owner";
+            EXPECT_EQ(paintedAtEnd(), !start) << "set by its owner";
             tile->setSwitchValue(start);
-            EXPECT_EQ(paintedAtEnd(start), start) << "and back";
+            EXPECT_EQ(paintedAtEnd(), start) << "and back";
             QTest::mouseClick(tile, Qt::LeftButton, {}, tile->titleLabel()->geometry().center());
-            EXPECT_EQ(paintedAtEnd(!start), !start) << "flipped by a tap on the row";
+            EXPECT_EQ(paintedAtEnd(), !start) << "flipped by a tap on the row";
             QTest::mouseClick(tile->toggle(), Qt::LeftButton, {}, tile->toggle()->rect().center());
-            EXPECT_EQ(paintedAtEnd(start), start) << "flipped by a click on the switch itself";
+            EXPECT_EQ(paintedAtEnd(), start) << "flipped by a click on the switch itself";
         }
     }
 }

@@ -122,14 +122,18 @@ inline QLineEdit* tabToControlOnPage(KitWindow& kit, QWidget* control) {
 
 // Where a switch's thumb is painted: true when it stands at the track's
 // visual right end. Reads the two end spots of the track in a shot of the
-// switch and takes the one nearer the thumb's colour.
-inline bool switchKnobPaintedRight(const QImage& shot, const QColor& thumb) {
+// switch against the track's own fill (above the middle, where no thumb
+// reaches) and takes the one that stands out from it, whatever the thumb's
+// colour.
+inline bool switchKnobPaintedRight(const QImage& shot) {
     const int trackLeft = (shot.width() - DesignTokens::kSwitchTrackWidth) / 2;
+    const int trackTop = (shot.height() - DesignTokens::kSwitchTrackHeight) / 2;
     const int radius = DesignTokens::kSwitchTrackHeight / 2;
-    const int y = shot.height() / 2;
+    const int y = trackTop + radius;
+    const QColor fill = shot.pixelColor(trackLeft + DesignTokens::kSwitchTrackWidth / 2, trackTop + 5);
     const QColor left = shot.pixelColor(trackLeft + radius, y);
     const QColor right = shot.pixelColor(trackLeft + DesignTokens::kSwitchTrackWidth - radius, y);
-    return colorDistance(right, thumb) < colorDistance(left, thumb);
+    return colorDistance(right, fill) > colorDistance(left, fill);
 }
 
 // Where a text drawn alone appears in a shot: the text is shaped by

@@ -1,6 +1,9 @@
 #include "tools/testing/screen_rules.h"
 
 #include "tools/testing/accessible_tree.h"
+#include "tools/testing/screen_rule_parts.h"
+
+#include "tools/testing/accessible_tree.h"
 
 #include "core/adaptive/master_detail_layout.h"
 #include "core/router/router_view.h"
@@ -58,17 +61,34 @@
 
 namespace velquin::testing {
 
+using namespace parts;
+
 namespace {
 
 // How far around a control its ring is looked for, and how deep each
 // side's band reaches inside it.
 constexpr int kRingMargin = 4;
 constexpr int kRingBand = 10;
-// A pixel this far from the background counts as ink.
-constexpr double kInkStep = 1.5;
-constexpr int kMinInkPixels = 3;
 // Presses a painted grid may keep the Tab key for (a month of day cells).
 constexpr int kMaxCellsPerStop = 60;
+
+bool largeText(const QFont& font) {
+    const QFontInfo info(font);
+    const int px = info.pixelSize();
+    return px >= 24 || (px >= 19 && info.weight() >= QFont::DemiBold);
+}
+
+QString plainOf(const QString& text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
+
+} // namespace
+
+namespace parts {
 
 QString quoted(const QString& text) {
     QString t = text.simplified();
@@ -113,20 +133,6 @@ bool fadedOut(const QWidget* w) {
     return false;
 }
 
-bool largeText(const QFont& font) {
-    const QFontInfo info(font);
-    const int px = info.pixelSize();
-    return px >= 24 || (px >= 19 && info.weight() >= QFont::DemiBold);
-}
-
-QString plainOf(const QString& text) {
-    if (!Qt::mightBeRichText(text))
-        return text;
-    QTextDocument doc;
-    doc.setHtml(text);
-    return doc.toPlainText();
-}
-
 // A scroll area that is only a container (not a list or an editor).
 bool bareScrollArea(const QWidget* w) {
     return qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QAbstractItemView*>(w) &&
@@ -163,7 +169,50 @@ bool shownNow(const QWidget* w) {
     return w->isVisible() && !visibleRect(w).isEmpty() && !fadedOut(w);
 }
 
-} // namespace
+// The entry of w that holds the keyboard, as its accessible focus child
+// tells, in w's coordinates.
+std::optional<QRect> focusedEntry(QWidget* w) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    QAccessibleInterface* child = iface ? iface->focusChild() : nullptr;
+    if (!child || child == iface)
+        return std::nullopt;
+    const QRect global = child->rect();
+    const QRect inside = QRect(w->mapFromGlobal(global.topLeft()), global.size()) & w->rect();
+    if (inside.isEmpty() || inside == w->rect())
+        return std::nullopt;
+    return inside;
+}
+
+// The commonest colour of px and how often each colour occurs there.
+QRgb commonestColour(const QImage& image, QRect px, QHash<QRgb, int>& counts) {
+    for (int y = px.top(); y <= px.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = px.left(); x <= px.right(); ++x)
+            ++counts[line[x] | 0xff000000u];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    return background;
+}
+
+bool hasStrongRtl(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) {
+        const auto d = c.direction();
+        return d == QChar::DirR || d == QChar::DirAL;
+    });
+}
+
+bool hasStrongLtr(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.direction() == QChar::DirL; });
+}
+
+} // namespace parts
 
 QString describe(const QWidget* w) {
     if (!w)
@@ -290,6 +339,7 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
                 t.disabled = !view->isEnabled();
                 t.row = true;
                 t.rowHeight = whole.height();
+                t.rowRect = whole;
                 t.direction = view->layoutDirection();
                 t.widget = view;
                 rows.push_back({whole, out.size()});
@@ -320,6 +370,7 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
                 t.painted = true;
                 t.paintedRightToLeft = run.rightToLeft;
                 t.rowHeight = whole.rowHeight;
+                t.rowRect = whole.rowRect;
                 t.direction = whole.direction;
                 t.widget = view;
                 t.large = largeText(view->font());
@@ -341,28 +392,6 @@ QRect pixelRect(const QImage& image, QRect rect) {
         .intersected(image.rect());
 }
 
-namespace {
-
-// The commonest colour of px and how often each colour occurs there.
-QRgb commonestColour(const QImage& image, QRect px, QHash<QRgb, int>& counts) {
-    for (int y = px.top(); y <= px.bottom(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = px.left(); x <= px.right(); ++x)
-            ++counts[line[x] | 0xff000000u];
-    }
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    }
-    return background;
-}
-
-} // namespace
-
 InkMeasure measureInk(const QImage& image, QRect rect) {
     InkMeasure m;
     const QRect px = pixelRect(image, rect);
@@ -380,274 +409,6 @@ InkMeasure measureInk(const QImage& image, QRect rect) {
             m.inkPixels += it.value();
     }
     return m;
-}
-
-std::vector<Finding> textRules(const QImage& source, const std::vector<ShownText>& texts) {
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    std::vector<Finding> out;
-    for (const ShownText& t : texts) {
-        // A text the scrolled view shows only in part is read once scrolled to.
-        if (t.widget && !t.row && !t.painted && t.rect.height() * 5 < t.widget->height() * 3)
-            continue;
-        // A row whose runs are listed is read on them, not over its icons.
-        if (t.row && t.painted)
-            continue;
-        // A lone mark between runs is too small to read its ink on.
-        if (t.painted && !t.row &&
-            std::count_if(t.text.begin(), t.text.end(), [](QChar c) { return c.isLetterOrNumber(); }) < 2)
-            continue;
-        // So is a row the list's edge cuts.
-        if (t.row && t.rect.height() * 5 < t.rowHeight * 3)
-            continue;
-        const InkMeasure m = measureInk(image, t.rect);
-        if (m.inkPixels < kMinInkPixels) {
-            out.push_back({QStringLiteral("ink"), t.element, QStringLiteral("no ink in its rectangle")});
-            continue;
-        }
-        const double wanted = t.large ? kMinLargeTextContrast : kMinTextContrast;
-        if (!t.disabled && m.contrast + 1e-6 < wanted) {
-            out.push_back({QStringLiteral("contrast"), t.element,
-                           QStringLiteral("%1:1 (needs %2:1)").arg(m.contrast, 0, 'f', 2).arg(wanted)});
-        }
-        if (const auto* elided = qobject_cast<const ElidedLabel*>(t.widget.data())) {
-            if (elided->isElided() && elided->toolTip() != elided->text() &&
-                !elided->accessibleName().contains(elided->text())) {
-                out.push_back({QStringLiteral("ink"), t.element,
-                               QStringLiteral("shortened without offering the text")});
-            }
-        }
-    }
-    // A kit button holds its whole label whenever its column has the room.
-    for (const ShownText& t : texts) {
-        if (const auto* button = qobject_cast<const AuthActionButton*>(t.widget.data())) {
-            if (!button->label().isEmpty() && button->text() != button->label())
-                out.push_back({QStringLiteral("ink"), t.element,
-                               QStringLiteral("shows %1 of its label %2")
-                                   .arg(quoted(button->text()), quoted(button->label()))});
-        }
-    }
-    return out;
-}
-
-namespace {
-
-// Whether the widget's box lies inside each parent up to the window; a
-// scroll area's viewport clips by design and ends the walk.
-bool clippedByParent(const QWidget* w) {
-    QRect box = w->rect();
-    const QWidget* at = w;
-    while (at->parentWidget() && !at->isWindow()) {
-        box.translate(at->pos());
-        const QWidget* parent = at->parentWidget();
-        if (isViewport(parent))
-            return false;
-        if (!parent->rect().contains(box))
-            return true;
-        at = parent;
-    }
-    return false;
-}
-
-QStringList cutTextsIn(const QList<QWidget*>& widgets) {
-    QStringList out;
-    for (QWidget* w : widgets) {
-        if (!w->isVisible() || w->width() <= 0 || fadedOut(w))
-            continue;
-        QString text;
-        bool cut = false;
-        if (const auto* label = qobject_cast<const QLabel*>(w)) {
-            text = label->text();
-            if (text.isEmpty() || Qt::mightBeRichText(text))
-                continue;
-            const QRect box = label->contentsRect();
-            const QFontMetrics fm(label->font());
-            if (label->wordWrap())
-                cut = label->height() < label->heightForWidth(label->width());
-            else
-                cut = box.width() < fm.horizontalAdvance(text) || box.height() < fm.height();
-        } else if (const auto* elided = qobject_cast<const ElidedLabel*>(w)) {
-            // Shortening with an ellipsis is the label's way; a line cut in height is not.
-            text = elided->text();
-            if (text.isEmpty())
-                continue;
-            const int needed = elided->hasHeightForWidth() ? elided->heightForWidth(elided->width())
-                                                           : elided->sizeHint().height();
-            // The last line's leading below its glyphs may go.
-            const qreal scale = textScaleOf(elided);
-            const int glyphs = QFontMetrics(scaledFont(elided->textStyle(), scale)).height();
-            const int leading =
-                std::max(0, static_cast<int>(elided->textStyle().lineHeight() * scale) - glyphs);
-            cut = elided->height() < needed - leading;
-            if (cut)
-                text += QStringLiteral(" (%1 of %2 pixels high)").arg(elided->height()).arg(needed);
-        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
-            // The text it draws now (shortened with an ellipsis, if it does so)
-            // in the room the style leaves it.
-            text = button->text();
-            if (text.isEmpty())
-                continue;
-            const QFontMetrics fm(button->font());
-            QStyleOptionButton option;
-            option.initFrom(button);
-            option.text = text;
-            option.icon = button->icon();
-            option.iconSize = button->iconSize();
-            const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-            const QSize needed =
-                button->style()->sizeFromContents(QStyle::CT_PushButton, &option,
-                                                  QSize(fm.horizontalAdvance(text) + iconWidth,
-                                                        std::max(fm.height(), button->iconSize().height())),
-                                                  button);
-            cut = button->width() < needed.width() || button->height() < fm.height();
-        } else if (const auto* field = dynamic_cast<const AppInputDecorator*>(w)) {
-            // A field's outline and its text inside it.
-            text = field->decoration().label;
-            cut = field->box().bottom() >= field->height();
-        } else if (const auto* line = qobject_cast<const QLineEdit*>(w)) {
-            text = line->text().isEmpty() ? line->placeholderText() : line->text();
-            if (text.isEmpty())
-                continue;
-            cut = line->contentsRect().height() < QFontMetrics(line->font()).height();
-        } else {
-            continue;
-        }
-        if (glyphsOnly(text))
-            continue;
-        if (cut) {
-            out << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" '") + text +
-                       QStringLiteral("' does not fit its box");
-        } else if (clippedByParent(w)) {
-            out << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" '") + text +
-                       QStringLiteral("' reaches past its parent");
-        }
-    }
-    return out;
-}
-
-// Inside a notice of the notification overlay.
-bool inNotice(const QWidget* w) {
-    for (const QWidget* at = w; at; at = at->parentWidget()) {
-        if (at->objectName().startsWith(QLatin1String("appNotification")) ||
-            QLatin1String(at->metaObject()->className()).contains(QLatin1String("Notification")))
-            return true;
-        if (at->isWindow())
-            break;
-    }
-    return false;
-}
-
-// The entry of w that holds the keyboard, as its accessible focus child
-// tells, in w's coordinates.
-std::optional<QRect> focusedEntry(QWidget* w) {
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
-    QAccessibleInterface* child = iface ? iface->focusChild() : nullptr;
-    if (!child || child == iface)
-        return std::nullopt;
-    const QRect global = child->rect();
-    const QRect inside = QRect(w->mapFromGlobal(global.topLeft()), global.size()) & w->rect();
-    if (inside.isEmpty() || inside == w->rect())
-        return std::nullopt;
-    return inside;
-}
-
-bool inLayout(const QLayout* layout, const QWidget* w) {
-    for (int i = 0; layout && i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() == w || inLayout(item->layout(), w))
-            return true;
-    }
-    return false;
-}
-
-// A control that floats over the page (placed by hand, in no layout) above
-// a list that scrolls: the list scrolls its rows out from under it.
-bool floatsOverScrollingList(const QWidget* floating, const QWidget* listed) {
-    const QWidget* parent = floating->parentWidget();
-    if (!parent || inLayout(parent->layout(), floating))
-        return false;
-    const QAbstractScrollArea* area = scrolledBy(listed);
-    return area && !area->isAncestorOf(floating) && area->verticalScrollBar()->maximum() > 0;
-}
-
-// What a user can press or type into.
-bool isControl(const QWidget* w) {
-    if (bareScrollArea(w) || isViewport(w))
-        return false;
-    return qobject_cast<const QAbstractButton*>(w) || (w->focusPolicy() & Qt::TabFocus);
-}
-
-} // namespace
-
-QStringList cutTexts(QWidget* window) {
-    return cutTextsIn(window->findChildren<QWidget*>());
-}
-
-// Rows may share a little spare height; more reads as a gap in the list.
-constexpr int kStretchSlack = 16;
-
-std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer) {
-    std::vector<Finding> out;
-    std::vector<std::pair<QWidget*, QRect>> controls;
-    // A control as large as a page is a container that takes the focus (a
-    // fault of its own), and notices float over everything for a while.
-    const int pageArea = window->width() * window->height() / 4;
-    for (QWidget* w : layerWidgets(layer)) {
-        if (w->window() != window || !shownNow(w) || !isControl(w) || w->focusProxy() || inNotice(w))
-            continue;
-        const QRect shown = visibleRect(w);
-        if (shown.width() * shown.height() > pageArea)
-            continue;
-        controls.emplace_back(w, shown);
-        const QRect whole = windowRect(w);
-        if (!scrolledBy(w) && !window->rect().contains(whole)) {
-            out.push_back({QStringLiteral("outside"), describe(w),
-                           QStringLiteral("at %1,%2 %3x%4 in a %5x%6 window")
-                               .arg(whole.x())
-                               .arg(whole.y())
-                               .arg(whole.width())
-                               .arg(whole.height())
-                               .arg(window->width())
-                               .arg(window->height())});
-        }
-    }
-    for (size_t i = 0; i < controls.size(); ++i) {
-        for (size_t j = i + 1; j < controls.size(); ++j) {
-            QWidget* a = controls[i].first;
-            QWidget* b = controls[j].first;
-            if (a->isAncestorOf(b) || b->isAncestorOf(a) || floatsOverScrollingList(a, b) ||
-                floatsOverScrollingList(b, a))
-                continue;
-            const QRect both = controls[i].second & controls[j].second;
-            if (both.width() > 2 && both.height() > 2) {
-                out.push_back({QStringLiteral("overlap"), describe(a),
-                               QStringLiteral("overlaps %1 by %2x%3")
-                                   .arg(describe(b))
-                                   .arg(both.width())
-                                   .arg(both.height())});
-            }
-        }
-    }
-    QList<QWidget*> widgets;
-    for (QWidget* w : layerWidgets(layer)) {
-        if (w->window() == window)
-            widgets << w;
-    }
-    // A row given a page's spare height spreads its lines apart: the column
-    // it stands in lacks a stretch.
-    for (QWidget* w : widgets) {
-        if (!qobject_cast<AppListTile*>(w) || !shownNow(w))
-            continue;
-        const int wanted =
-            std::max(w->sizeHint().height(), w->hasHeightForWidth() ? w->heightForWidth(w->width()) : 0);
-        if (w->height() > wanted + kStretchSlack) {
-            out.push_back({QStringLiteral("stretched"), describe(w),
-                           QStringLiteral("%1 px tall for %2 px of content").arg(w->height()).arg(wanted)});
-        }
-    }
-    for (const QString& cut : cutTextsIn(widgets))
-        out.push_back({QStringLiteral("cut"), cut.section(QStringLiteral("' "), 0, 0) + u'\'',
-                       cut.section(QStringLiteral("' "), 1)});
-    return out;
 }
 
 std::string KeyboardRing::sides() const {
@@ -1091,437 +852,6 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
     return out;
 }
 
-CatalogueTexts::CatalogueTexts(const QString& sourceDir, const QString& tag) {
-    auto read = [&](const QString& t) {
-        QFile f(sourceDir + QStringLiteral("/l10n/app_") + t + QStringLiteral(".json"));
-        if (!f.open(QIODevice::ReadOnly))
-            return QJsonObject();
-        return QJsonDocument::fromJson(f.readAll()).object();
-    };
-    const QJsonObject en = read(QStringLiteral("en"));
-    const QJsonObject other = read(tag);
-    static const QRegularExpression placeholder(QStringLiteral("\\{[A-Za-z0-9_]+\\}"));
-    for (auto it = en.begin(); it != en.end(); ++it) {
-        if (it.key().startsWith(u'@') || !it.value().isString())
-            continue;
-        const QString english = it.value().toString();
-        const QString theirs = other.value(it.key()).toString();
-        byKey_.insert(it.key(), theirs.isEmpty() ? english : theirs);
-        if (!theirs.isEmpty())
-            own_.insert(theirs.trimmed());
-        static const QRegularExpression failureKey(QStringLiteral("(Failed|Error|Fail|Unavailable)"));
-        if (!english.contains(u'{') && failureKey.match(it.key()).hasMatch())
-            failures_.insert((theirs.isEmpty() ? english : theirs).trimmed());
-        if (theirs.isEmpty() || theirs == english)
-            continue;
-        // Plural and choice messages are left aside; simple placeholders
-        // stand for any text.
-        if (english.contains(QLatin1String(", plural")) || english.contains(QLatin1String(", select")))
-            continue;
-        if (!english.contains(u'{')) {
-            translated_.insert(english);
-            continue;
-        }
-        QString pattern;
-        qsizetype at = 0;
-        for (auto m = placeholder.globalMatch(english); m.hasNext();) {
-            const auto hit = m.next();
-            pattern +=
-                QRegularExpression::escape(english.mid(at, hit.capturedStart() - at)) + QStringLiteral(".+");
-            at = hit.capturedEnd();
-        }
-        pattern += QRegularExpression::escape(english.mid(at));
-        // A template of placeholders alone says nothing about the language.
-        if (QString(english).remove(placeholder).trimmed().size() >= 4) {
-            patterns_.push_back({english.left(english.indexOf(u'{')),
-                                 QRegularExpression(QRegularExpression::anchoredPattern(pattern))});
-        }
-    }
-}
-
-bool CatalogueTexts::leftInEnglish(const QString& text) const {
-    const QString t = text.trimmed();
-    // A word the language itself uses for another text ("Persona" in Italian).
-    if (accountTexts_.contains(t) || own_.contains(t))
-        return false;
-    if (translated_.contains(t))
-        return true;
-    for (const auto& [prefix, re] : patterns_) {
-        if (t.startsWith(prefix) && re.match(t).hasMatch())
-            return true;
-    }
-    return false;
-}
-
-namespace {
-
-bool hasArabicDigits(const QString& s) {
-    return std::any_of(s.begin(), s.end(), [](QChar c) {
-        return (c.unicode() >= 0x0660 && c.unicode() <= 0x0669) ||
-               (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9);
-    });
-}
-
-bool hasLatinDigits(const QString& s) {
-    return std::any_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-bool hasStrongRtl(const QString& s) {
-    return std::any_of(s.begin(), s.end(), [](QChar c) {
-        const auto d = c.direction();
-        return d == QChar::DirR || d == QChar::DirAL;
-    });
-}
-
-bool hasStrongLtr(const QString& s) {
-    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.direction() == QChar::DirL; });
-}
-
-// A phone number, a time, a date or a code: digits and their separators only.
-bool numberLike(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^[+\\d\\s().:/\\-\u2013\u2066-\u2069\u200e\u200f]+$"));
-    return hasLatinDigits(s) && re.match(s).hasMatch();
-}
-
-} // namespace
-
-std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QString& tag,
-                                 const CatalogueTexts& catalogue) {
-    std::vector<Finding> out;
-    if (tag == QLatin1String("en"))
-        return out;
-    // Amounts with a decimal point where the language writes a comma.
-    static const QRegularExpression pointAmount(
-        QStringLiteral("(\\d+\\.\\d{2}\\s*[$€£])|([$€£]\\s*\\d+\\.\\d{2}\\b)"));
-    QStringList arabicDigits;
-    QStringList latinDigits;
-    for (const ShownText& t : texts) {
-        if (t.painted && !t.row)
-            continue;
-        // A row is read as its texts joined with commas, the account's own among them.
-        const QStringList pieces = t.row ? t.text.split(QStringLiteral(", ")) : QStringList{t.text};
-        if (std::any_of(pieces.begin(), pieces.end(),
-                        [&](const QString& p) { return catalogue.leftInEnglish(p); }))
-            out.push_back(
-                {QStringLiteral("untranslated"), t.element, QStringLiteral("is its English catalogue text")});
-        if (tag == QLatin1String("de") && pointAmount.match(t.text).hasMatch())
-            out.push_back(
-                {QStringLiteral("digits"), t.element, QStringLiteral("an amount written the English way")});
-        if (hasArabicDigits(t.text))
-            arabicDigits << t.element;
-        // Phone numbers and codes keep the digits they are dialled with.
-        else if (hasLatinDigits(t.text) && !numberLike(t.text) && hasStrongRtl(t.text))
-            latinDigits << t.element;
-    }
-    if (!arabicDigits.isEmpty() && !latinDigits.isEmpty()) {
-        out.push_back({QStringLiteral("digits"), arabicDigits.first(),
-                       QStringLiteral("Arabic-Indic digits on the screen that writes %1 with Latin ones")
-                           .arg(latinDigits.first())});
-    }
-    return out;
-}
-
-namespace {
-
-// A row the program keeps left to right for its digits (a code's boxes),
-// which holds no text with letters: a choice, not a row left unmirrored.
-bool digitsOnly(const QWidget* w) {
-    if (!w->property(kDigitsLeftToRight).toBool())
-        return false;
-    for (const QWidget* inside : w->findChildren<QWidget*>()) {
-        QString text;
-        if (const auto* label = qobject_cast<const QLabel*>(inside))
-            text = label->text();
-        else if (const auto* elided = qobject_cast<const ElidedLabel*>(inside))
-            text = elided->text();
-        else if (const auto* button = qobject_cast<const QAbstractButton*>(inside))
-            text = button->text();
-        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
-                                    const std::vector<ShownText>& texts) {
-    std::vector<Finding> out;
-    if (window->layoutDirection() != Qt::RightToLeft) {
-        out.push_back(
-            {QStringLiteral("mirrored"), describe(window), QStringLiteral("the window is not mirrored")});
-        return out;
-    }
-    for (QWidget* w : layerWidgets(layer)) {
-        // Fields of numbers and addresses may keep left to right, and a button
-        // may turn its own direction to put its icon after its text; the rest mirror.
-        const auto* button = qobject_cast<const QAbstractButton*>(w);
-        if (button && !button->icon().isNull())
-            continue;
-        if (w->window() == window && shownNow(w) && w->layoutDirection() != Qt::RightToLeft &&
-            !isTextField(w) && !digitsOnly(w) &&
-            (!w->parentWidget() || w->parentWidget()->layoutDirection() == Qt::RightToLeft)) {
-            out.push_back(
-                {QStringLiteral("mirrored"), describe(w), QStringLiteral("lays out left to right")});
-        }
-    }
-    // A phone number inside a sentence: a plus sign or a space between its
-    // groups turns round in a right-to-left sentence unless it is isolated.
-    static const QRegularExpression phoneNumber(QStringLiteral("[+(]?[0-9][0-9 ()\\-]*[0-9]"));
-    // A painted row's runs, on their order as painted.
-    for (Finding& f : paintedRunDirection(texts))
-        out.push_back(std::move(f));
-    for (const ShownText& t : texts) {
-        if (t.row || t.painted || !t.widget)
-            continue;
-        const bool rightToLeft = hasStrongRtl(t.text);
-        if (!rightToLeft && !numberLike(t.text) && !hasStrongLtr(t.text))
-            continue;
-        // The text as the widget lays it out.
-        QTextLayout layout(t.text, t.widget->font());
-        QTextOption option;
-        option.setTextDirection(t.direction);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            layout.endLayout();
-            continue;
-        }
-        line.setLineWidth(1e6);
-        layout.endLayout();
-        // Where a character's glyph stands: a cursor edge is shared with an
-        // isolate's mark or with the character beside it.
-        const auto centre = [&layout](int i) {
-            const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
-            return runs.isEmpty() ? 0.0 : runs.front().boundingRect().center().x();
-        };
-        if (rightToLeft) {
-            for (auto it = phoneNumber.globalMatch(t.text); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                if (PhoneNumberService::digitsOf(m.captured()).size() < 7)
-                    continue;
-                if (centre(static_cast<int>(m.capturedEnd()) - 1) <=
-                    centre(static_cast<int>(m.capturedStart())))
-                    out.push_back({QStringLiteral("direction"), t.element,
-                                   QStringLiteral("the number %1 in it reads right to left")
-                                       .arg(quoted(m.captured()))});
-            }
-            continue;
-        }
-        // Its first letter or digit must come before its last character
-        // (a closing period too) when read left to right.
-        int from = -1;
-        int to = -1;
-        for (int i = 0; i < static_cast<int>(t.text.size()); ++i) {
-            const QChar c = t.text.at(i);
-            if (from < 0 && c.isLetterOrNumber())
-                from = i;
-            if (!c.isSpace() && c.category() != QChar::Other_Format)
-                to = i;
-        }
-        if (from < 0 || to <= from)
-            continue;
-        if (centre(to) <= centre(from)) {
-            out.push_back(
-                {QStringLiteral("direction"), t.element,
-                 QStringLiteral("reads right to left although it is %1")
-                     .arg(numberLike(t.text) ? QStringLiteral("a number") : QStringLiteral("Latin text"))});
-        }
-    }
-    return out;
-}
-
-namespace {
-
-// The first and last columns (window coordinates) where the ink of a
-// text's last line shows in rect against its commonest colour: the last
-// band of rows with ink, up to the blank rows above it; nothing when it
-// shows none. A line of its own is the whole text; a paragraph's last line
-// rarely fills its box.
-std::optional<std::pair<int, int>> lastLineInk(const QImage& image, QRect rect) {
-    const QRect px = pixelRect(image, rect);
-    if (px.isEmpty())
-        return std::nullopt;
-    QHash<QRgb, int> counts;
-    const QRgb background = commonestColour(image, px, counts);
-    const QColor bg = QColor::fromRgb(background);
-    int first = px.right() + 1;
-    int last = px.left() - 1;
-    bool inBand = false;
-    for (int y = px.bottom(); y >= px.top(); --y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        bool any = false;
-        for (int x = px.left(); x <= px.right(); ++x) {
-            const QRgb c = line[x] | 0xff000000u;
-            if (c != background && contrastRatio(bg, QColor::fromRgb(c)) >= kInkStep) {
-                first = std::min(first, x);
-                last = std::max(last, x);
-                any = true;
-            }
-        }
-        if (any)
-            inBand = true;
-        else if (inBand)
-            break;
-    }
-    if (last < first)
-        return std::nullopt;
-    const qreal dpr = image.devicePixelRatio();
-    return std::pair<int, int>(int(std::floor(first / dpr)), int(std::ceil(last / dpr)));
-}
-
-} // namespace
-
-std::vector<Finding> placementRules(const QImage& source, const std::vector<ShownText>& texts) {
-    // Room a text may leave, and how far off the middle it must stand to count as placed.
-    constexpr int kRoom = 16;
-    constexpr int kOffside = 8;
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    std::vector<Finding> out;
-    for (const ShownText& t : texts) {
-        QWidget* w = t.widget.data();
-        if (t.row || !w)
-            continue;
-        Qt::Alignment alignment;
-        if (const auto* label = qobject_cast<const QLabel*>(w))
-            alignment = label->alignment();
-        else if (const auto* elided = qobject_cast<const ElidedLabel*>(w))
-            alignment = elided->alignment();
-        else
-            continue;
-        // Where the alignment means in the layout: a leading (or non-absolute left) side mirrors.
-        const Qt::Alignment side = alignmentIn(alignment, w->layoutDirection()) &
-                                   (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
-        if (side != Qt::AlignLeft && side != Qt::AlignRight)
-            continue;
-        const QRect whole(w->mapTo(w->window(), w->contentsRect().topLeft()), w->contentsRect().size());
-        const QRect box = whole & t.rect;
-        // A text its containers cut shows no last line of its own, and along
-        // the cut their own edge shows through it (a sheet's outline): it is
-        // placed in the looks that show it whole.
-        if (box != whole)
-            continue;
-        const auto ink = lastLineInk(image, box);
-        if (!ink || box.width() - (ink->second - ink->first + 1) < kRoom || noticeOver(w->window(), box, w))
-            continue;
-        const int leftGap = ink->first - box.left();
-        const int rightGap = box.right() - ink->second;
-        const bool onLeft = rightGap > leftGap + kOffside;
-        const bool onRight = leftGap > rightGap + kOffside;
-        if ((side == Qt::AlignRight && onLeft) || (side == Qt::AlignLeft && onRight)) {
-            out.push_back(
-                {QStringLiteral("placement"), t.element,
-                 QStringLiteral("stands on the %1 of its box, aligned to its %2")
-                     .arg(onLeft ? QStringLiteral("left") : QStringLiteral("right"),
-                          side == Qt::AlignRight ? QStringLiteral("right") : QStringLiteral("left"))});
-        }
-    }
-    return out;
-}
-
-std::vector<Finding> failureTextRules(const QWidget* layer, const CatalogueTexts& catalogue) {
-    std::vector<Finding> out;
-    for (const QWidget* w : layerWidgets(layer)) {
-        const auto* label = qobject_cast<const ElidedLabel*>(w);
-        if (label && shownNow(label) && label->isElided() && catalogue.isFailure(label->text()))
-            out.push_back(
-                {QStringLiteral("failure-cut"), describe(label),
-                 QStringLiteral("the failure ") + quoted(label->text()) + QStringLiteral(" is shortened")});
-    }
-    return out;
-}
-
-static bool saysAPartTwice(const QString& name) {
-    // A reader says a row's parts one after another, parted by commas or
-    // lines: the same part twice is one text given twice.
-    static const QRegularExpression parting(QStringLiteral("\\s*(?:,|\\n)\\s*"));
-    QStringList seen;
-    for (const QString& part : name.split(parting, Qt::SkipEmptyParts)) {
-        const QString said = part.simplified();
-        if (said.size() < 3)
-            continue;
-        if (seen.contains(said, Qt::CaseInsensitive))
-            return true;
-        seen << said;
-    }
-    return false;
-}
-
-std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
-                                        const CatalogueTexts* catalogue) {
-    std::vector<Finding> out;
-    for (QWidget* w : keyboardControls(layer)) {
-        if (w->window() != window || visibleRect(w).isEmpty())
-            continue;
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
-        const QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
-        if (name.isEmpty()) {
-            out.push_back(
-                {QStringLiteral("a11y-name"), describe(w), QStringLiteral("a control without a name")});
-        } else if (catalogue && tag != QLatin1String("en") && catalogue->leftInEnglish(name)) {
-            out.push_back({QStringLiteral("a11y-name"), describe(w),
-                           QStringLiteral("named in English: ") + quoted(name)});
-        }
-    }
-    // The tree as a reader gets it: nothing hidden or scrolled away reports
-    // itself shown, and the rows a list paints carry their text.
-    const AccessibleTree tree = readAccessibleTree(const_cast<QWidget*>(layer));
-    std::map<const QAbstractScrollArea*, std::pair<int, QString>> belowFold;
-    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    for (const AccessibleNode& node : tree) {
-        if (!node.reportedShown() || node.role == QAccessible::Client || node.role == QAccessible::Window)
-            continue;
-        // The nearest widget at or above the node.
-        const QWidget* owner = node.widget;
-        for (int at = node.parent; !owner && at >= 0; at = tree[static_cast<size_t>(at)].parent)
-            owner = tree[static_cast<size_t>(at)].widget;
-        if (saysAPartTwice(node.name))
-            out.push_back({QStringLiteral("a11y-twice"),
-                           node.widget ? describe(node.widget) : describe(owner) + QStringLiteral(" row"),
-                           QStringLiteral("read out with a part twice: ") + quoted(node.name)});
-        if (node.widget) {
-            if (!node.widget->isVisible()) {
-                out.push_back({QStringLiteral("a11y-hidden"), describe(node.widget),
-                               QStringLiteral("hidden, reported as shown")});
-            } else if (const QAbstractScrollArea* area = scrolledBy(node.widget);
-                       area && area->window() == window && !visibleRect(area->viewport()).isEmpty() &&
-                       !windowRect(node.widget).intersects(visibleRect(area->viewport()))) {
-                auto& [count, first] = belowFold[area];
-                if (count++ == 0)
-                    first = describe(node.widget);
-            }
-            continue;
-        }
-        const QWidget* port = owner;
-        if (const auto* view = qobject_cast<const QAbstractItemView*>(owner))
-            port = view->viewport();
-        const QRect shown = port ? visibleRect(port) : QRect();
-        const QRect at = node.rect.translated(-origin);
-        if (node.underHidden || !owner || !owner->isVisible() || (!at.isEmpty() && !at.intersects(shown))) {
-            out.push_back({QStringLiteral("a11y-hidden"), QStringLiteral("row ") + quoted(node.name),
-                           QStringLiteral("scrolled away or hidden, reported as shown")});
-            continue;
-        }
-        const bool row = node.role == QAccessible::ListItem || node.role == QAccessible::Row ||
-                         node.role == QAccessible::Cell || node.role == QAccessible::TreeItem;
-        if (row && qobject_cast<const QAbstractItemView*>(owner) && node.name.trimmed().isEmpty())
-            out.push_back({QStringLiteral("a11y-row"), describe(owner) + QStringLiteral(" row"),
-                           QStringLiteral("a row without its text")});
-    }
-    // One finding a scroll area: what lies outside its viewport is scrolled away.
-    for (const auto& [area, seen] : belowFold)
-        out.push_back({QStringLiteral("a11y-fold"), describe(area),
-                       QStringLiteral("%1 nodes outside its viewport report themselves shown, %2 the first")
-                           .arg(seen.first)
-                           .arg(seen.second)});
-    return out;
-}
-
-} // namespace velquin::testing
-
-namespace velquin::testing {
-
 StrayWindowWatch::StrayWindowWatch(std::function<const QWidget*()> window) : window_(std::move(window)) {
     qApp->installEventFilter(this);
 }
@@ -1555,225 +885,6 @@ bool StrayWindowWatch::eventFilter(QObject* watched, QEvent* event) {
                           QStringLiteral("shows as a window of its own before it is placed, and takes the "
                                          "keyboard from the program's window")});
     return false;
-}
-
-} // namespace velquin::testing
-
-namespace velquin::testing {
-
-namespace {
-
-// A paint engine that keeps the text runs drawn through it and nothing else.
-class RunRecorder : public QPaintEngine {
-public:
-    RunRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawTextItem(const QPointF& at, const QTextItem& item) override {
-        const QString text = item.text();
-        if (text.isEmpty())
-            return;
-        const QTransform transform = painter()->combinedTransform();
-        const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-        runs.push_back({text, transform.mapRect(box), bool(item.renderFlags() & QTextItem::RightToLeft)});
-    }
-    Type type() const override { return QPaintEngine::User; }
-    std::vector<PaintedRun> runs;
-};
-
-class RunDevice : public QPaintDevice {
-public:
-    explicit RunDevice(QSize size) : size_(size) {}
-    QPaintEngine* paintEngine() const override { return &engine; }
-    mutable RunRecorder engine;
-
-protected:
-    int metric(PaintDeviceMetric m) const override {
-        switch (m) {
-        case PdmWidth:
-            return size_.width();
-        case PdmHeight:
-            return size_.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmWidthMM:
-            return size_.width() * 254 / 960;
-        case PdmHeightMM:
-            return size_.height() * 254 / 960;
-        }
-        return 0;
-    }
-
-private:
-    QSize size_;
-};
-
-// Letters and digits of a text, the ellipsis, spaces and marks left out:
-// what a run's order is compared on.
-QString lettersOf(const QString& text) {
-    QString out;
-    for (const QChar c : text) {
-        if (c.isSpace() || c.category() == QChar::Other_Format || c == QChar(0x2026) ||
-            c.category() == QChar::Other_PrivateUse || c.isSurrogate())
-            continue;
-        out += c;
-    }
-    return out;
-}
-
-// The painted runs of t's row on t's baseline that touch it, one another
-// in turn, left to right: the line a user reads t in.
-QString lineOfRuns(const std::vector<ShownText>& texts, const ShownText& t) {
-    std::vector<const ShownText*> line{&t};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const ShownText& o : texts) {
-            if (!o.painted || o.row || o.rowText != t.rowText ||
-                std::abs(o.rect.bottom() - t.rect.bottom()) > 1 ||
-                std::find(line.begin(), line.end(), &o) != line.end())
-                continue;
-            // A space between two runs may be painted as a run of its own,
-            // which is not listed: runs a space apart still touch.
-            const bool touches = std::any_of(line.begin(), line.end(), [&](const ShownText* g) {
-                const int space = std::max(2, std::min(o.rect.height(), g->rect.height()) / 4 + 1);
-                return o.rect.left() <= g->rect.right() + space && g->rect.left() <= o.rect.right() + space;
-            });
-            if (touches) {
-                line.push_back(&o);
-                grew = true;
-            }
-        }
-    }
-    std::sort(line.begin(), line.end(),
-              [](const ShownText* a, const ShownText* b) { return a->rect.left() < b->rect.left(); });
-    QString out;
-    for (const ShownText* g : line)
-        out += g->text;
-    return out;
-}
-
-} // namespace
-
-std::vector<PaintedRun> paintedRuns(QWidget* w) {
-    if (!w || w->size().isEmpty())
-        return {};
-    RunDevice device(w->size());
-    w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
-    return std::move(device.engine.runs);
-}
-
-std::vector<Finding> paintedRunRules(const std::vector<ShownText>& texts) {
-    std::vector<Finding> out;
-    // A run shortened to a stub of its text: fewer letters than a word's
-    // worth before the ellipsis.
-    constexpr int kStub = 8;
-    for (const ShownText& t : texts) {
-        if (!t.painted || t.row)
-            continue;
-        const QString shown = t.text.trimmed();
-        if (shown.endsWith(QChar(0x2026))) {
-            const QString kept = lettersOf(shown);
-            // A run of the ellipsis alone ends a text whose other runs show.
-            // A line painted run by run (a number or a name in its own
-            // direction) is read as the line: its last run alone is no stub.
-            if (!kept.isEmpty() && kept.size() < kStub && lettersOf(t.rowText).size() > kept.size() &&
-                lettersOf(lineOfRuns(texts, t)).size() < kStub)
-                out.push_back({QStringLiteral("cut"), t.element,
-                               QStringLiteral("shows only %1 of %2").arg(quoted(shown), quoted(t.rowText))});
-        }
-    }
-    return out;
-}
-
-std::vector<Finding> paintedRunDirection(const std::vector<ShownText>& texts) {
-    std::vector<Finding> out;
-    // A text without right-to-left letters painted as runs that read in the
-    // row's order only backwards: laid in the row's direction, not its own.
-    std::vector<const ShownText*> runs;
-    for (const ShownText& t : texts) {
-        if (t.painted && !t.row)
-            runs.push_back(&t);
-    }
-    std::vector<bool> used(runs.size(), false);
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (used[i])
-            continue;
-        // The runs on one baseline that touch, left to right.
-        std::vector<const ShownText*> group{runs[i]};
-        used[i] = true;
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (size_t j = 0; j < runs.size(); ++j) {
-                if (used[j] || runs[j]->rowText != runs[i]->rowText ||
-                    std::abs(runs[j]->rect.bottom() - runs[i]->rect.bottom()) > 1)
-                    continue;
-                const bool touches = std::any_of(group.begin(), group.end(), [&](const ShownText* g) {
-                    return runs[j]->rect.left() <= g->rect.right() + 6 &&
-                           g->rect.left() <= runs[j]->rect.right() + 6;
-                });
-                if (touches) {
-                    group.push_back(runs[j]);
-                    used[j] = true;
-                    grew = true;
-                }
-            }
-        }
-        if (group.size() < 2)
-            continue;
-        std::sort(group.begin(), group.end(),
-                  [](const ShownText* a, const ShownText* b) { return a->rect.left() < b->rect.left(); });
-        QString forward;
-        QString backward;
-        QString whole;
-        for (const ShownText* g : group) {
-            forward += lettersOf(g->text);
-            backward.prepend(lettersOf(g->text));
-            whole += g->text;
-        }
-        if (hasStrongRtl(whole))
-            continue;
-        // The row's text the runs show (its title, its subtitle): one with
-        // right-to-left words in it reads right to left, though the part
-        // left after a cut may have none.
-        const ShownText* longest =
-            *std::max_element(group.begin(), group.end(), [](const ShownText* a, const ShownText* b) {
-                return lettersOf(a->text).size() < lettersOf(b->text).size();
-            });
-        const QString marker = lettersOf(longest->text);
-        const QStringList pieces = group.front()->rowText.split(QStringLiteral(", "));
-        if (std::any_of(pieces.begin(), pieces.end(),
-                        [&](const QString& p) { return lettersOf(p).contains(marker) && hasStrongRtl(p); }))
-            continue;
-        const QString row = lettersOf(group.front()->rowText);
-        // Or its closing mark (a full stop, the ellipsis of a cut text),
-        // laid right to left, stands before its first letter.
-        const QString& first = group.front()->text;
-        const bool markFirst =
-            group.front()->paintedRightToLeft &&
-            std::any_of(first.begin(), first.end(),
-                        [](QChar c) { return !c.isSpace() && c.category() != QChar::Other_Format; }) &&
-            std::none_of(first.begin(), first.end(), [](QChar c) { return c.isLetterOrNumber(); });
-        if (markFirst || (forward != backward && !row.contains(forward) && row.contains(backward)))
-            out.push_back({QStringLiteral("direction"), group.back()->element,
-                           QStringLiteral("reads right to left although it is Latin text or a number: %1")
-                               .arg(quoted(whole))});
-    }
-    return out;
 }
 
 bool isPressable(const QWidget* w) {
@@ -2001,108 +1112,6 @@ std::vector<Finding> escapeRules(QWidget* window, const std::vector<QPointer<QWi
         }
         if (i + 1 < from.size() && !back())
             break;
-    }
-    return out;
-}
-
-std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset) {
-    std::vector<Finding> out;
-    // A detail pane holds its detail as a sheet does; its close stands in
-    // the pane's corner.
-    QSet<const QWidget*> panes;
-    QSet<const QWidget*> paneCloses;
-    for (QWidget* w : layerWidgets(layer)) {
-        if (const auto* split = qobject_cast<const MasterDetailLayout*>(w);
-            split && split->detail() && split->form() != MasterDetailLayout::Form::masterAlone) {
-            panes.insert(split->detailPane());
-            paneCloses.insert(split->closeButton());
-        }
-    }
-    for (QWidget* box : layerWidgets(layer)) {
-        const bool pane = panes.contains(box);
-        const bool sheet = pane || box->objectName() == QLatin1String("appBottomSheet") ||
-                           box->objectName() == QLatin1String("appDialogSheet");
-        // A padded card: a segmented control's pill holds its segments tight.
-        const bool card = qobject_cast<const AppCard*>(box) && box->layout() &&
-                          box->layout()->contentsMargins().left() >= inset;
-        if (box->window() != window || !shownNow(box) || !(sheet || card))
-            continue;
-        const QRect outer = windowRect(box);
-        for (QWidget* w : box->findChildren<QWidget*>()) {
-            // What the box scrolls keeps its inset below the fold too.
-            if (w->window() != window || paneCloses.contains(w) ||
-                !(shownNow(w) || (w->isVisible() && scrolledBy(w) && box->isAncestorOf(scrolledBy(w)))))
-                continue;
-            // A row or a nested card keeps the space inside itself, and a
-            // pane's page header its own.
-            bool inRow = false;
-            for (const QWidget* up = w; up && up != box; up = up->parentWidget()) {
-                if (pane && qobject_cast<const AppPageHeader*>(up))
-                    inRow = true;
-                if (qobject_cast<const AppListTile*>(up) || qobject_cast<const AppCard*>(up) ||
-                    qobject_cast<const QAbstractItemView*>(up) || qobject_cast<const QScrollBar*>(up) ||
-                    (qobject_cast<const InteractiveSurface*>(up) && up != w &&
-                     up->width() * 10 >= box->width() * 9))
-                    inRow = true;
-            }
-            if (inRow)
-                continue;
-            const bool text = qobject_cast<const QLabel*>(w) || qobject_cast<const ElidedLabel*>(w);
-            const bool control = isControl(w) && !bareScrollArea(w) && !qobject_cast<const AppCard*>(w);
-            if (!text && !control)
-                continue;
-            if (const auto* label = qobject_cast<const QLabel*>(w);
-                label && label->text().trimmed().isEmpty())
-                continue;
-            if (const auto* elided = qobject_cast<const ElidedLabel*>(w);
-                elided && elided->text().trimmed().isEmpty())
-                continue;
-            const QRect r = windowRect(w);
-            const int left = r.left() - outer.left();
-            const int right = outer.right() - r.right();
-            if (left < inset || right < inset)
-                out.push_back({QStringLiteral("inset"), describe(w),
-                               QStringLiteral("%1 px from the %2's start and %3 px from its end (needs %4)")
-                                   .arg(left)
-                                   .arg(pane    ? QStringLiteral("pane")
-                                        : sheet ? QStringLiteral("sheet")
-                                                : QStringLiteral("card"))
-                                   .arg(right)
-                                   .arg(inset)});
-        }
-    }
-    return out;
-}
-
-std::vector<Finding> emptyArgumentRules(const std::vector<ShownText>& texts, const QString& tag) {
-    std::vector<Finding> out;
-    static const QRegularExpression doubleSpace(QStringLiteral("\\S[ \\x{00a0}]{2,}\\S"));
-    static const QRegularExpression spaceBefore(
-        QStringLiteral("\\w[ \\x{00a0}]+[.,;:!?\\x{060c}\\x{061b}\\x{061f}](\\s|$)"));
-    static const QRegularExpression emptyBrackets(
-        QStringLiteral("\\(\\s*\\)|\\[\\s*\\]|\"\\s*\"|\\x{201c}\\s*\\x{201d}|\\x{00ab}\\s*\\x{00bb}|\\x{"
-                       "201e}\\s*\\x{201c}"));
-    static const QRegularExpression startsBare(QStringLiteral("^[,.;:]\\s"));
-    // French spaces its high punctuation.
-    const bool spacedPunctuation = tag == QLatin1String("fr");
-    QSet<QString> seen;
-    for (const ShownText& t : texts) {
-        if (t.painted && !t.row)
-            continue;
-        if (t.widget && isTextField(t.widget))
-            continue;
-        for (const QString& line : t.text.split(u'\n')) {
-            const bool hit = doubleSpace.match(line).hasMatch() ||
-                             (!spacedPunctuation && spaceBefore.match(line).hasMatch()) ||
-                             emptyBrackets.match(line).hasMatch() ||
-                             startsBare.match(line.trimmed()).hasMatch();
-            if (hit && !seen.contains(t.element)) {
-                seen.insert(t.element);
-                out.push_back(
-                    {QStringLiteral("empty-argument"), t.element,
-                     QStringLiteral("reads %1: a sentence with an empty value in it").arg(quoted(line))});
-            }
-        }
     }
     return out;
 }

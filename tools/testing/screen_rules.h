@@ -64,6 +64,8 @@ struct ShownText {
     bool paintedRightToLeft = false;
     // A row's whole height, of which rect may show only a part.
     int rowHeight = 0;
+    // A row's (or a painted run's row's) whole box, as the tree places it.
+    QRect rowRect;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     QPointer<QWidget> widget;
 };
@@ -102,30 +104,6 @@ struct InkMeasure {
     int inkPixels = 0;
 };
 InkMeasure measureInk(const QImage& image, QRect rect);
-
-// A painted row's runs read like a label's text: none shortened to a stub.
-std::vector<Finding> paintedRunRules(const std::vector<ShownText>& texts);
-// Nor laid the wrong way round (directionRules reads them too).
-std::vector<Finding> paintedRunDirection(const std::vector<ShownText>& texts);
-
-// Rule 1 and 2 on the pixels: every text has ink in its rectangle, at its
-// contrast; a shortened text offers its whole text.
-std::vector<Finding> textRules(const QImage& image, const std::vector<ShownText>& texts);
-
-// Rule 3: no two controls overlap, none lies outside the window, no text
-// or control is cut by its container.
-std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer);
-// Texts that do not fit the box they are drawn in, or are clipped by a
-// parent (scrolled content aside), as "<class> '<text>'" with the reason.
-QStringList cutTexts(QWidget* window);
-
-// The texts and controls of a sheet, dialog sheet or padded card keep at
-// least inset of its inner space on both sides.
-std::vector<Finding> insetRules(QWidget* window, const QWidget* layer, int inset);
-
-// A sentence made with an empty argument: a double space between words, a
-// space before a sentence's punctuation, empty brackets.
-std::vector<Finding> emptyArgumentRules(const std::vector<ShownText>& texts, const QString& tag);
 
 // The ring a control shows when the Tab key gives it the focus, against the
 // window's image without it.
@@ -231,53 +209,6 @@ std::vector<Finding> escapeRules(QWidget* window, const std::vector<QPointer<QWi
 QWidget* firstTextField(const QWidget* layer);
 bool isTextField(const QWidget* w);
 
-// The message catalogue's plain texts: which English ones the other
-// language translates, and its own texts.
-class CatalogueTexts {
-public:
-    // Reads l10n/app_<tag>.json under sourceDir for English and tag.
-    CatalogueTexts(const QString& sourceDir, const QString& tag);
-    // An English catalogue text the language words differently (and that
-    // is no text of the account's own, which stays as it was written).
-    bool leftInEnglish(const QString& text) const;
-    void setAccountTexts(QSet<QString> texts) { accountTexts_ = std::move(texts); }
-    // A message of the catalogue that tells of a failure, in the language.
-    bool isFailure(const QString& text) const { return failures_.contains(text.trimmed()); }
-    // The language's text of a key (English where it has none).
-    QString text(const QString& key) const { return byKey_.value(key); }
-
-private:
-    QHash<QString, QString> byKey_;
-    QSet<QString> failures_;
-    // Every text of the language's catalogue.
-    QSet<QString> own_;
-    QSet<QString> translated_;
-    QSet<QString> accountTexts_;
-    // Templates with placeholders: the text before the first, and the whole.
-    std::vector<std::pair<QString, QRegularExpression>> patterns_;
-};
-
-// Rule 6: no text equal to its English catalogue text, and amounts and
-// digits as the locale writes them.
-std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QString& tag,
-                                 const CatalogueTexts& catalogue);
-// Rule 7: under right to left the widgets are mirrored, and numbers,
-// amounts, addresses and Latin text keep their own direction.
-std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
-                                    const std::vector<ShownText>& texts);
-// Rule 7 too: a label's text that leaves room in its box stands where the
-// label's alignment puts it in its layout (a leading one on the right under
-// right to left), whichever way the text itself reads.
-std::vector<Finding> placementRules(const QImage& image, const std::vector<ShownText>& texts);
-// Rule 8: every control has a name (in the shown language), nothing hidden
-// or scrolled away reports itself shown, list rows carry their text and say
-// each part once.
-std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
-                                        const CatalogueTexts* catalogue);
-
-// Rule 8 too: a failure is read whole; no failure message is shortened.
-std::vector<Finding> failureTextRules(const QWidget* layer, const CatalogueTexts& catalogue);
-
 // Rule 9: nothing but the program's window (and its popups) shows as a
 // window of its own. A widget shown before it is placed does, for a moment,
 // and takes the keyboard from the window the user is in.
@@ -298,3 +229,9 @@ private:
 };
 
 } // namespace velquin::testing
+
+// The rules by what they judge.
+#include "tools/testing/screen_accessibility_rules.h"
+#include "tools/testing/screen_layout_rules.h"
+#include "tools/testing/screen_locale_rules.h"
+#include "tools/testing/screen_text_rules.h"

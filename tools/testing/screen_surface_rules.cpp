@@ -8,6 +8,7 @@
 #include "core/widgets/chrome/actions_fab.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/extended_fab.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/painted_switch.h"
 
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -408,6 +410,99 @@ std::vector<Finding> surfaceTabRules(const QWidget* surface, const TabWalk& walk
                      QStringLiteral("open, the Tab key leaves it for %1 under it").arg(describe(stop))}};
     }
     return {};
+}
+
+} // namespace velquin::testing
+
+namespace velquin::testing {
+
+std::vector<Finding> surfaceInsideRules(const QWidget* window, const QWidget* surface) {
+    if (!surface->isWindow() || surface == window || !surface->isVisible())
+        return {};
+    const QRect frame = window->frameGeometry();
+    const QRect at = surface->frameGeometry();
+    // One larger than the window stands inside the screen instead.
+    const QScreen* screen = window->screen();
+    const bool fitsWindow = at.width() <= frame.width() && at.height() <= frame.height();
+    const QRect room = fitsWindow || !screen ? frame : screen->geometry();
+    if (room.contains(at))
+        return {};
+    return {{QStringLiteral("outside"), describe(surface),
+             QStringLiteral("opens at %1,%2 %3x%4, past the %5 at %6,%7 %8x%9")
+                 .arg(at.x())
+                 .arg(at.y())
+                 .arg(at.width())
+                 .arg(at.height())
+                 .arg(room == frame ? QStringLiteral("window") : QStringLiteral("screen"))
+                 .arg(room.x())
+                 .arg(room.y())
+                 .arg(room.width())
+                 .arg(room.height())}};
+}
+
+std::vector<Finding> blackCornerRules(QWidget* surface) {
+    if (!surface->isWindow() || !surface->isVisible() ||
+        !surface->testAttribute(Qt::WA_TranslucentBackground))
+        return {};
+    // Without a compositor the window system shows what the surface leaves
+    // transparent as black, outside its mask.
+    QImage shown(surface->size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    surface->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRegion mask = surface->mask();
+    const QRgb middle = shown.pixel(shown.width() / 2, shown.height() / 2);
+    if (colourDistance(middle, qRgb(0, 0, 0)) < 24)
+        return {};
+    QStringList black;
+    const int right = shown.width() - 1;
+    const int bottom = shown.height() - 1;
+    const std::pair<QPoint, const char*> corners[] = {{{0, 0}, "top left"},
+                                                      {{right, 0}, "top right"},
+                                                      {{0, bottom}, "bottom left"},
+                                                      {{right, bottom}, "bottom right"}};
+    for (const auto& [at, name] : corners) {
+        if (!mask.isEmpty() && !mask.contains(at))
+            continue;
+        if (colourDistance(shown.pixel(at), qRgb(0, 0, 0)) < 24)
+            black << QString::fromLatin1(name);
+    }
+    if (black.isEmpty())
+        return {};
+    return {
+        {QStringLiteral("black-corners"), describe(surface),
+         QStringLiteral("relies on transparency, unmasked: its %1 corners show black without a compositor")
+             .arg(black.join(QStringLiteral(", ")))}};
+}
+
+std::vector<Finding> toastOverControlRules(QWidget* window, const QWidget* raisedBy) {
+    std::vector<std::pair<QString, QRect>> controls;
+    const auto add = [&](const QWidget* w) {
+        if (w && w->window() == window && shown(w) && w->isEnabled())
+            controls.emplace_back(describe(w), visibleRect(w));
+    };
+    for (const ActionsFab* fab : window->findChildren<ActionsFab*>())
+        add(fab);
+    for (const ExtendedFab* fab : window->findChildren<ExtendedFab*>())
+        add(fab);
+    if (raisedBy && !qobject_cast<const ActionsFab*>(raisedBy) && !qobject_cast<const ExtendedFab*>(raisedBy))
+        add(raisedBy);
+    std::vector<Finding> out;
+    for (QWidget* toast : AppNotificationOverlay::toasts()) {
+        if (toast->window() != window || !toast->isVisible())
+            continue;
+        const QRect at = windowRect(toast) & window->rect();
+        const QWidget* message = toast->findChild<QWidget*>(QStringLiteral("appNotificationMessage"));
+        for (const auto& [name, rect] : controls) {
+            const QRect both = at & rect;
+            if (both.width() > 2 && both.height() > 2)
+                out.push_back({QStringLiteral("toast-over-control"), name,
+                               QStringLiteral("a notice (%1) covers it by %2x%3")
+                                   .arg(describe(message ? message : toast))
+                                   .arg(both.width())
+                                   .arg(both.height())});
+        }
+    }
+    return out;
 }
 
 } // namespace velquin::testing

@@ -46,6 +46,19 @@ std::vector<Finding> badgeWidthRules(QWidget* window, const QWidget* layer);
 // bar, or a page header's controls.
 std::vector<Finding> toastRules(QWidget* window);
 
+// A notice is placed clear of the page's floating buttons and of the
+// control that raised it (raisedBy, when one did), which the user presses next.
+std::vector<Finding> toastOverControlRules(QWidget* window, const QWidget* raisedBy = nullptr);
+
+// A surface of its own (a menu, a popup) opens inside the program's window,
+// or inside the screen where it is larger than the window.
+std::vector<Finding> surfaceInsideRules(const QWidget* window, const QWidget* surface);
+
+// A surface of its own that leaves its corners transparent (a rounded menu)
+// shows no black there where no compositor blends it: it draws square or is
+// masked to its shape.
+std::vector<Finding> blackCornerRules(QWidget* surface);
+
 // A window the platform builds for the program (a file chooser, a colour,
 // font or print dialog; on the offscreen platform Qt's own widget forms of
 // them): not the program's surface, so none of its texts, rings or nodes
