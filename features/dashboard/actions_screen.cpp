@@ -410,8 +410,7 @@ void ActionsScreen::build() {
                 if (auto s = weakSearch.lock(); s && self)
                     self->tasks().start([s](TaskScope::Guard) { return s->search(); });
             },
-            localizationsOrEnglish(p).dashboardActionsscreenSearchFailed(), std::nullopt,
-            QMargins(16, 16, 16, 16), p);
+            &AppLocalizations::dashboardActionsscreenSearchFailed, std::nullopt, QMargins(16, 16, 16, 16), p);
     });
     searchList_->setEmptyBuilder([weakSearch](QWidget* p) {
         const AppLocalizations t = localizationsOrEnglish(p);
