@@ -16,7 +16,6 @@
 #include "l10n/localization_scope.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,8 +39,6 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
     auto* column = new QVBoxLayout(detailPane_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // Escape that no control of the pane took closes it, as its close button does.
-    detailPane_->installEventFilter(this);
     if (options_.onCloseDetail) {
         buildCloseRow();
     }
@@ -203,18 +200,6 @@ bool MasterDetailLayout::event(QEvent* e) {
         relayout();
     }
     return QWidget::event(e);
-}
-
-bool MasterDetailLayout::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == detailPane_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && detail_ && closeRow_ &&
-            closeRow_->isVisible() && options_.onCloseDetail) {
-            options_.onCloseDetail();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 bool MasterDetailLayout::panesTakeTurns(const QWidget* context) {

@@ -639,7 +639,7 @@ TEST_P(ActionsScreenTest, ThePanesFirstItemIsTheMarkedRowInViewAndLeavesTheKeybo
     editor->titleField()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(keyboardInPane());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return s->masterDetail()->detail() == nullptr; }))
+    ASSERT_TRUE(waitUntil([&] { return s->masterDetail()->detail() == nullptr; }))
         << "Escape left the pane open";
     EXPECT_FALSE(keyboardInPane());
 
