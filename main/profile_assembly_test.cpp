@@ -150,7 +150,14 @@ TEST_F(ProfileAssemblyTest, TheRailsOverviewAndPlanAlwaysShowTheirOwnPage) {
         [&] { return router.currentPath() == QLatin1String("/profile") && shows("billing.plan_tab"); },
         20000))
         << router.currentLocation().toStdString();
-    QPointer<QWidget> planTab = profile()->findChild<QWidget*>(QStringLiteral("billing.plan_tab"));
+    // Once the profile is read: the plan as drawn for it, not its placeholder.
+    ASSERT_TRUE(waitUntil([&] { return profile()->userHeader() != nullptr && shows("billing.plan_tab"); }));
+    settle();
+    QPointer<QWidget> planTab;
+    for (QWidget* w : profile()->findChildren<QWidget*>(QStringLiteral("billing.plan_tab"))) {
+        if (w->isVisible())
+            planTab = w;
+    }
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         QTest::mouseClick(overview, Qt::LeftButton);
