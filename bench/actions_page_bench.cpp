@@ -300,6 +300,62 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionsPageStreamedItems10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// 3,000 items without a call arriving one by one on the event stream, as a
+// day of items made by hand, from a calendar or by the assistant brings
+// them: all of them neighbours in one run under one header. Each through the
+// dispatcher and the root's callbacks to the repainted window: the cost per
+// item over the first and over the last thousand.
+void BM_ActionsPageStreamedItemsWithoutACall3k(benchmark::State& state) {
+    constexpr int kStreamed = 3000;
+    ActionsStandIn stand(100);
+    ActionsPage page(stand.container.get());
+    if (!spinUntil([&] { return page.showsRows(100) && settled(*stand.container); })) {
+        state.SkipWithError("the feed never showed");
+        return;
+    }
+    std::shared_ptr<SSEService> stream = stand.container->read(sseServiceProvider);
+    RootEventContext context;
+    context.container = stand.container.get();
+    context.go = [](const QString&) {};
+    installRootEventCallbacks(*stream, context);
+    SSEEventDispatcher& dispatcher = stream->dispatcher();
+    dispatcher.setStreamOwner(QStringLiteral("u1"));
+    QImage frame(page.window.size(), QImage::Format_ARGB32_Premultiplied);
+    page.paint(frame);
+    std::vector<double> ms;
+    ms.reserve(kStreamed);
+    for (auto _ : state) {
+        for (int n = 0; n < kStreamed; ++n) {
+            Json item = itemJson(200000 + n, 20);
+            item.erase("call_sid");
+            // The user's own (made by hand or by the assistant), none (from a
+            // calendar), now and then one for a contact.
+            if (n % 10 == 9)
+                item["actor"] = "+1555010" + std::to_string(1000 + n % 40);
+            else if (n % 3 == 1)
+                item.erase("actor");
+            else
+                item["actor"] = "Personal";
+            item["status"] = "open";
+            const QString type =
+                QString::fromLatin1(item["type"] == "event" ? "event_created" : "action_created");
+            const QByteArray data = QByteArray::fromStdString(Json{{"data", item}}.dump());
+            QElapsedTimer timer;
+            timer.start();
+            dispatcher.dispatchEvent(type, QStringLiteral("n%1").arg(n), data);
+            QApplication::processEvents();
+            ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    const auto meanOf = [&](size_t from, size_t to) {
+        return std::accumulate(ms.begin() + std::ptrdiff_t(from), ms.begin() + std::ptrdiff_t(to), 0.0) /
+               double(to - from);
+    };
+    state.counters["ms_per_item_first_1k"] = meanOf(0, 1000);
+    state.counters["ms_per_item_last_1k"] = meanOf(ms.size() - 1000, ms.size());
+}
+BENCHMARK(BM_ActionsPageStreamedItemsWithoutACall3k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 1,000 items, the page in select mode (the categories view).
 struct SelectPage {
     ActionsStandIn stand{1000};

@@ -11,11 +11,13 @@
 #include "core/widgets/chrome/actions_fab.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/paginated_list_view.h"
+#include "features/auth/auth_action_button.h"
 #include "features/conversations/activity_screen.h"
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/actions_screen.h"
 #include "features/dashboard/edit_categories_screen.h"
 #include "features/dashboard/selected_action_provider.h"
+#include "features/settings/account_deletion_screens.h"
 #include "l10n/app_localizations.h"
 #include "main/app_root.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -25,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,42 @@ TEST_F(ActionsAssemblyTest, TheActivityDestinationOpensOnTheActionsPageWithItsTh
 
 // The running page moves a ticked action once its hold has passed, and moves
 // items to a category through the sheet and by a drag onto a header.
+// "Keep my account" pressed twice as a double click: the first click keeps
+// the account and leads to the actions page, and the second, landing on a
+// row there, opens nothing the user did not open.
+TEST_F(ActionsAssemblyTest, KeepMyAccountDoubleClickedOpensNothingOnTheActionsPage) {
+    service.on("POST", "/api/v1/auth/account/cancel-deletion", ScriptedResponse::json(200, Json::object()));
+    mount({480, 800});
+    router.go(QStringLiteral("/account-deletion"),
+              QVariantMap{{QStringLiteral("scheduled_for"), QStringLiteral("2026-03-01T12:00:00Z")}});
+    AccountDeletionScreen* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = shown<AccountDeletionScreen>()) != nullptr; }, 20000));
+    QWidget* keep = page->keepButton();
+    ASSERT_TRUE(waitUntil([&] { return keep->isVisible() && keep->isEnabled(); }));
+    const QPoint at = keep->mapTo(root, keep->rect().center());
+    QWindow* window = root->windowHandle();
+    ASSERT_NE(window, nullptr);
+    // One press and release, then the second of a double click once the page has changed.
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    // The test's clock: the next press comes within the double click's time.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/actions"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return actions() && actions()->model()->itemCount() > 10; }, 20000));
+    settle();
+    QWidget* under = root->childAt(at);
+    QWidget* rows = actions()->list()->listView()->viewport();
+    ASSERT_TRUE(under && (under == rows || rows->isAncestorOf(under)))
+        << "a row stands where the button stood";
+    const QString before = router.currentLocation();
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(modal(), nullptr) << "the second click opened an item";
+    EXPECT_EQ(router.currentLocation(), before);
+    EXPECT_FALSE(container->read(selectedActionProvider).has_value());
+}
+
 TEST_F(ActionsAssemblyTest, ATickedActionMovesAfterItsHoldAndItemsMoveByTheSheetAndByADrag) {
     service.on("PUT", "/api/v1/me/actions/it0", ScriptedResponse::json(200, Json::object()));
     service.on("POST", "/api/v1/me/actions/bulk-category", ScriptedResponse::json(200, Json::object()));

@@ -141,77 +141,83 @@ TEST_F(FailedRequestKeyboardTest, AChipKeepsTheKeyboardOnItsControlWhenItsChange
 // place while the request runs and is rebuilt once it fails; each time the
 // keyboard comes back to the Remove of the row standing where the pressed
 // one stood, not left on "Sign out instead" below the list.
+// So on both pages that list the devices: the device limit's and Settings → Devices.
 TEST_F(FailedRequestKeyboardTest, ARefusedDeviceRemovalKeepsTheKeyboardOnTheRowsRemove) {
     auto* slot = new QVBoxLayout(root->titleBarSlot());
     slot->setContentsMargins(0, 0, 0, 0);
     slot->addWidget(createDesktopTitleBar(*container, router, root->routerView()));
-    router.go(QStringLiteral("/build"));
-    router.push(QStringLiteral("/device-management"));
-    const auto removeButtons = [&] {
-        QList<QWidget*> out;
-        for (DeviceListTile* tile : root->findChildren<DeviceListTile*>()) {
-            if (QPushButton* b = tile->removeButton(); b && b->isVisible() && b->isEnabled())
-                out << b;
-        }
-        return out;
-    };
-    ASSERT_TRUE(waitUntil([&] { return !removeButtons().isEmpty(); }, 20000));
-    waitUntil([] { return false; }, 300);
-    const QPoint stood = removeButtons().front()->mapTo(root, removeButtons().front()->rect().center());
-    const auto onTheRowsRemove = [&] {
-        QWidget* f = QApplication::focusWidget();
-        return f && removeButtons().contains(f) && f->rect().contains(f->mapFrom(root, stood));
-    };
-    testing::failChanges(account->control());
-    // The Remove standing there now, pressed by the keyboard: its dialog.
-    const auto ask = [&]() -> QWidget* {
-        QWidget* remove = nullptr;
-        for (QWidget* b : removeButtons()) {
-            if (b->rect().contains(b->mapFrom(root, stood)))
-                remove = b;
-        }
-        if (!remove)
-            return nullptr;
-        remove->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(remove, Qt::Key_Space);
-        QWidget* dialog = nullptr;
-        waitUntil([&] { return (dialog = modal()) != nullptr; });
-        return dialog;
-    };
-    const struct {
-        const char* what;
-        const char* button; // null: Escape
-        bool confirms;
-        int times;
-    } ways[] = {
-        {"left by Escape", nullptr, false, 1},
-        {"left by its Cancel", "appDialogCancel", false, 1},
-        {"confirmed, refused", "appDialogConfirm", true, 3},
-    };
-    for (const auto& way : ways) {
-        for (int time = 0; time < way.times; ++time) {
-            SCOPED_TRACE(std::string(way.what) + " #" + std::to_string(time + 1));
-            QPointer<QWidget> dialog = ask();
-            ASSERT_NE(dialog, nullptr) << kit_testing::focusedControlName();
-            waitUntil([] { return false; }, 150);
-            const size_t before = changes();
-            if (way.button) {
-                QAbstractButton* b = shownButton(QString::fromLatin1(way.button));
-                ASSERT_NE(b, nullptr);
-                b->setFocus(Qt::TabFocusReason);
-                QTest::keyClick(b, Qt::Key_Space);
-            } else {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    for (const char* page : {"/device-management", "/settings/devices"}) {
+        SCOPED_TRACE(page);
+        account->control().clear();
+        router.go(QStringLiteral("/build"));
+        router.push(QString::fromLatin1(page));
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String(page); }, 20000));
+        const auto removeButtons = [&] {
+            QList<QWidget*> out;
+            for (DeviceListTile* tile : root->findChildren<DeviceListTile*>()) {
+                if (QPushButton* b = tile->removeButton(); b && b->isVisible() && b->isEnabled())
+                    out << b;
             }
-            ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
-            if (way.confirms) {
-                ASSERT_TRUE(
-                    waitUntil([&] { return changes() > before && !removeButtons().isEmpty(); }, 5000));
+            return out;
+        };
+        ASSERT_TRUE(waitUntil([&] { return !removeButtons().isEmpty(); }, 20000));
+        waitUntil([] { return false; }, 300);
+        const QPoint stood = removeButtons().front()->mapTo(root, removeButtons().front()->rect().center());
+        const auto onTheRowsRemove = [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && removeButtons().contains(f) && f->rect().contains(f->mapFrom(root, stood));
+        };
+        testing::failChanges(account->control());
+        // The Remove standing there now, pressed by the keyboard: its dialog.
+        const auto ask = [&]() -> QWidget* {
+            QWidget* remove = nullptr;
+            for (QWidget* b : removeButtons()) {
+                if (b->rect().contains(b->mapFrom(root, stood)))
+                    remove = b;
             }
-            // Measured as a user sees it a moment later, not once it has wandered back.
-            waitUntil([] { return false; }, 400);
-            EXPECT_TRUE(onTheRowsRemove()) << kit_testing::focusedControlName();
-            EXPECT_TRUE(waitUntil(onTheRowsRemove, 3000)) << kit_testing::focusedControlName();
+            if (!remove)
+                return nullptr;
+            remove->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(remove, Qt::Key_Space);
+            QWidget* dialog = nullptr;
+            waitUntil([&] { return (dialog = modal()) != nullptr; });
+            return dialog;
+        };
+        const struct {
+            const char* what;
+            const char* button; // null: Escape
+            bool confirms;
+            int times;
+        } ways[] = {
+            {"left by Escape", nullptr, false, 1},
+            {"left by its Cancel", "appDialogCancel", false, 1},
+            {"confirmed, refused", "appDialogConfirm", true, 3},
+        };
+        for (const auto& way : ways) {
+            for (int time = 0; time < way.times; ++time) {
+                SCOPED_TRACE(std::string(way.what) + " #" + std::to_string(time + 1));
+                QPointer<QWidget> dialog = ask();
+                ASSERT_NE(dialog, nullptr) << kit_testing::focusedControlName();
+                waitUntil([] { return false; }, 150);
+                const size_t before = changes();
+                if (way.button) {
+                    QAbstractButton* b = shownButton(QString::fromLatin1(way.button));
+                    ASSERT_NE(b, nullptr);
+                    b->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(b, Qt::Key_Space);
+                } else {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                }
+                ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+                if (way.confirms) {
+                    ASSERT_TRUE(
+                        waitUntil([&] { return changes() > before && !removeButtons().isEmpty(); }, 5000));
+                }
+                // Measured as a user sees it a moment later, not once it has wandered back.
+                waitUntil([] { return false; }, 400);
+                EXPECT_TRUE(onTheRowsRemove()) << kit_testing::focusedControlName();
+                EXPECT_TRUE(waitUntil(onTheRowsRemove, 3000)) << kit_testing::focusedControlName();
+            }
         }
     }
 }

@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velquin {
 namespace {
 
@@ -268,6 +270,45 @@ TEST_F(KeyboardAssemblyTest, ASheetAQuickActionEntryOpensGivesTheKeyboardToTheBu
             << kit_testing::focusedControlName();
         EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget())) << kit_testing::focusedControlName();
     }
+}
+
+// The quick-actions menu opened by Enter moves its current entry by the
+// arrows, as a menu of menu items does for a screen reader's user.
+TEST_F(KeyboardAssemblyTest, TheQuickActionsMenuMovesItsCurrentEntryByTheArrows) {
+    router.go(QStringLiteral("/actions"));
+    const auto fab = [&]() -> ActionsFab* { return qobject_cast<ActionsFab*>(scaffold()->fab()); };
+    ASSERT_TRUE(waitUntil([&] { return fab() && fab()->isVisible(); }, 20000));
+    waitUntil([] { return false; }, 300);
+    fab()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fab(), Qt::Key_Return);
+    QList<QWidget*> entries;
+    ASSERT_TRUE(waitUntil([&] {
+        entries.clear();
+        for (QWidget* w : root->findChildren<QWidget*>(QStringLiteral("quickAction"))) {
+            if (w->isVisible() && w->isEnabled())
+                entries.push_back(w);
+        }
+        return entries.size() >= 3 && entries.contains(QApplication::focusWidget());
+    })) << kit_testing::focusedControlName();
+    std::sort(entries.begin(), entries.end(), [](QWidget* a, QWidget* b) {
+        return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+    });
+    ASSERT_EQ(QApplication::focusWidget(), entries.front()) << kit_testing::focusedControlName();
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+        return entries.indexOf(QApplication::focusWidget());
+    };
+    EXPECT_EQ(press(Qt::Key_Down), 1);
+    EXPECT_EQ(press(Qt::Key_Down), 2);
+    EXPECT_EQ(press(Qt::Key_Up), 1);
+    EXPECT_EQ(press(Qt::Key_End), entries.size() - 1);
+    EXPECT_EQ(press(Qt::Key_Down), 0) << "Down from the last entry wraps to the first";
+    EXPECT_EQ(press(Qt::Key_Up), entries.size() - 1) << "Up from the first wraps to the last";
+    EXPECT_EQ(press(Qt::Key_Home), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == fab(); }, 3000))
+        << kit_testing::focusedControlName();
 }
 
 // A sheet whose opener went while it was up (the row of a deleted event)

@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -123,6 +124,57 @@ TEST_F(ProfileAssemblyTest, TheYouDestinationOfTheRailOpensThePage) {
     QTest::mouseClick(edit, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return root->findChild<EditProfileSheet*>() != nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return root->findChild<EditProfileSheet*>()->isVisible(); }));
+}
+
+// The page shown is the one the rail marks, however the rail's two entries
+// are used (first reached straight from another destination), and a sub-page
+// seen before comes back as it was, not rebuilt empty.
+TEST_F(ProfileAssemblyTest, TheRailsOverviewAndPlanAlwaysShowTheirOwnPage) {
+    mount({1280, 800});
+    auto* rail = root->findChild<GlassNavigationRail*>();
+    ASSERT_NE(rail, nullptr);
+    RailEntry* plan = rail->entry(QStringLiteral("nav.profile.plan"));
+    RailEntry* overview = rail->entry(QStringLiteral("nav.profile.overview"));
+    ASSERT_NE(plan, nullptr);
+    ASSERT_NE(overview, nullptr);
+    const auto shows = [&](const char* name) {
+        ProfileScreen* page = profile();
+        if (!page)
+            return false;
+        auto* part = page->findChild<QWidget*>(QString::fromLatin1(name));
+        return part && part->isVisible();
+    };
+    ASSERT_TRUE(waitUntil([&] { return plan->isVisible(); }));
+    QTest::mouseClick(plan, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return router.currentPath() == QLatin1String("/profile") && shows("billing.plan_tab"); },
+        20000))
+        << router.currentLocation().toStdString();
+    // Once the profile is read: the plan as drawn for it, not its placeholder.
+    ASSERT_TRUE(waitUntil([&] { return profile()->userHeader() != nullptr && shows("billing.plan_tab"); }));
+    settle();
+    QPointer<QWidget> planTab;
+    for (QWidget* w : profile()->findChildren<QWidget*>(QStringLiteral("billing.plan_tab"))) {
+        if (w->isVisible())
+            planTab = w;
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseClick(overview, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return overview->isSelected() && shows("profile.overview"); }))
+            << "the rail marks " << (overview->isSelected() ? "Overview" : "Plan");
+        EXPECT_EQ(profile()->wideSubPage(), 0);
+        EXPECT_FALSE(shows("billing.plan_tab"));
+
+        QTest::mouseClick(plan, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return plan->isSelected(); }));
+        // At once, before any answer: the plan as it was left.
+        QApplication::processEvents();
+        EXPECT_TRUE(planTab && planTab->isVisible()) << "the plan was built again";
+        ASSERT_TRUE(waitUntil([&] { return shows("billing.plan_tab"); }));
+        EXPECT_EQ(profile()->wideSubPage(), 1);
+        EXPECT_FALSE(shows("profile.overview"));
+    }
 }
 
 // A camera that gives one picture.

@@ -41,9 +41,13 @@ QPushButton* retryButton(QWidget* parent, const QString& objectName, const std::
     return button;
 }
 
+QString RecoveryText::in(const AppLocalizations& catalogue) const {
+    return entry_ ? (catalogue.*entry_)() : fixed_;
+}
+
 RecoveryErrorView::RecoveryErrorView(std::exception_ptr error, std::function<void()> retry,
-                                     std::optional<QString> errorTitle,
-                                     std::optional<QString> fallbackMessage, QMargins padding,
+                                     std::optional<RecoveryText> errorTitle,
+                                     std::optional<RecoveryText> fallbackMessage, QMargins padding,
                                      QWidget* parent)
     : QWidget(parent), error_(std::move(error)), onRetry_(std::move(retry)), title_(std::move(errorTitle)),
       fallback_(std::move(fallbackMessage)) {
@@ -60,7 +64,7 @@ RecoveryErrorView::RecoveryErrorView(std::exception_ptr error, std::function<voi
     column->setSpacing(0);
     const AppTextTheme& type = AppTheme::lightTheme().text; // one scale for both brightnesses
     if (title_) {
-        titleLabel_ = new QLabel(*title_, this);
+        titleLabel_ = new QLabel(this);
         titleLabel_->setWordWrap(true);
         followTextScale(titleLabel_, type.titleSmall);
         column->addWidget(titleLabel_);
@@ -97,7 +101,10 @@ void RecoveryErrorView::restyle() {
 
 void RecoveryErrorView::reword() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    messageLabel_->setText(publicErrorSentence(error_, l10n, fallback_));
+    if (titleLabel_)
+        titleLabel_->setText(title_->in(l10n));
+    messageLabel_->setText(publicErrorSentence(
+        error_, l10n, fallback_ ? std::optional<QString>(fallback_->in(l10n)) : std::nullopt));
     setAccessibleName(titleLabel_ ? titleLabel_->text() + QStringLiteral(". ") + message() : message());
 }
 
@@ -109,7 +116,8 @@ void RecoveryErrorView::showEvent(QShowEvent* event) {
 }
 
 RecoverableContent::RecoverableContent(QWidget* child, std::function<void()> retry,
-                                       std::optional<QString> errorTitle, bool keepContent, QWidget* parent)
+                                       std::optional<RecoveryText> errorTitle, bool keepContent,
+                                       QWidget* parent)
     : QWidget(parent), child_(child), retry_(std::move(retry)), title_(std::move(errorTitle)),
       keep_(keepContent) {
     auto* column = new QVBoxLayout(this);

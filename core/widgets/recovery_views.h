@@ -17,6 +17,22 @@ class QPushButton;
 
 namespace velquin {
 
+class AppLocalizations;
+
+// A title or sentence of a failure view: a catalogue entry, read again in
+// each language the view is shown in, or a text fixed by the caller.
+class RecoveryText {
+public:
+    using Entry = QString (AppLocalizations::*)() const;
+    RecoveryText(Entry entry) : entry_(entry) {}
+    RecoveryText(QString fixed) : fixed_(std::move(fixed)) {}
+    QString in(const AppLocalizations& catalogue) const;
+
+private:
+    Entry entry_ = nullptr;
+    QString fixed_;
+};
+
 // The kit's one Retry: a text button with the clockwise arrow and the
 // catalogue's "Retry" (or label) in the label-large style at the window's
 // text scale. Failed loads everywhere offer it in this look.
@@ -30,8 +46,8 @@ class RecoveryErrorView : public QWidget {
     Q_OBJECT
 public:
     RecoveryErrorView(std::exception_ptr error, std::function<void()> retry,
-                      std::optional<QString> errorTitle = std::nullopt,
-                      std::optional<QString> fallbackMessage = std::nullopt, QMargins padding = {},
+                      std::optional<RecoveryText> errorTitle = std::nullopt,
+                      std::optional<RecoveryText> fallbackMessage = std::nullopt, QMargins padding = {},
                       QWidget* parent = nullptr);
 
     QString message() const;
@@ -46,7 +62,7 @@ private:
 
     std::exception_ptr error_;
     std::function<void()> onRetry_;
-    std::optional<QString> title_, fallback_;
+    std::optional<RecoveryText> title_, fallback_;
     QLabel* titleLabel_ = nullptr;
     QLabel* messageLabel_;
     QPushButton* retry_;
@@ -60,8 +76,9 @@ private:
 class RecoverableContent : public QWidget {
     Q_OBJECT
 public:
-    RecoverableContent(QWidget* child, std::function<void()> retry, std::optional<QString> errorTitle = {},
-                       bool keepContent = false, QWidget* parent = nullptr);
+    RecoverableContent(QWidget* child, std::function<void()> retry,
+                       std::optional<RecoveryText> errorTitle = {}, bool keepContent = false,
+                       QWidget* parent = nullptr);
 
     void setError(std::exception_ptr error);
     RecoveryErrorView* errorView() const { return errorView_; }
@@ -70,7 +87,7 @@ public:
 private:
     QPointer<QWidget> child_;
     std::function<void()> retry_;
-    std::optional<QString> title_;
+    std::optional<RecoveryText> title_;
     bool keep_;
     QPointer<RecoveryErrorView> errorView_;
     RebuildFocus focus_{this};
@@ -89,7 +106,7 @@ QWidget* recoverableWhen(const AsyncValue<T>& value, QWidget* parent,
                          const std::function<QWidget*(const T&, QWidget*)>& data,
                          const std::function<QWidget*(std::exception_ptr, QWidget*)>& /*error*/,
                          const std::function<QWidget*(QWidget*)>& loading, std::function<void()> retry,
-                         std::optional<QString> errorTitle = std::nullopt) {
+                         std::optional<RecoveryText> errorTitle = std::nullopt) {
     if (!value.hasError()) {
         if (value.value && !(value.isLoading() && value.reloading))
             return data(*value.value, parent);

@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/lists_test_support.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "tools/testing/test_support.h"
 
 #include <QLabel>
@@ -136,6 +137,40 @@ TEST(RecoveryErrorViewTest, ATimeOutReadsAsAConnectionProblemWithRetry) {
         EXPECT_EQ(view.message(), c.sentence) << c.name;
         EXPECT_EQ(view.retryButton()->text(), en.commonRetry()) << c.name;
     }
+}
+
+// Every text of a failure view follows a language change: the title and a
+// fallback sentence given as catalogue entries, and Retry.
+TEST(RecoveryErrorViewTest, ItsWordsFollowALanguageChange) {
+    ThemedWindow shell;
+    auto* view = new RecoveryErrorView(
+        std::make_exception_ptr(std::runtime_error("x")), [] {},
+        &AppLocalizations::dashboardConversationdetailscreenFailedToLoadConversation,
+        &AppLocalizations::commonConnectionErrorRetry, {}, &shell.window);
+    shell.window.show();
+    settle();
+    const auto title = [&] {
+        for (QLabel* label : view->findChildren<QLabel*>()) {
+            if (label->text() != view->message())
+                return label->text();
+        }
+        return QString();
+    };
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    EXPECT_EQ(title(), en.dashboardConversationdetailscreenFailedToLoadConversation());
+    EXPECT_EQ(view->message(), en.commonConnectionErrorRetry());
+    for (const char* language : {"ar", "de", "en"}) {
+        const AppLocalizations next = lookupAppLocalizations(AppLocale{QString::fromLatin1(language)});
+        installLocalizationScope(&shell.window, next);
+        settle();
+        EXPECT_EQ(title(), next.dashboardConversationdetailscreenFailedToLoadConversation()) << language;
+        EXPECT_EQ(view->message(), next.commonConnectionErrorRetry()) << language;
+        EXPECT_EQ(view->retryButton()->text(), next.commonRetry()) << language;
+        EXPECT_TRUE(view->accessibleName().startsWith(title())) << language;
+    }
+    EXPECT_NE(lookupAppLocalizations(AppLocale{QStringLiteral("ar")})
+                  .dashboardConversationdetailscreenFailedToLoadConversation(),
+              en.dashboardConversationdetailscreenFailedToLoadConversation());
 }
 
 // Placed in a column narrower than its title's natural width (a long

@@ -489,7 +489,7 @@ QCoro::Task<void> AiChatScreen::runRestore() {
             if (self && !self->state_.busy())
                 self->restore();
         },
-        t.aiChatLoadFailed());
+        &AppLocalizations::aiChatLoadFailed);
     layout->addWidget(view);
     setState(chatRestoreFailed(state_));
 }

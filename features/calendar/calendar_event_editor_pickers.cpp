@@ -165,8 +165,8 @@ QCoro::Task<void> CalendarEventDetailSheetContent::openPicker(int which) {
             auto dot = [](const EditorPickerRow&, AppListTileParams& params) {
                 params.leading = calendarDot(std::nullopt);
             };
-            auto* list =
-                new EditorPickerList(categoriesProvider, rows, dot, false, t.calendarLoadCalendarsFailed());
+            auto* list = new EditorPickerList(categoriesProvider, rows, dot, false,
+                                              &AppLocalizations::calendarLoadCalendarsFailed);
             list->setObjectName(QStringLiteral("calendarEvent.calendarPicker"));
             AppBottomSheetOptions options;
             options.title = t.dashboardCalendareventdetailsheetCategoryLabel();
@@ -204,7 +204,7 @@ QCoro::Task<void> CalendarEventDetailSheetContent::openPicker(int which) {
             params.icon = icon_glyphs::account;
         };
         auto* list = new EditorPickerList(actionsEventsActorsProvider, rows, icon, false,
-                                          t.actionsContactsLoadFailed());
+                                          &AppLocalizations::actionsContactsLoadFailed);
         list->setObjectName(QStringLiteral("calendarEvent.ownerPicker"));
         AppBottomSheetOptions options;
         options.title = t.dashboardDashboardscreenByActor();

@@ -72,8 +72,9 @@ void CalendarEventDetailSheetContent::rebuildReminders() {
     const AppLocalizations t = l10n();
     if (!remindersLoading_ && remindersError_) {
         lay->addWidget(new RecoveryErrorView(
-            remindersError_, [this] { reloadReminders(); }, t.calendarEventRemindersLoadFailed(),
-            t.commonConnectionErrorRetry(), {}, remindersBox_));
+            remindersError_, [this] { reloadReminders(); },
+            &AppLocalizations::calendarEventRemindersLoadFailed,
+            &AppLocalizations::commonConnectionErrorRetry, {}, remindersBox_));
         return;
     }
     if (remindersLoading_) {

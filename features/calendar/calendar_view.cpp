@@ -379,14 +379,14 @@ void CalendarView::setErrorPanel(std::exception_ptr error, const std::optional<Q
         delete errorPanel_;
         QPointer<CalendarView> self(this);
         const QDate d = *month;
-        const AppLocalizations t = l10n();
         errorPanel_ = new RecoveryErrorView(
             error,
             [self, d] {
                 if (self)
                     self->retryMonth(d);
             },
-            t.calendarLoadFailedTitle(), t.commonConnectionErrorRetry(), QMargins(16, 16, 16, 16));
+            &AppLocalizations::calendarLoadFailedTitle, &AppLocalizations::commonConnectionErrorRetry,
+            QMargins(16, 16, 16, 16));
         errorPanel_->setObjectName(QStringLiteral("calendar.error"));
         shownError_ = error;
         shownErrorMonth_ = key;

@@ -204,7 +204,7 @@ void CalendarsPanel::draw(const CalendarsState& state) {
                     n->tasks().start([raw](TaskScope::Guard) { return raw->load(); });
                 }
             },
-            t.calendarLoadCalendarsFailed(), t.commonConnectionErrorRetry()));
+            &AppLocalizations::calendarLoadCalendarsFailed, &AppLocalizations::commonConnectionErrorRetry));
     } else if (placeholder) {
         auto* rows = new QWidget();
         auto* lay = new QVBoxLayout(rows);

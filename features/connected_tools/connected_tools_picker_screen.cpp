@@ -199,7 +199,7 @@ void ConnectedToolsPickerScreen::render() {
         layout->addWidget(new ReceptionistExpansionCardsSkeleton(intro()));
     } else if (error_) {
         layout->addWidget(new RecoveryErrorView(
-            error_, [this] { load(); }, t.inboundAgentMcpToolsLoadError()));
+            error_, [this] { load(); }, &AppLocalizations::inboundAgentMcpToolsLoadError));
     } else if (catalog_) {
         QStringList removed;
         for (const MCPServerSelection& sel : state_.choice) {

@@ -122,7 +122,6 @@ void ManageConsentsScreen::render() {
         return;
     }
     ProviderContainer* c = container();
-    const AppLocalizations t = l10n();
     auto* inner = recoverableWhen<BasicProfile>(
         profile_, nullptr,
         [this](const BasicProfile& profile, QWidget* parent) { return buildBody(profile, parent); }, {},
@@ -139,7 +138,7 @@ void ManageConsentsScreen::render() {
                 c->invalidate(profileProvider);
             }
         },
-        t.manageConsentsLoadFailed());
+        &AppLocalizations::manageConsentsLoadFailed);
     auto* padded = new QWidget;
     auto* layout = new QVBoxLayout(padded);
     layout->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,

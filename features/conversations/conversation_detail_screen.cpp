@@ -291,7 +291,7 @@ void ConversationDetailScreen::setView(View view) {
                 });
                 self->startFetchActions();
             },
-            l10n().dashboardConversationdetailscreenFailedToLoadConversation(), std::nullopt,
+            &AppLocalizations::dashboardConversationdetailscreenFailedToLoadConversation, std::nullopt,
             QMargins(16, 16, 16, 16));
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("error-view"));

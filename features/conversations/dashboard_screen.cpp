@@ -267,8 +267,8 @@ void DashboardScreen::build() {
                     self->tasks().start([n](TaskScope::Guard) { return n->search(); });
                 }
             },
-            localizationsOrEnglish(p).dashboardDashboardscreenSearchFailed(), std::nullopt,
-            QMargins(16, 16, 16, 16), p));
+            &AppLocalizations::dashboardDashboardscreenSearchFailed, std::nullopt, QMargins(16, 16, 16, 16),
+            p));
     });
     searchList_->setLoadingBuilder(
         [](QWidget* p) { return static_cast<QWidget*>(new DashboardSkeleton(0, p)); });
@@ -440,7 +440,7 @@ void DashboardScreen::chooseBody() {
                                 co_await self->onRefresh();
                         });
                 },
-                l10n().activityConversationsLoadFailed(), std::nullopt, QMargins(16, 8, 16, 16));
+                &AppLocalizations::activityConversationsLoadFailed, std::nullopt, QMargins(16, 8, 16, 16));
             break;
         case Body::filteredEmpty: {
             EmptyStateParams params;

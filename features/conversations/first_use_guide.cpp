@@ -167,7 +167,7 @@ void FirstUseGuide::rebuildNow() {
             if (self && self->container())
                 self->container()->invalidate(profileProvider);
         },
-        l10n().activitySetupLoadFailed());
+        &AppLocalizations::activitySetupLoadFailed);
     column_->addWidget(shown);
     column_->addStretch(1);
 }

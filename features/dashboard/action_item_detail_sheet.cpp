@@ -371,8 +371,8 @@ void ActionItemDetailSheetContent::showCategoryPicker() {
         const AppLocalizations t = l10n();
         const std::optional<QString> current = state_.category;
         auto rows = [current, t](const QStringList& names) { return categoryPickerRows(names, current, t); };
-        auto* list =
-            new EditorPickerList(categoriesProvider, rows, {}, false, t.actionsCategoriesLoadFailed());
+        auto* list = new EditorPickerList(categoriesProvider, rows, {}, false,
+                                          &AppLocalizations::actionsCategoriesLoadFailed);
         AppBottomSheetOptions options;
         options.title = t.dashboardActionitemdetailsheetSelectCategory();
         options.edgeToEdge = true; // rows
@@ -398,7 +398,7 @@ void ActionItemDetailSheetContent::showActorPicker() {
             params.leading = actorAvatar(row.value, row.title, row.personal, kPickerAvatar);
         };
         auto* list = new EditorPickerList(actionsEventsActorsProvider, rows, leading, true,
-                                          t.actionsContactsLoadFailed());
+                                          &AppLocalizations::actionsContactsLoadFailed);
         AppBottomSheetOptions options;
         options.title = t.dashboardActionitemdetailsheetSelectActor();
         options.edgeToEdge = true; // rows

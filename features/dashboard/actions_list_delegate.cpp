@@ -66,6 +66,10 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
     RichRow out;
     out.id = row.id;
     const ActionResponse* item = row.item ? &*row.item : nullptr;
+    // The row of the item open beside the list says so.
+    const bool rowOfItem = row.kind == ActionsRow::Kind::item || row.kind == ActionsRow::Kind::job ||
+                           row.kind == ActionsRow::Kind::seriesInstance;
+    out.selected = rowOfItem && item && !look.selectMode && look.activeId == item->id;
     switch (row.kind) {
     case ActionsRow::Kind::callHeader: {
         const bool fromCall = item && !item->callSid.isEmpty();

@@ -242,6 +242,26 @@ bool isSectionGap(const ActionsRow& row) {
            (row.id == QLatin1String("gap_past") || row.id == QLatin1String("gap_completed"));
 }
 
+// Where the rows of the run's entry at r end: an item's one row, a job's row
+// and the gap under it. None for any other row (a series).
+std::optional<size_t> entryRowsEnd(const ShownRows& rows, size_t r, size_t runEnd) {
+    if (r >= runEnd || !rows[r].item)
+        return std::nullopt;
+    if (rows[r].kind == ActionsRow::Kind::item)
+        return r + 1;
+    if (rows[r].kind != ActionsRow::Kind::job)
+        return std::nullopt;
+    if (r + 1 < runEnd && rows[r + 1].kind == ActionsRow::Kind::gap)
+        return r + 2;
+    return std::nullopt;
+}
+
+// Whether a run's rows show their contacts alike under headers of these two actors.
+bool showsContactsAlike(const std::optional<QString>& one, const std::optional<QString>& other) {
+    const bool personal = isPersonalActor(one);
+    return personal == isPersonalActor(other) && (personal || one == other);
+}
+
 } // namespace
 
 std::vector<TimelinePlace> timelinePlaces(const TimelineInput& input) {
@@ -429,15 +449,53 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
         if (runKeyOf(entries.back()) != runKey(header.item->callSid, series))
             runEnd = 0;
     }
-    for (size_t r = 1; r < runEnd; ++r) {
+    // Joined, the run's rows below its first old entry stay: only the header,
+    // the newcomers and that entry (whose card gains rows above it) are
+    // built, with the next entry after it so that the card goes on past it.
+    // Under a header of another contact, the rows below that hide or show
+    // their contact anew change in place.
+    size_t kept = runEnd;
+    size_t lookahead = 0;
+    if (runEnd > 0) {
+        size_t lead = entries.size() - 1;
+        while (lead > 0 && runKeyOf(entries[lead - 1]) == runKeyOf(entries.back()))
+            --lead;
+        const std::optional<size_t> firstEnd = entryRowsEnd(rows, 1, runEnd);
+        if (!firstEnd)
+            return std::nullopt;
+        if (*firstEnd < runEnd) {
+            const std::optional<size_t> nextEnd = entryRowsEnd(rows, *firstEnd, runEnd);
+            if (!nextEnd)
+                return std::nullopt;
+            kept = *firstEnd;
+            lookahead = *nextEnd - *firstEnd;
+            const std::optional<QString>& actor = leadOf(entries[lead]).actor;
+            if (!showsContactsAlike(rows.front().item->actor, actor)) {
+                for (size_t r = kept; r < runEnd; ++r) {
+                    const ActionsRow& row = rows[r];
+                    if (row.kind != ActionsRow::Kind::item || !row.item)
+                        continue;
+                    const bool shows = rowShowsContact(true, actor, row.item->actor);
+                    if (shows != row.showContact) {
+                        RowChange change{r, row};
+                        change.value.showContact = shows;
+                        splice.sections.push_back(std::move(change));
+                    }
+                }
+            }
+        }
+    }
+    const size_t read = kept + lookahead;
+    for (size_t r = 1; r < read; ++r) {
         const ActionsRow& row = rows[r];
         if (row.kind == ActionsRow::Kind::item || row.kind == ActionsRow::Kind::job)
             entries.emplace_back(std::in_place_type<ActionResponse>, *row.item);
         else if (row.kind != ActionsRow::Kind::gap)
             return std::nullopt;
     }
-    splice.replaced = runEnd;
+    splice.replaced = kept;
     appendRuns(splice.rows, std::move(entries), input.expansion);
+    splice.rows.resize(splice.rows.size() - lookahead);
     follow();
     return splice;
 }

@@ -312,6 +312,58 @@ TEST(TimelineSpliceTest, ArrivalsWithoutACallJoinTheRunOfItemsWithoutOne) {
     }
 }
 
+// A long run without a call takes each arrival by building a few rows at
+// its top, also when the newcomer names another contact than the header did
+// (the rows of either contact below then hide or show it anew in place);
+// the rows always equal a full build's.
+TEST(TimelineSpliceTest, AnArrivalAboveALongRunWithoutACallBuildsOnlyItsTop) {
+    const auto of = [](const char* id, std::optional<QString> actor) {
+        ActionResponse a = action(QString::fromLatin1(id));
+        a.actor = std::move(actor);
+        return a;
+    };
+    const QString ada = QStringLiteral("+15550100199");
+    const QString bob = QStringLiteral("+15550100200");
+    std::vector<ActionResponse> before;
+    for (int i = 0; i < 60; ++i) {
+        const std::optional<QString> actor = i % 7 == 3   ? std::optional<QString>(ada)
+                                             : i % 7 == 5 ? std::optional<QString>(bob)
+                                                          : std::nullopt;
+        before.push_back(of(("old" + std::to_string(i)).c_str(), actor));
+        if (i % 20 == 10)
+            before.push_back(job(QStringLiteral("job%1").arg(i)));
+    }
+    const std::vector<ActionResponse> arrivals = {of("n1", QStringLiteral("Personal")),
+                                                  of("n2", std::nullopt),
+                                                  of("n3", ada),
+                                                  of("n4", ada),
+                                                  of("n5", bob),
+                                                  of("n6", QStringLiteral("personal")),
+                                                  job(QStringLiteral("nj")),
+                                                  of("n7", std::nullopt)};
+    ActionList list = ActionList::of(before);
+    const TimelineInput first{&list, false, {}, {}, kNow};
+    std::vector<ActionsRow> rows = timelineRows(first);
+    TimelineBasis basis = timelineBasis(first);
+    for (const ActionResponse& arrived : arrivals) {
+        SCOPED_TRACE(arrived.id.toStdString());
+        QList<SharedAction> next{ActionList::share(arrived)};
+        next.append(list.items());
+        list = ActionList(next);
+        const TimelineInput input{&list, false, {}, {}, kNow};
+        const std::optional<TimelineSplice> splice = timelineFrontSplice(input, basis, shownOf(rows));
+        ASSERT_TRUE(splice.has_value());
+        EXPECT_LE(splice->replaced, 4u) << "the run was built again whole";
+        for (const RowChange& change : splice->sections) {
+            ASSERT_GE(change.row, splice->replaced);
+            rows[change.row] = change.value;
+        }
+        rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(splice->replaced));
+        rows.insert(rows.begin(), splice->rows.begin(), splice->rows.end());
+        EXPECT_EQ(rows, timelineRows(input));
+    }
+}
+
 // The rows that show an id, found by looking at each.
 RowsCarrying carryingOf(const std::vector<ActionsRow>& rows) {
     return [&rows](const QString& id) {

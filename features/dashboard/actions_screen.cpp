@@ -59,6 +59,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QJsonDocument>
@@ -70,6 +71,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -138,6 +140,40 @@ public:
             return Qt::NoItemFlags;
         return PagedListAdapter<ActionsRow>::flags(index);
     }
+};
+
+// The second click of a double click whose first click was on another page
+// (the button that led here) opens no row: the list takes neither the
+// double click nor the release that ends it.
+class StrayDoubleClickFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            firstPress_ = std::exchange(lastPress_, static_cast<QMouseEvent*>(event)->timestamp());
+            swallowRelease_ = false;
+            return false;
+        case QEvent::MouseButtonDblClick: {
+            const quint64 at = static_cast<QMouseEvent*>(event)->timestamp();
+            const auto interval =
+                static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+            swallowRelease_ = !firstPress_ || at < *firstPress_ || at - *firstPress_ > interval;
+            return swallowRelease_;
+        }
+        case QEvent::MouseButtonRelease:
+            return std::exchange(swallowRelease_, false);
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::optional<quint64> firstPress_;
+    std::optional<quint64> lastPress_;
+    bool swallowRelease_ = false;
 };
 
 } // namespace
@@ -321,6 +357,8 @@ void ActionsScreen::build() {
         return swipe ? swipe->offsetOf(index) : 0.0;
     });
     list_->listView()->installEventFilter(this);
+    // Before the page's own filter, which so still sees every press and release.
+    list_->listView()->viewport()->installEventFilter(new StrayDoubleClickFilter(list_->listView()));
     list_->listView()->viewport()->installEventFilter(this);
     const ListRowAction deleteRow{
         .name = [](const AppLocalizations& t) { return t.commonDelete(); },
@@ -374,6 +412,8 @@ void ActionsScreen::build() {
             [this](const QModelIndex& index) { activateRow(index, true); });
     connect(searchList_->listView(), &QListView::clicked, this,
             [this](const QModelIndex& index) { activateRow(index, true); });
+    searchList_->listView()->viewport()->installEventFilter(
+        new StrayDoubleClickFilter(searchList_->listView()));
     connect(searchDelegate->rich(), &RichRowDelegate::actionTriggered, this,
             [this](const QString& rowId, const QString& action) {
                 const int r = searchModel_->rowOfId(rowId);
@@ -397,8 +437,7 @@ void ActionsScreen::build() {
                 if (auto s = weakSearch.lock(); s && self)
                     self->tasks().start([s](TaskScope::Guard) { return s->search(); });
             },
-            localizationsOrEnglish(p).dashboardActionsscreenSearchFailed(), std::nullopt,
-            QMargins(16, 16, 16, 16), p);
+            &AppLocalizations::dashboardActionsscreenSearchFailed, std::nullopt, QMargins(16, 16, 16, 16), p);
     });
     searchList_->setEmptyBuilder([weakSearch](QWidget* p) {
         const AppLocalizations t = localizationsOrEnglish(p);
@@ -504,6 +543,18 @@ void ActionsScreen::build() {
         searchList_->listView()->viewport()->update();
     });
     watch(contactsCacheProvider, [this](const auto&) { list_->listView()->viewport()->update(); });
+    // The pane this page opened by itself does not take the keyboard from
+    // the list: only a press into it, or a move from inside the page (Tab
+    // from the list), enters it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!now || !masterDetail_ || !defaultSelectedId_ || activeItemId() != defaultSelectedId_ ||
+            !masterDetail_->detailPane()->isAncestorOf(now) || (old && isAncestorOf(old)) ||
+            QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        PaginatedListView* list = stack_->currentWidget() == list_ ? list_ : nullptr;
+        if (list && list->listView()->isVisible())
+            list->listView()->setFocus(Qt::OtherFocusReason);
+    });
     watch(profileProvider, [this](const auto&) {
         if (!guideOrder_)
             onState();
@@ -647,7 +698,7 @@ void ActionsScreen::reloadLists() {
     tasks().start([k = categorized_](TaskScope::Guard) { return k->refresh(); });
 }
 
-std::optional<ActionResponse> ActionsScreen::defaultItem() const {
+std::optional<int> ActionsScreen::defaultRow() const {
     if (viewMode_ == ActionsViewMode::jobs || detailDismissed_)
         return std::nullopt;
     // The first item the list shows: the feed's first may stand in a closed
@@ -656,10 +707,15 @@ std::optional<ActionResponse> ActionsScreen::defaultItem() const {
         for (int i = 0; i < model_->rowCount(); ++i) {
             const ActionsRow* row = model_->itemAt(i);
             if (row && row->kind == ActionsRow::Kind::item && row->item)
-                return *row->item;
+                return i;
         }
     }
     return std::nullopt;
+}
+
+std::optional<ActionResponse> ActionsScreen::defaultItem() const {
+    const std::optional<int> row = defaultRow();
+    return row ? std::optional<ActionResponse>(*model_->itemAt(*row)->item) : std::nullopt;
 }
 
 void ActionsScreen::selectDefaultItem() {
@@ -667,12 +723,24 @@ void ActionsScreen::selectDefaultItem() {
     // The selection is shared with the calendar: a page in the activity
     // stack that is not shown leaves it alone.
     if (!c || !masterDetail_ || !isVisibleTo(window()) ||
-        masterDetail_->form() != MasterDetailLayout::Form::sideBySide || c->read(selectedActionProvider))
+        masterDetail_->form() != MasterDetailLayout::Form::sideBySide)
         return;
-    if (const std::optional<ActionResponse> item = defaultItem()) {
-        defaultSelectedId_ = item->id;
-        selectedActionProvider.set(*c, *item);
-    }
+    // An item the user opened stays; one this page chose follows the view shown.
+    const std::optional<ActionResponse> selected = c->read(selectedActionProvider);
+    if (selected && (selected->id != defaultSelectedId_ || defaultView_ == viewMode_))
+        return;
+    const std::optional<int> row = defaultRow();
+    if (!row)
+        return;
+    const ActionResponse item = *model_->itemAt(*row)->item;
+    defaultView_ = viewMode_;
+    if (selected && selected->id == item.id)
+        return;
+    defaultSelectedId_ = item.id;
+    selectedActionProvider.set(*c, item);
+    // The pane's item stands in view, marked, where the list starts.
+    if (list_ && stack_->currentWidget() == list_)
+        list_->listView()->scrollTo(model_->index(*row), QAbstractItemView::EnsureVisible);
 }
 
 void ActionsScreen::showEvent(QShowEvent* event) {

@@ -155,6 +155,7 @@ private:
     void updateSelectHeader();
     void showDetail();
     void selectDefaultItem();
+    std::optional<int> defaultRow() const;
     std::optional<ActionResponse> defaultItem() const;
     bool wide() const;
     bool searching() const;
@@ -197,6 +198,8 @@ private:
     // The item this page put in the shared selection by itself (not by the
     // user), withdrawn when the page is hidden.
     std::optional<QString> defaultSelectedId_;
+    // The view the page chose that item in.
+    std::optional<ActionsViewMode> defaultView_;
     bool dragging_ = false;
     QString dragItemId_;
     qreal autoScrollSpeed_ = 0;

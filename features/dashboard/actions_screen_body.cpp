@@ -193,7 +193,7 @@ void ActionsScreen::chooseBody() {
                                     co_await self->refresh();
                             });
                     },
-                    t.actionsLoadFailedTitle(), std::nullopt, QMargins(16, 8, 16, 16));
+                    &AppLocalizations::actionsLoadFailedTitle, std::nullopt, QMargins(16, 8, 16, 16));
                 break;
             }
             panel_->setObjectName(QStringLiteral("actions.panel"));

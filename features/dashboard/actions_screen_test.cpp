@@ -41,6 +41,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -566,6 +567,124 @@ TEST_P(ActionsScreenTest, AWideWindowShowsTheFirstItemInThePaneUntilTheUserClose
     // The event editor lists the calendars; its load ends before the test does.
     ASSERT_TRUE(waitUntil([&] { return !service.requests("GET", "/api/v1/me/calendars").empty(); }));
     QTest::qWait(100);
+}
+
+// The pane opened on the first item of the list shown, in every view: that
+// item's row is marked and in view, and the pane leaves the keyboard where
+// it was until the user moves it there; Escape in the pane closes it.
+TEST_P(ActionsScreenTest, ThePanesFirstItemIsTheMarkedRowInViewAndLeavesTheKeyboard) {
+    Json items = Json::array();
+    for (int i = 0; i < 24; ++i)
+        items.push_back(jobJson("j" + std::to_string(i)));
+    for (const Json& item : {actionJson("a1", "", "Work"), eventJson("e1", kNowSecs + 3600, "Home"),
+                             actionJson("a2", "CA1", "Work")})
+        items.push_back(item);
+    script(items);
+    ActionsScreen* s = open(1280);
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    QListView* view = s->list()->listView();
+    const auto shown = [&] {
+        const std::optional<ActionResponse> item = container->read(selectedActionProvider);
+        return item ? item->id : QString();
+    };
+    // The first item row of the list shown, and whether only its row is marked and it stands in view.
+    const auto firstItem = [&] {
+        for (int r = 0; r < s->model()->rowCount(); ++r) {
+            const ActionsRow* row = s->model()->itemAt(r);
+            if (row && row->kind == ActionsRow::Kind::item && row->item)
+                return row->item->id;
+        }
+        return QString();
+    };
+    // Whether only the item's row is marked, and (asked) stands in view.
+    const auto marked = [&](const QString& id, bool inView) {
+        int count = 0;
+        bool its = false;
+        for (int r = 0; r < s->model()->rowCount(); ++r) {
+            const ActionsRow* row = s->model()->itemAt(r);
+            const std::optional<RichRow> rich = s->model()->richRow(r);
+            if (!rich || !rich->selected)
+                continue;
+            ++count;
+            its = row && row->item && row->item->id == id &&
+                  (!inView || view->visualRect(s->model()->index(r)).intersects(view->viewport()->rect()));
+        }
+        return count == 1 && its;
+    };
+    const auto keyboardInPane = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && s->masterDetail()->detailPane()->isAncestorOf(f);
+    };
+
+    ASSERT_TRUE(waitUntil([&] { return !shown().isEmpty(); }));
+    EXPECT_EQ(shown(), firstItem());
+    EXPECT_EQ(shown(), QStringLiteral("a1"));
+    EXPECT_TRUE(waitUntil([&] { return marked(shown(), true); })) << "the pane's row, below the tasks";
+
+    // The keyboard coming from outside the page (a page that went) stays out of the pane.
+    auto* outside = new QPushButton(QStringLiteral("Elsewhere"), &window);
+    outside->show();
+    outside->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return s->masterDetail()->detail() != nullptr; }));
+    auto* editor = s->masterDetail()->detail()->findChild<ActionItemDetailSheetContent*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && editor->titleField(); }));
+    editor->titleField()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(keyboardInPane()) << "the pane the user did not open took the keyboard";
+    delete outside;
+
+    // Moved there from the list, it stays; Escape then closes the pane.
+    view->setFocus(Qt::TabFocusReason);
+    editor->titleField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keyboardInPane());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return s->masterDetail()->detail() == nullptr; }))
+        << "Escape left the pane open";
+    EXPECT_FALSE(keyboardInPane());
+
+    // A pane this page chose follows the view: the categories' first item.
+    s->selectView(ActionsViewMode::categorized);
+    ASSERT_TRUE(
+        waitUntil([&] { return s->viewMode() == ActionsViewMode::categorized && !firstItem().isEmpty(); }));
+    // Closed by the user above, no item opens by itself until one is tapped.
+    EXPECT_TRUE(shown().isEmpty());
+    auto tap = s->handleItemTap(feedItem("a2"));
+    ASSERT_TRUE(waitUntil([&] { return shown() == QStringLiteral("a2"); }));
+    EXPECT_TRUE(waitUntil([&] { return marked(QStringLiteral("a2"), false); }));
+}
+
+// The default pane of the timeline gives way to the categories' first item
+// when the view changes, and that row is the marked one.
+TEST_P(ActionsScreenTest, ThePaneThePageChoseFollowsTheViewShown) {
+    ActionsScreen* s = open(1280);
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    const auto shown = [&] {
+        const std::optional<ActionResponse> item = container->read(selectedActionProvider);
+        return item ? item->id : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown() == QStringLiteral("a1"); }));
+    s->selectView(ActionsViewMode::categorized);
+    QString first;
+    ASSERT_TRUE(waitUntil([&] {
+        for (int r = 0; r < s->model()->rowCount() && first.isEmpty(); ++r) {
+            const ActionsRow* row = s->model()->itemAt(r);
+            if (row && row->kind == ActionsRow::Kind::item && row->item &&
+                s->model()->itemAt(0)->kind == ActionsRow::Kind::categoryHeader)
+                first = row->item->id;
+        }
+        return !first.isEmpty();
+    }));
+    EXPECT_NE(first, QStringLiteral("a1")) << "the categories start with Home's event";
+    EXPECT_TRUE(waitUntil([&] { return shown() == first; })) << "the pane shows " << shown().toStdString();
+    for (int r = 0; r < s->model()->rowCount(); ++r) {
+        const ActionsRow* row = s->model()->itemAt(r);
+        const std::optional<RichRow> rich = s->model()->richRow(r);
+        if (row && row->item && rich) {
+            EXPECT_EQ(rich->selected, row->item->id == first && row->kind == ActionsRow::Kind::item)
+                << row->id.toStdString();
+        }
+    }
 }
 
 // The action item editor in the wide window's pane: inset from the pane's

@@ -201,7 +201,7 @@ void EditCategoriesScreen::render() {
                 rows.push_back(new PlaceholderListRow(new SkeletonLine(48, 48, 8)));
             return new SettingsPlaceholder(new PlaceholderGroup(rows, 16));
         },
-        [c] { c->invalidate(categoriesProvider); }, t.actionsCategoriesLoadFailed());
+        [c] { c->invalidate(categoriesProvider); }, &AppLocalizations::actionsCategoriesLoadFailed);
     body_->addWidget(shown);
     body_->addStretch(1);
 }

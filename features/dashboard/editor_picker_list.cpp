@@ -21,7 +21,7 @@ constexpr int kCheckSize = 20;
 } // namespace
 
 EditorPickerList::EditorPickerList(const FutureProvider<QStringList>& provider, Rows rows, Decorate decorate,
-                                   bool placeholderCircle, QString errorTitle, QWidget* parent)
+                                   bool placeholderCircle, RecoveryText errorTitle, QWidget* parent)
     : ScreenBase(parent), provider_(provider), rows_(std::move(rows)), decorate_(std::move(decorate)),
       placeholderCircle_(placeholderCircle), errorTitle_(std::move(errorTitle)) {
     setObjectName(QStringLiteral("editorPicker"));

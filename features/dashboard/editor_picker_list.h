@@ -6,6 +6,7 @@
 // provider, so a retry or a newer list rebuilds the rows in place.
 
 #include "core/providers/provider_container.h"
+#include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_base.h"
 #include "features/dashboard/action_item_editor_state.h"
 
@@ -29,7 +30,7 @@ public:
     using Decorate = std::function<void(const EditorPickerRow&, AppListTileParams&)>;
 
     EditorPickerList(const FutureProvider<QStringList>& provider, Rows rows, Decorate decorate,
-                     bool placeholderCircle, QString errorTitle, QWidget* parent = nullptr);
+                     bool placeholderCircle, RecoveryText errorTitle, QWidget* parent = nullptr);
 
     enum class Body { loading, failed, rows };
     Body body() const { return shown_; }
@@ -45,7 +46,7 @@ private:
     Rows rows_;
     Decorate decorate_;
     bool placeholderCircle_;
-    QString errorTitle_;
+    RecoveryText errorTitle_;
     QVBoxLayout* column_;
     QPointer<QWidget> body_;
     Body shown_ = Body::loading;

@@ -135,7 +135,7 @@ void DataExportScreen::render() {
                     tasks().start([n = notifier_](TaskScope::Guard) { return n->loadStatus(); });
                 }
             },
-            t.dataExportStatusLoadFailed(), t.commonConnectionErrorRetry()));
+            &AppLocalizations::dataExportStatusLoadFailed, &AppLocalizations::commonConnectionErrorRetry));
     } else if (s.loading) {
         // The size of the "Request export" button, shimmering.
         auto* ghost = new SkeletonLine(std::nullopt, 48, 24);

@@ -67,6 +67,9 @@ DeviceListTile::DeviceListTile(DeviceListTileParams params, QWidget* parent)
         p.trailing = busy;
     } else {
         remove_ = new QPushButton;
+        // Named for its device: a rebuild gives the keyboard back to this
+        // row's Remove, never to another row's.
+        remove_->setObjectName(QStringLiteral("device.remove.") + d.deviceId);
         remove_->setProperty("variant", QStringLiteral("text"));
         remove_->setIcon(appIcon(icon_glyphs::deleteBin, &AppColors::textSecondary));
         remove_->setIconSize(QSize(DesignTokens::kIconMedium, DesignTokens::kIconMedium));

@@ -166,7 +166,8 @@ void DeviceManagementScreen::render() {
     } else {
         if (s.error) {
             layout->addWidget(new RecoveryErrorView(
-                s.error, [this] { reload(); }, t.devicesLoadFailed(), t.commonConnectionErrorRetry()));
+                s.error, [this] { reload(); }, &AppLocalizations::devicesLoadFailed,
+                &AppLocalizations::commonConnectionErrorRetry));
         }
         if (s.devices && s.devices->empty()) {
             EmptyStateParams empty;

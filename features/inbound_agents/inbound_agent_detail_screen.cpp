@@ -210,7 +210,7 @@ void InboundAgentDetailScreen::render() {
         QWidget* holder = nullptr;
         if (record_.hasError()) {
             holder = new RecoveryErrorView(
-                record_.error, [this] { retryLoad(); }, t.inboundAgentLoadError());
+                record_.error, [this] { retryLoad(); }, &AppLocalizations::inboundAgentLoadError);
         } else if (record_.hasData()) {
             auto* missing = new ElidedLabel(t.inboundAgentNotFound(), AppTheme::lightTheme().text.bodyLarge,
                                             &AppColors::textSecondary);
@@ -237,7 +237,7 @@ void InboundAgentDetailScreen::render() {
 
     if (record_.hasError()) {
         errorPanel_ = new RecoveryErrorView(
-            record_.error, [this] { retryLoad(); }, t.inboundAgentLoadError());
+            record_.error, [this] { retryLoad(); }, &AppLocalizations::inboundAgentLoadError);
         content_->insertWidget(0, errorPanel_);
     }
     ensureSections();

@@ -247,7 +247,7 @@ void InboundAgentTemplatesScreen::render() {
         layout->addWidget(new ReceptionistRowsSkeleton(spec));
     } else if (templates_.hasError() && !templates_.value) {
         layout->addWidget(new RecoveryErrorView(
-            templates_.error, [this] { retry(); }, t.inboundAgentTemplatesLoadError()));
+            templates_.error, [this] { retry(); }, &AppLocalizations::inboundAgentTemplatesLoadError));
     } else if (templates_.value && templates_.value->empty()) {
         EmptyStateParams empty;
         empty.title = t.inboundAgentTemplatesEmpty();

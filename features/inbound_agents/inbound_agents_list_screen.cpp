@@ -136,7 +136,7 @@ void InboundAgentsListScreen::render() {
         layout->addWidget(skeleton);
     } else if (agents_.hasError() && !agents_.value) {
         layout->addWidget(new RecoveryErrorView(
-            agents_.error, [this] { reload(); }, t.inboundAgentsLoadError()));
+            agents_.error, [this] { reload(); }, &AppLocalizations::inboundAgentsLoadError));
     } else if (agents_.value && agents_.value->empty()) {
         EmptyStateParams empty;
         empty.title = t.inboundAgentsEmptyHeadline();

@@ -396,7 +396,7 @@ void MCPMarketplaceScreen::render() {
         layout->addWidget(new ReceptionistRowsSkeleton(spec));
     } else if (catalog_.hasError() && !catalog_.value) {
         layout->addWidget(new RecoveryErrorView(
-            catalog_.error, [this] { retry(); }, t.mcpMarketplaceLoadError()));
+            catalog_.error, [this] { retry(); }, &AppLocalizations::mcpMarketplaceLoadError));
     } else if (catalog_.value && catalog_.value->providers.empty()) {
         EmptyStateParams empty;
         empty.title = t.mcpMarketplaceCatalogEmpty();

@@ -121,7 +121,7 @@ void RecordingOptOutsScreen::render() {
         layout->addWidget(new ReceptionistRowsSkeleton(spec));
     } else if (entries_.hasError() && !entries_.value) {
         layout->addWidget(new RecoveryErrorView(
-            entries_.error, [this] { retry(); }, t.recordingOptOutsLoadError()));
+            entries_.error, [this] { retry(); }, &AppLocalizations::recordingOptOutsLoadError));
     } else if (entries_.value && entries_.value->empty()) {
         EmptyStateParams empty;
         empty.title = t.recordingOptOutsEmptyHeadline();

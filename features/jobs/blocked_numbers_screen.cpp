@@ -275,7 +275,7 @@ void BlockedNumbersScreen::render() {
                 if (c)
                     c->invalidate(dncListProvider);
             },
-            t.blockedNumbersLoadError(), std::nullopt,
+            &AppLocalizations::blockedNumbersLoadError, std::nullopt,
             QMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0));
         error->setObjectName(QStringLiteral("blockedNumbers.error"));
         column->addWidget(error);

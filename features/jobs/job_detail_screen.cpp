@@ -696,7 +696,7 @@ void JobDetailScreen::render(bool force) {
         auto* error = new RecoveryErrorView(
             s.loadError,
             [this] { tasks().start([this](TaskScope::Guard) { return controller_->loadJob(); }); },
-            t.jobsJobdetailscreenFailedToLoadJob(), std::nullopt, QMargins(16, 16, 16, 16));
+            &AppLocalizations::jobsJobdetailscreenFailedToLoadJob, std::nullopt, QMargins(16, 16, 16, 16));
         error->setObjectName(QStringLiteral("jobs.detail.error"));
         layout->addWidget(error);
         break;
@@ -733,7 +733,7 @@ QWidget* JobDetailScreen::contentFor(QWidget* column) {
         auto* error = new RecoveryErrorView(
             s.refreshError,
             [this] { tasks().start([this](TaskScope::Guard) { return controller_->refresh(); }); },
-            t.jobsJobdetailscreenFailedToLoadJob(), std::nullopt, QMargins(16, 16, 16, 16));
+            &AppLocalizations::jobsJobdetailscreenFailedToLoadJob, std::nullopt, QMargins(16, 16, 16, 16));
         error->setObjectName(QStringLiteral("jobs.detail.refreshError"));
         layout->addWidget(error);
         layout->addSpacing(16);

@@ -250,7 +250,7 @@ void JobTemplatesScreen::fillColumn() {
                 if (self)
                     self->refresh();
             },
-            t.jobsTemplatesLoadErrorTitle(), std::nullopt, QMargins(16, 16, 16, 16));
+            &AppLocalizations::jobsTemplatesLoadErrorTitle, std::nullopt, QMargins(16, 16, 16, 16));
         panel->setObjectName(QStringLiteral("jobTemplates.error"));
         errorPanel_ = panel;
         column_->addWidget(panel);

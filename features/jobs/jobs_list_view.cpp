@@ -444,7 +444,7 @@ void JobsListView::render() {
                     tasks().start([notifier, key](TaskScope::Guard) { return notifier->reload(key); });
                 }
             },
-            l10n().jobsHomeLoadError(), std::nullopt,
+            &AppLocalizations::jobsHomeLoadError, std::nullopt,
             QMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16, 0));
         error_->setObjectName(QStringLiteral("jobs.list.error"));
         content_->insertWidget(1, error_);

@@ -691,7 +691,7 @@ void NumberRequirementsScreen::renderContent() {
                     self->loadRequirements();
                 }
             },
-            t.numberRequirementsLoadFailed());
+            &AppLocalizations::numberRequirementsLoadFailed);
         error->setObjectName(QStringLiteral("requirements.load_error"));
         content_->addWidget(error);
     } else if (requirements_->empty()) {

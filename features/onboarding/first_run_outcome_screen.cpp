@@ -377,7 +377,7 @@ void FirstRunOutcomeScreen::render() {
                 if (self)
                     self->restore();
             },
-            t.firstRunChoicesLoadFailed(), t.commonConnectionErrorRetry(),
+            &AppLocalizations::firstRunChoicesLoadFailed, &AppLocalizations::commonConnectionErrorRetry,
             QMargins(0, 0, 0, DesignTokens::kSpace16));
         failed->setObjectName(QStringLiteral("onboarding.outcomes.restoreError"));
         children.append(failed);

@@ -123,7 +123,8 @@ void CallerIdSelector::rebuild() {
         content_ = skeleton();
         break;
     case K::loadFailed:
-        content_ = new RecoveryErrorView(error_, actions_.retry, t.phoneKeypadCallerIdLoadFailed());
+        content_ =
+            new RecoveryErrorView(error_, actions_.retry, &AppLocalizations::phoneKeypadCallerIdLoadFailed);
         break;
     case K::noneSelectable:
         content_ = makeCard(icon_glyphs::alert, role(&AppColors::warning),

@@ -137,14 +137,13 @@ void MessagesView::build() {
         return static_cast<QWidget*>(skeleton);
     });
     list_->setErrorBuilder([self](QWidget* p, std::exception_ptr error) {
-        const AppLocalizations t = localizationsOrEnglish(p);
         auto* view = new RecoveryErrorView(
             error,
             [self] {
                 if (self)
                     self->retry();
             },
-            t.phoneMessagesLoadFailed(), std::nullopt, QMargins(16, 16, 16, 16), p);
+            &AppLocalizations::phoneMessagesLoadFailed, std::nullopt, QMargins(16, 16, 16, 16), p);
         view->setObjectName(QStringLiteral("phone.messages.error"));
         return static_cast<QWidget*>(view);
     });

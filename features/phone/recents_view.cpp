@@ -162,14 +162,13 @@ void RecentsView::build() {
         return static_cast<QWidget*>(new GroupedRowsSkeleton(spec, p));
     });
     list_->setErrorBuilder([self](QWidget* p, std::exception_ptr error) {
-        const AppLocalizations t = localizationsOrEnglish(p);
         return static_cast<QWidget*>(new RecoveryErrorView(
             error,
             [self] {
                 if (self)
                     self->retry();
             },
-            t.phoneRecentsLoadFailed(), std::nullopt, QMargins(16, 16, 16, 16), p));
+            &AppLocalizations::phoneRecentsLoadFailed, std::nullopt, QMargins(16, 16, 16, 16), p));
     });
     list_->setEmptyBuilder([self](QWidget* p) {
         const AppLocalizations t = localizationsOrEnglish(p);

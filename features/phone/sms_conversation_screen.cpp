@@ -217,7 +217,6 @@ void SmsConversationScreen::build() {
         return static_cast<QWidget*>(skeleton);
     });
     list_->setErrorBuilder([self](QWidget* p, std::exception_ptr error) {
-        const AppLocalizations t = localizationsOrEnglish(p);
         auto* view = new RecoveryErrorView(
             error,
             [self] {
@@ -227,7 +226,7 @@ void SmsConversationScreen::build() {
                         [n, ph = self->phone_](TaskScope::Guard) { return n->loadMessages(ph); });
                 }
             },
-            t.dashboardConversationdetailscreenFailedToLoadConversation(), std::nullopt,
+            &AppLocalizations::dashboardConversationdetailscreenFailedToLoadConversation, std::nullopt,
             QMargins(16, 16, 16, 16), p);
         view->setObjectName(QStringLiteral("sms.thread.error"));
         return static_cast<QWidget*>(view);

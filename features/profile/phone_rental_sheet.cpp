@@ -342,7 +342,7 @@ private:
                         c->invalidate(changeOptionsProvider(kRental));
                     }
                 },
-                std::nullopt, t.planChangeOptionsLoadFailed()));
+                std::nullopt, &AppLocalizations::planChangeOptionsLoadFailed));
         }
         const bool noOptions = !options_ || !options_->value;
         if (noOptions && subscriptions_.value) {

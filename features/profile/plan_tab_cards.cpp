@@ -115,7 +115,7 @@ QWidget* PlanTab::plansSection() {
                     c->invalidate(changeOptionsProvider(QStringLiteral("bundle")));
                 }
             },
-            std::nullopt, t.planChangeOptionsLoadFailed()));
+            std::nullopt, &AppLocalizations::planChangeOptionsLoadFailed));
     }
     const std::vector<Bundle> plans = offeredPlans();
     const bool optionsLoading = options_ && !options_->value && !options_->hasError();

@@ -89,6 +89,10 @@ protected:
 class CappedWidth : public QWidget {
 public:
     CappedWidth(QWidget* child, int maxWidth) : child_(child), max_(maxWidth) { child_->setParent(this); }
+    void setMaxWidth(int maxWidth) {
+        max_ = maxWidth;
+        resizeEvent(nullptr);
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -192,9 +196,9 @@ void ProfileScreen::build() {
         if (!isBuilt() || previous == railSubIndex_ || compact_) {
             return;
         }
-        if (!wideOverride_) {
-            rebuildPage();
-        }
+        // Once the rail moves, it alone says which sub-page shows.
+        wideOverride_.reset();
+        showWideSubPage();
         refreshTabData(railSubIndex_);
     });
     profileSeenAtBuild_ = true;
@@ -205,16 +209,19 @@ void ProfileScreen::build() {
     }
     QPointer<ProfileScreen> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self || !self->isVisible()) {
+        if (!self) {
             return;
         }
+        // The route's sub-page lasts until the first frame, shown or not.
         if (self->wideOverride_) {
             self->wideOverride_.reset();
             if (!self->compact_) {
-                self->rebuildPage();
+                self->showWideSubPage();
             }
         }
-        self->refreshTabData(self->compact_ ? self->selected_ : self->railSubIndex_);
+        if (self->isVisible()) {
+            self->refreshTabData(self->compact_ ? self->selected_ : self->railSubIndex_);
+        }
     });
 }
 
@@ -276,6 +283,9 @@ void ProfileScreen::rebuildPage() {
     header_ = nullptr;
     tabBar_ = nullptr;
     pages_ = nullptr;
+    wideStack_ = nullptr;
+    capped_ = nullptr;
+    wideBodies_ = {};
     QWidget* header = buildHeader();
     body_ = compact_ ? buildCompactBody() : buildWideBody();
     QWidget* body = body_;
@@ -290,7 +300,8 @@ void ProfileScreen::rebuildPage() {
     const QString key = compact_ ? QStringLiteral("you") : QStringLiteral("you.wide");
     QWidget* next = new GlassHeaderPage(header, body, key, true);
     if (!compact_) {
-        next = new CappedWidth(next, wideSubPage() == 1 ? kPlanMaxWidth : kOverviewMaxWidth);
+        capped_ = new CappedWidth(next, wideSubPage() == 1 ? kPlanMaxWidth : kOverviewMaxWidth);
+        next = capped_;
     }
     if (page_) {
         page_->hide();
@@ -455,21 +466,54 @@ QWidget* ProfileScreen::buildWideBody() {
     if (m == Mode::error && !kept_) {
         return new RecoveryErrorView(profile_.error, retry);
     }
-    const bool placeholder = m == Mode::loading;
-    QWidget* content = nullptr;
-    if (wideSubPage() == 1) {
-        content = insetColumn({buildProfilePlan(this, placeholder)}, DesignTokens::kSpace16,
-                              DesignTokens::kSpace16);
-    } else if (args_.purchaseId) {
-        content = insetColumn({buildProfileNumbers(this, placeholder)}, DesignTokens::kSpace16,
-                              DesignTokens::kSpace16);
-    } else {
-        content = overview(placeholder);
-    }
     if (m == Mode::error) {
-        return recoveryOverKeptData(new RecoveryErrorView(profile_.error, retry), content, nullptr);
+        return recoveryOverKeptData(new RecoveryErrorView(profile_.error, retry),
+                                    wideContent(wideSubPage(), false), nullptr);
     }
-    return content;
+    if (m == Mode::loading) {
+        return wideContent(wideSubPage(), true);
+    }
+    // Each sub-page is kept once built: a return shows it as it was while it reads again.
+    wideStack_ = new QStackedWidget;
+    wideStack_->setObjectName(QStringLiteral("profile.wide_pages"));
+    showWideBody(wideSubPage());
+    return wideStack_;
+}
+
+QWidget* ProfileScreen::wideContent(int index, bool placeholder) {
+    if (index == 1) {
+        return insetColumn({buildProfilePlan(this, placeholder)}, DesignTokens::kSpace16,
+                           DesignTokens::kSpace16);
+    }
+    if (args_.purchaseId) {
+        return insetColumn({buildProfileNumbers(this, placeholder)}, DesignTokens::kSpace16,
+                           DesignTokens::kSpace16);
+    }
+    return overview(placeholder);
+}
+
+void ProfileScreen::showWideBody(int index) {
+    QPointer<QWidget>& body = wideBodies_[index == 1 ? 1 : 0];
+    if (!body) {
+        body = wideContent(index, false);
+        wideStack_->addWidget(body);
+    }
+    wideStack_->setCurrentWidget(body);
+}
+
+void ProfileScreen::showWideSubPage() {
+    const int index = wideSubPage();
+    if (!wideStack_ || mode() != Mode::data || shownMode_ != Mode::data) {
+        rebuildPage();
+        return;
+    }
+    showWideBody(index);
+    if (capped_) {
+        static_cast<CappedWidth*>(capped_)->setMaxWidth(index == 1 ? kPlanMaxWidth : kOverviewMaxWidth);
+    }
+    if (tabBar_) {
+        tabBar_->setSelectedIndex(index);
+    }
 }
 
 bool ProfileScreen::eventFilter(QObject* watched, QEvent* event) {

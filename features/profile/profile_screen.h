@@ -11,6 +11,7 @@
 
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -79,6 +80,9 @@ private:
     QWidget* buildWideBody();
     QWidget* compactPage(int index, bool placeholder);
     QWidget* overview(bool placeholder);
+    QWidget* wideContent(int index, bool placeholder);
+    void showWideBody(int index);
+    void showWideSubPage();
     void refreshTabData(int index);
     void syncTimeZone(const BasicProfile& profile);
     void uploadAvatar(QString path);
@@ -103,6 +107,9 @@ private:
     QPointer<QWidget> page_;
     QWidget* body_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    QStackedWidget* wideStack_ = nullptr;
+    std::array<QPointer<QWidget>, 2> wideBodies_;
+    QWidget* capped_ = nullptr; // the width cap around the wide page
     GlassTabBar* tabBar_ = nullptr;
     ProfileUserHeader* header_ = nullptr;
 };

@@ -193,7 +193,7 @@ void SecurityCodeSection::render() {
                 if (c)
                     c->invalidate(securityCodeStatusProvider);
             },
-            l10n().profileSecurityStatusUnknown()));
+            &AppLocalizations::profileSecurityStatusUnknown));
         layout->addWidget(dailyCodeCard(std::nullopt, false));
         next = column;
     } else if (value_.value->hasCustomPassword && !value_.value->customPasswordExpired) {

@@ -215,7 +215,7 @@ void RestoreAccountScreen::render() {
                     c->invalidate(deletionStatusProvider);
                 }
             },
-            t.restoreLoadFailed(), t.commonConnectionErrorRetry()));
+            &AppLocalizations::restoreLoadFailed, &AppLocalizations::commonConnectionErrorRetry));
         if (shown_) {
             column->addSpacing(DesignTokens::kSpace24);
             column->addWidget(buildBody(*shown_));

@@ -145,7 +145,7 @@ void AIVoiceSettingsScreen::render() {
                     c->invalidate(profileProvider);
                 }
             },
-            t.settingsProfileLoadFailed());
+            &AppLocalizations::settingsProfileLoadFailed);
     } else if (!catalogue_.value && !catalogue_.hasError()) {
         body = loadingPage();
     } else {

@@ -139,8 +139,9 @@ void CalendarSelectionScreen::render() {
     const bool google = account_ == CalendarAccount::google;
     page_->setTitle(google ? t.settingsCalendarselectionscreenSelectCalendars()
                            : t.settingsOutlookcalendarselectionscreenSelectOutlookCalendars());
-    const QString failureTitle = google ? t.settingsCalendarselectionscreenFailedToLoadCalendars()
-                                        : t.settingsOutlookcalendarselectionscreenFailedToLoadCalendars();
+    const RecoveryText failureTitle =
+        google ? &AppLocalizations::settingsCalendarselectionscreenFailedToLoadCalendars
+               : &AppLocalizations::settingsOutlookcalendarselectionscreenFailedToLoadCalendars;
     const CalendarRefreshControl control =
         calendarRefreshControl(loading_, loadedOnce_, error_ != nullptr, calendars_.empty());
     refresh_->setVisible(control.visible);

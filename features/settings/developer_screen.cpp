@@ -197,8 +197,8 @@ QWidget* DeveloperScreen::appsSection() {
                     c->invalidate(oauthGrantsProvider);
                 }
             },
-            t.developerConnectedAppsLoadFailed(), t.commonConnectionErrorRetry(),
-            QMargins(0, 0, 0, DesignTokens::kSpace16)));
+            &AppLocalizations::developerConnectedAppsLoadFailed,
+            &AppLocalizations::commonConnectionErrorRetry, QMargins(0, 0, 0, DesignTokens::kSpace16)));
     }
     const std::optional<std::vector<OAuthGrant>>& grants = grants_.data();
     if (!grants || (!grants_.value.value && !grants_.hasError())) {
@@ -255,7 +255,7 @@ QWidget* DeveloperScreen::keysSection() {
                     c->invalidate(apiKeysProvider);
                 }
             },
-            t.developerLoadFailedTitle(), t.commonConnectionErrorRetry(),
+            &AppLocalizations::developerLoadFailedTitle, &AppLocalizations::commonConnectionErrorRetry,
             QMargins(0, 0, 0, DesignTokens::kSpace16)));
     }
     const std::optional<std::vector<APIKey>>& keys = keys_.data();

@@ -230,7 +230,7 @@ void DeviceNotificationSettingsScreen::render() {
         if (error_) {
             page_->setBody(new RecoveryErrorView(
                 error_, [this] { tasks().start([this](TaskScope::Guard) { return loadDevices(); }); },
-                t.deviceNotificationsLoadFailed()));
+                &AppLocalizations::deviceNotificationsLoadFailed));
         } else {
             page_->setBody(loadingPlaceholder());
         }
@@ -245,7 +245,7 @@ QWidget* DeviceNotificationSettingsScreen::listBody() {
     auto* column = static_cast<QVBoxLayout*>(body->layout());
     if (error_) {
         auto* failure = new RecoveryErrorView(
-            error_, [this] { refresh(); }, t.deviceNotificationsLoadFailed());
+            error_, [this] { refresh(); }, &AppLocalizations::deviceNotificationsLoadFailed);
         failure->setObjectName(QStringLiteral("deviceNotifications.failed"));
         column->addWidget(
             padded(failure, {DesignTokens::kSpace4, 0, DesignTokens::kSpace4, DesignTokens::kSpace16}));

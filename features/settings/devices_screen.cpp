@@ -83,7 +83,8 @@ void DevicesScreen::render() {
     } else {
         if (s.error) {
             column->addWidget(new RecoveryErrorView(
-                s.error, [this] { reload(); }, t.devicesLoadFailed(), t.commonConnectionErrorRetry(),
+                s.error, [this] { reload(); }, &AppLocalizations::devicesLoadFailed,
+                &AppLocalizations::commonConnectionErrorRetry,
                 QMargins(DesignTokens::kSpace4, 0, DesignTokens::kSpace4, DesignTokens::kSpace16)));
         }
         if (s.devices) {

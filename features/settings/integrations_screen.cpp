@@ -144,8 +144,9 @@ void IntegrationsScreen::render() {
         }
     };
     if (profile_.hasError()) {
-        auto* error = new RecoveryErrorView(profile_.error(), retry, t.settingsProfileLoadFailed(),
-                                            std::nullopt, QMargins(0, 0, 0, DesignTokens::kSpace16));
+        auto* error =
+            new RecoveryErrorView(profile_.error(), retry, &AppLocalizations::settingsProfileLoadFailed,
+                                  std::nullopt, QMargins(0, 0, 0, DesignTokens::kSpace16));
         page_->setBody(profile_.data() ? recoveryOverKeptData(error, sections(*profile_.data()), nullptr)
                                        : error);
         return;

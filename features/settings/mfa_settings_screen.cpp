@@ -79,7 +79,8 @@ void MFASettingsScreen::render() {
 
     if (s.error) {
         column->addWidget(new RecoveryErrorView(
-            s.error, [this] { loadStatus(); }, t.mfaStatusLoadFailed(), t.commonConnectionErrorRetry()));
+            s.error, [this] { loadStatus(); }, &AppLocalizations::mfaStatusLoadFailed,
+            &AppLocalizations::commonConnectionErrorRetry));
     } else if (s.loaded) {
         auto* heading =
             paragraph(s.enabled ? t.settingsMfasetupscreenMfaEnabled() : t.mfaSettingsStatusDisabled(),

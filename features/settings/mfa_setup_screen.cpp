@@ -144,7 +144,8 @@ void MFASetupScreen::render(bool rebuild) {
         column->addWidget(new SettingsPlaceholder(ghost));
     } else if (s.startError) {
         column->addWidget(new RecoveryErrorView(
-            s.startError, [this] { startSetup(); }, t.mfaSetupStartFailed(), t.commonConnectionErrorRetry()));
+            s.startError, [this] { startSetup(); }, &AppLocalizations::mfaSetupStartFailed,
+            &AppLocalizations::commonConnectionErrorRetry));
     } else if (s.step == MFASetupStep::qrCode) {
         column->addWidget(heading(t.settingsMfasetupscreenScanQrCode(), this));
         column->addSpacing(DesignTokens::kSpace4);

@@ -95,7 +95,8 @@ void PasskeysScreen::render() {
     } else {
         if (s.error) {
             column->addWidget(new RecoveryErrorView(
-                s.error, [this] { loadPasskeys(); }, t.passkeysLoadFailed(), t.commonConnectionErrorRetry(),
+                s.error, [this] { loadPasskeys(); }, &AppLocalizations::passkeysLoadFailed,
+                &AppLocalizations::commonConnectionErrorRetry,
                 QMargins(DesignTokens::kSpace4, 0, DesignTokens::kSpace4, DesignTokens::kSpace16)));
         }
         if (s.passkeys && !s.passkeys->empty()) {

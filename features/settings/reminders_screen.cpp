@@ -144,7 +144,8 @@ QWidget* RemindersScreen::upcomingSection() {
                     c->invalidate(remindersProvider);
                 }
             },
-            t.remindersUpcomingLoadFailed(), std::nullopt, QMargins(0, 0, 0, DesignTokens::kSpace16)));
+            &AppLocalizations::remindersUpcomingLoadFailed, std::nullopt,
+            QMargins(0, 0, 0, DesignTokens::kSpace16)));
     }
     const std::optional<std::vector<Reminder>>& list = reminders_.data();
     if (!list) {

@@ -148,7 +148,8 @@ void SecurityActivityScreen::render() {
     std::optional<std::vector<ActivityItem>> items;
     if (value_.hasError()) {
         column->addWidget(new RecoveryErrorView(
-            value_.error, [this] { retry(); }, t.securityActivityLoadFailed(), t.commonConnectionErrorRetry(),
+            value_.error, [this] { retry(); }, &AppLocalizations::securityActivityLoadFailed,
+            &AppLocalizations::commonConnectionErrorRetry,
             QMargins(DesignTokens::kSpace4, 0, DesignTokens::kSpace4, DesignTokens::kSpace16)));
         items = shown_;
     } else if (value_.hasData()) {

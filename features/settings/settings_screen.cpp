@@ -202,7 +202,8 @@ QWidget* SettingsScreen::featuresSection() {
     if (profile_.hasError()) {
         ProviderContainer* c = container();
         failure = new RecoveryErrorView(
-            profile_.error, [c] { c->invalidate(profileProvider); }, t.settingsProfileLoadFailed());
+            profile_.error, [c] { c->invalidate(profileProvider); },
+            &AppLocalizations::settingsProfileLoadFailed);
         failure->setObjectName(QStringLiteral("settings.profileFailed"));
     }
     addSection(

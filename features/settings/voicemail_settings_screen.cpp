@@ -122,7 +122,7 @@ void VoicemailSettingsScreen::render() {
                     c->invalidate(profileProvider);
                 }
             },
-            t.settingsProfileLoadFailed());
+            &AppLocalizations::settingsProfileLoadFailed);
     } else if (!shown) {
         QWidget* column = settingsColumn();
         column->layout()->addWidget(new PlaceholderGroup(

@@ -16,6 +16,7 @@
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -315,12 +316,64 @@ void QuickActionsSheet::mouseMoveEvent(QMouseEvent* event) {
     lastMs_ = now;
 }
 
+bool QuickActionsSheet::moveCurrent(int key) {
+    QList<QWidget*> enabled;
+    qsizetype at = -1;
+    for (QWidget* row : rows_) {
+        if (!row->isEnabled()) {
+            continue;
+        }
+        if (row->hasFocus()) {
+            at = enabled.size();
+        }
+        enabled.push_back(row);
+    }
+    if (enabled.isEmpty()) {
+        return false;
+    }
+    const qsizetype n = enabled.size();
+    qsizetype next = 0;
+    switch (key) {
+    case Qt::Key_Down:
+        next = at < 0 ? 0 : (at + 1) % n;
+        break;
+    case Qt::Key_Up:
+        next = at < 0 ? n - 1 : (at + n - 1) % n;
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = n - 1;
+        break;
+    default:
+        return false;
+    }
+    enabled[next]->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void QuickActionsSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && moveCurrent(event->key())) {
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool QuickActionsSheet::eventFilter(QObject* watched, QEvent* event) {
     // Drags that start on a row move the sheet; a drag never taps the row.
     if (!rows_.contains(qobject_cast<QWidget*>(watched))) {
         return QWidget::eventFilter(watched, event);
     }
     const auto type = event->type();
+    // A menu's arrows: Down and Up move the current entry round, Home and End to either end.
+    if (type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier && moveCurrent(key->key())) {
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
         return QWidget::eventFilter(watched, event);
     }

@@ -95,8 +95,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Moves the keyboard among the enabled rows for an arrow, Home or End.
+    bool moveCurrent(int key);
     void animateTo(qreal target, int ms, std::function<void()> done);
     void applyMotion();
 
