@@ -891,7 +891,10 @@ private:
         // no action: what it does is not a control's promise.
         // The same control again on the screen its last press made does what
         // it did (a prompt put in the composer once more).
-        const bool again = key == lastPress_ && traceBefore.screen == lastPressScreen_;
+        // The control as it stood just before the press: the page may have
+        // moved on since the walk chose it (its entry become the current one).
+        const bool again = (key == lastPress_ && traceBefore.screen == lastPressScreen_) ||
+                           traceBefore.screen.find(key + "+;") != std::string::npos;
         lastPress_ = key;
         if (how == QLatin1String("action") && judgesPress(control) && !again) {
             walk::PressTrace traceAfter = trace();
