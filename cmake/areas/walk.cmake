@@ -8,6 +8,7 @@
 if(BUILD_TESTING)
   # Its notifications rise on the tests' notification server.
   add_executable(program_walk_tests ${CMAKE_SOURCE_DIR}/tools/walk/program_walk_test.cc
+    ${CMAKE_SOURCE_DIR}/tools/walk/walk_rules.cc
     ${CMAKE_SOURCE_DIR}/core/desktop/notification_server_test_support.cpp)
   # The account's calls have the stand-in's own far end.
   target_link_libraries(program_walk_tests PRIVATE velquin_test_support stand_in_far_end Qt6::DBus)
@@ -27,4 +28,13 @@ if(BUILD_TESTING)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELQUIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}"
       FIXTURES_REQUIRED gst_registry TIMEOUT 600)
   endforeach()
+endif()
+
+# The walk's rules on their own cases, without the program.
+if(BUILD_TESTING)
+  add_executable(walk_rules_tests ${CMAKE_SOURCE_DIR}/tools/walk/walk_rules_test.cc
+    ${CMAKE_SOURCE_DIR}/tools/walk/walk_rules.cc)
+  target_include_directories(walk_rules_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(walk_rules_tests PRIVATE GTest::gtest_main nlohmann_json::nlohmann_json)
+  add_test(NAME walk_rules_tests COMMAND walk_rules_tests)
 endif()

@@ -470,6 +470,31 @@ TEST_F(ProfileScreenTest, AProfileErrorWithoutAnEarlierValueShowsOnlyTheErrorVie
     EXPECT_EQ(screen->userHeader(), nullptr);
 }
 
+// "Done" in the custom password's field ends the typing and hands the
+// keyboard on to the expiry choice, as Tab would: it never drops it.
+TEST_F(ProfileFlowTest, DoneInTheCustomPasswordFieldHandsTheKeyboardToTheExpiryChoice) {
+    auto* sheet = new SetPasswordSheet;
+    sheet->setParent(&window);
+    sheet->resize(390, 600);
+    sheet->show();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::processEvents();
+    QLineEdit* editor = sheet->passwordField()->lineEdit();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("12345678"));
+    auto* done = sheet->findChild<QToolButton*>(QStringLiteral("profile.set_password.done"));
+    ASSERT_NE(done, nullptr);
+    done->click();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "the keyboard went nowhere";
+    EXPECT_EQ(focus->objectName(), QStringLiteral("profile.set_password.days.30"));
+    EXPECT_EQ(sheet->passwordField()->text(), QStringLiteral("12345678"));
+    delete sheet;
+}
+
 class EditProfileSheetTest : public ProfileFlowTest {
 protected:
     EditProfileSheet* open(bool emailChange) {

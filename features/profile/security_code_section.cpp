@@ -438,9 +438,11 @@ void SetPasswordSheet::build() {
     field_ = new AppTextField(o);
     field_->setObjectName(QStringLiteral("profile.set_password.field"));
     field_->setSupportingText(QStringLiteral("0/16"));
+    // "Done" ends the typing: the keyboard goes on to the expiry choice, as
+    // Tab would, rather than nowhere.
     connect(done, &QToolButton::clicked, this, [this] {
-        if (QWidget* editor = field_->editor())
-            editor->clearFocus();
+        if (QAbstractButton* chosen = choices_ ? choices_->checkedButton() : nullptr)
+            chosen->setFocus(Qt::TabFocusReason);
     });
     column->addWidget(field_);
     column->addSpacing(DesignTokens::kSpace16);

@@ -15,16 +15,25 @@
 //                                        modal shown ("" for none) and how many texts the
 //                                        page shows
 //   {"cmd":"press","id":I}               presses it as assistive technology does (a click
-//                                        in its middle where it offers no action)
+//                                        in its middle where it offers no action); answers
+//                                        "how": "action" or "click"
 //   {"cmd":"typeInto","id":I,"text":T}   focuses it and types
 //   {"cmd":"keyFocus","key":K}           a key to whatever has the focus
 //   {"cmd":"stalls"}                     the longest freeze of the event loop since the last
 //                                        ask, in ms (a watcher thread also reports every
 //                                        stand-still over a second on stderr)
+// and judges what it sees after every step:
+//   {"cmd":"look","names":[N...]}        the rail entries marked, which of the named widgets
+//                                        show, where the keyboard is, the failure views shown,
+//                                        every text the windows show and the named fields' texts
+//   {"cmd":"watchBlank","ms":M}          for M ms, times how long the page's area shows no text
+//   {"cmd":"blank"}                      the longest such stretch since watchBlank, in ms
 // Widgets are found by object name among the visible ones first.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGenericPlugin>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,8 +42,13 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLocale>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
+#include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -276,6 +290,13 @@ bool editable(QAccessibleInterface* a) {
     return a->role() == QAccessible::EditableText || a->state().editable;
 }
 
+// The sheet or dialog shown while the controls are collected.
+QPointer<QWidget> shownModalWidget;
+
+// What the shown texts and values read, folded into one number, so that a
+// press that changes only a text (a digit on the keypad) is seen.
+size_t shownTexts = 0;
+
 void collect(QAccessibleInterface* a, QJsonArray& out, int& texts, int depth) {
     if (!a || !a->isValid() || depth > 60) {
         return;
@@ -286,13 +307,24 @@ void collect(QAccessibleInterface* a, QJsonArray& out, int& texts, int depth) {
     }
     const QString name = a->text(QAccessible::Name).trimmed();
     texts += name.isEmpty() ? 0 : 1;
+    shownTexts = qHashMulti(shownTexts, name, a->text(QAccessible::Value));
     if (!state.disabled && (pressable(a) || editable(a)) && !a->rect().isEmpty()) {
         QObject* object = a->object();
+        // A menu's entry is an action: the widget it stands in is its menu's.
+        QWidget* widget = nullptr;
+        for (QAccessibleInterface* up = a; up && !widget; up = up->parent()) {
+            widget = qobject_cast<QWidget*>(up->object());
+        }
         out.append(QJsonObject{{QStringLiteral("id"), static_cast<qint64>(QAccessible::uniqueId(a))},
                                {QStringLiteral("role"), static_cast<int>(a->role())},
                                {QStringLiteral("name"), name.left(80)},
                                {QStringLiteral("object"), object ? object->objectName() : QString()},
-                               {QStringLiteral("editable"), editable(a)}});
+                               {QStringLiteral("editable"), editable(a)},
+                               {QStringLiteral("on"), state.checked || state.selected || state.pressed},
+                               // A control under a sheet or dialog is no user's to press.
+                               {QStringLiteral("underModal"), shownModalWidget && widget &&
+                                                                  !shownModalWidget->isAncestorOf(widget) &&
+                                                                  widget != shownModalWidget.data()}});
     }
     const int children = a->childCount();
     for (int i = 0; i < children && i < 400; ++i) {
@@ -303,11 +335,20 @@ void collect(QAccessibleInterface* a, QJsonArray& out, int& texts, int depth) {
 QJsonObject controls() {
     QJsonArray out;
     int all = 0;
+    shownTexts = 0;
+    shownModalWidget = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->isVisible() && isModal(w)) {
+            shownModalWidget = w;
+            break;
+        }
+    }
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible()) {
             collect(QAccessible::queryAccessibleInterface(top), out, all, 0);
         }
     }
+    const size_t textsRead = shownTexts;
     // The texts of the page itself, apart from the frame around it.
     int texts = all;
     QWidget* content = widgetNamed(QStringLiteral("scaffold.content"));
@@ -319,8 +360,236 @@ QJsonObject controls() {
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("controls"), out},
             {QStringLiteral("modal"), shownModal()},
-            {QStringLiteral("texts"), texts}};
+            {QStringLiteral("texts"), texts},
+            {QStringLiteral("textsRead"), QString::number(textsRead)}};
 }
+
+// ---- what the walk judges ---------------------------------------------------
+
+bool inside(const QWidget* w, const QString& ancestorName) {
+    for (; w; w = w->parentWidget()) {
+        if (w->objectName() == ancestorName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the keyboard is: in the main window's content, its title bar, another
+// window (a menu, the call window), nowhere, or not ours to tell (no window
+// of the program is active).
+QString focusPlace() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) {
+        return QApplication::activeWindow() ? QStringLiteral("none") : QStringLiteral("inactive");
+    }
+    if (inside(focus, QStringLiteral("titleBar"))) {
+        return QStringLiteral("titleBar");
+    }
+    QWidget* window = focus->window();
+    if (window == mainWindow()) {
+        return QStringLiteral("content");
+    }
+    return QStringLiteral("window:") + (window->objectName().isEmpty()
+                                            ? QString::fromLatin1(window->metaObject()->className())
+                                            : window->objectName());
+}
+
+// Controls of the main window's content that Tab reaches, by name; a
+// notification's own close is the notification's, not the page's.
+QStringList reachableControls() {
+    QWidget* window = mainWindow();
+    QStringList out;
+    if (!window) {
+        return out;
+    }
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !inside(w, QStringLiteral("titleBar")) && !inside(w, QStringLiteral("appNotification"))) {
+            out << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                              : w->objectName());
+        }
+    }
+    return out;
+}
+
+void collectTexts(QAccessibleInterface* a, QJsonArray& out, int depth) {
+    if (!a || !a->isValid() || depth > 60 || out.size() > 4000 || a->state().invisible) {
+        return;
+    }
+    const QString name = a->text(QAccessible::Name).trimmed();
+    if (!name.isEmpty()) {
+        out.append(name);
+    }
+    const int children = a->childCount();
+    for (int i = 0; i < children && i < 400; ++i) {
+        collectTexts(a->child(i), out, depth + 1);
+    }
+}
+
+QString fieldText(QWidget* w) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        return line->text();
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        return plain->toPlainText();
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+        return rich->toPlainText();
+    }
+    return QString();
+}
+
+QJsonObject look(const QJsonObject& request) {
+    QJsonArray marked;
+    QJsonArray shown;
+    QJsonArray failures;
+    QJsonObject fields;
+    QSet<QString> asked;
+    for (const QJsonValue& v : request.value(QStringLiteral("names")).toArray()) {
+        asked.insert(v.toString());
+    }
+    bool railShown = false;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!w->isVisible()) {
+            continue;
+        }
+        const QString name = w->objectName();
+        if (name == QLatin1String("rail.destinations")) {
+            railShown = true;
+        }
+        if (name.startsWith(QLatin1String("nav."))) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            if (a && (a->state().selected || a->state().checked)) {
+                marked.append(name);
+            }
+        }
+        if (asked.contains(name)) {
+            shown.append(name);
+        }
+        if (name == QLatin1String("recovery.error")) {
+            QString title;
+            for (QLabel* label : w->findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->text().isEmpty()) {
+                    title = label->text();
+                    break;
+                }
+            }
+            bool retry = false;
+            for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
+                retry = retry || (button->isVisible() && button->isEnabled());
+            }
+            failures.append(QJsonObject{{QStringLiteral("title"), title}, {QStringLiteral("retry"), retry}});
+        }
+        if (!name.isEmpty() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                                qobject_cast<QTextEdit*>(w))) {
+            fields[name] = fieldText(w);
+        }
+    }
+    QJsonArray texts;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && request.value(QStringLiteral("texts")).toBool(true)) {
+            collectTexts(QAccessible::queryAccessibleInterface(top), texts, 0);
+        }
+    }
+    QWidget* focus = QApplication::focusWidget();
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("marked"), marked},
+            {QStringLiteral("shown"), shown},
+            {QStringLiteral("railShown"), railShown},
+            {QStringLiteral("focusPlace"), focusPlace()},
+            {QStringLiteral("focusName"),
+             focus ? (focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                                    : focus->objectName())
+                   : QString()},
+            {QStringLiteral("controls"), QJsonArray::fromStringList(reachableControls())},
+            {QStringLiteral("locale"), QLocale().name()},
+            {QStringLiteral("modal"), shownModal()},
+            {QStringLiteral("failures"), failures},
+            {QStringLiteral("texts"), texts},
+            {QStringLiteral("fields"), fields}};
+}
+
+// Whether a widget, or one inside it, shows a text (a label, a button's text, a
+// named control, rows of a list).
+bool showsText(QWidget* w) {
+    if (!w->isVisible()) {
+        return false;
+    }
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+        return true;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty()) {
+        return true;
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(w);
+        view && view->model() && view->model()->rowCount() > 0) {
+        return true;
+    }
+    if (!w->accessibleName().isEmpty()) {
+        return true;
+    }
+    for (QObject* child : w->children()) {
+        if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow() && showsText(cw)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Times the stretches in which the page's area shows no text at all, as the
+// page changes under a press.
+class BlankWatch : public QObject {
+public:
+    BlankWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { sample(); });
+    }
+    void start(int ms) {
+        longest_ = 0;
+        blankSince_.invalidate();
+        until_.start();
+        limitMs_ = ms;
+        timer_.start();
+    }
+    qint64 longest() {
+        sample();
+        return longest_;
+    }
+
+private:
+    void sample() {
+        if (!timer_.isActive()) {
+            return;
+        }
+        // The page itself, apart from the banner and the floating button beside it.
+        QWidget* content = widgetNamed(QStringLiteral("scaffold.content"));
+        auto* stack =
+            content ? content->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        QWidget* page = stack ? stack->currentWidget() : content;
+        const bool blank = page && page->isVisible() && !showsText(page);
+        if (blank && !blankSince_.isValid()) {
+            blankSince_.start();
+        }
+        if (blankSince_.isValid()) {
+            longest_ = std::max(longest_, blankSince_.elapsed());
+            if (!blank) {
+                blankSince_.invalidate();
+            }
+        }
+        if (until_.elapsed() > limitMs_) {
+            timer_.stop();
+        }
+    }
+    QTimer timer_;
+    QElapsedTimer until_;
+    QElapsedTimer blankSince_;
+    qint64 limitMs_ = 0;
+    qint64 longest_ = 0;
+};
+
+BlankWatch* blankWatch = nullptr;
 
 QAccessibleInterface* byId(const QJsonObject& request) {
     const auto id = static_cast<QAccessible::Id>(request.value(QStringLiteral("id")).toInteger());
@@ -354,22 +623,29 @@ void typeText(QWidget* target, const QString& text) {
     }
 }
 
-bool press(QAccessibleInterface* a) {
+// Presses as assistive technology does: its press or toggle, else the first
+// action it offers (a drag handle's "Move up"), else a click in its middle.
+// Answers how, or empty when nothing could be pressed.
+QString press(QAccessibleInterface* a) {
     QAccessibleActionInterface* action = a->actionInterface();
     for (const QString& name :
          {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
         if (action && action->actionNames().contains(name)) {
             action->doAction(name);
-            return true;
+            return QStringLiteral("action");
         }
+    }
+    if (action && !action->actionNames().isEmpty()) {
+        action->doAction(action->actionNames().constFirst());
+        return QStringLiteral("action");
     }
     QPoint local;
     QWidget* w = widgetAt(a->rect().center(), &local);
     if (!w) {
-        return false;
+        return QString();
     }
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, local);
-    return true;
+    return QStringLiteral("click");
 }
 
 QJsonObject answer(const QJsonObject& request) {
@@ -386,6 +662,20 @@ QJsonObject answer(const QJsonObject& request) {
     if (cmd == QLatin1String("controls")) {
         return controls();
     }
+    if (cmd == QLatin1String("look")) {
+        return look(request);
+    }
+    if (cmd == QLatin1String("watchBlank")) {
+        if (!blankWatch) {
+            blankWatch = new BlankWatch;
+        }
+        blankWatch->start(request.value(QStringLiteral("ms")).toInt(1500));
+        return out;
+    }
+    if (cmd == QLatin1String("blank")) {
+        out[QStringLiteral("longest")] = blankWatch ? blankWatch->longest() : 0;
+        return out;
+    }
     if (cmd == QLatin1String("stalls")) {
         out[QStringLiteral("longest")] = stallWatch ? stallWatch->takeLongest() : 0;
         return out;
@@ -396,7 +686,9 @@ QJsonObject answer(const QJsonObject& request) {
             return {{QStringLiteral("ok"), false}};
         }
         if (cmd == QLatin1String("press")) {
-            out[QStringLiteral("ok")] = press(a);
+            const QString how = press(a);
+            out[QStringLiteral("ok")] = !how.isEmpty();
+            out[QStringLiteral("how")] = how;
             return out;
         }
         QWidget* target = qobject_cast<QWidget*>(a->object());

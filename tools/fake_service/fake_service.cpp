@@ -450,6 +450,7 @@ ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
+        ++requestsSeen_;
         if (requestLogLimit_ > 0 && requests_.size() > requestLogLimit_ * 2) {
             requests_.erase(requests_.begin(), requests_.end() - static_cast<long>(requestLogLimit_));
         }
@@ -516,6 +517,11 @@ std::vector<RecordedRequest> FakeService::requests(const std::string& method, co
 
 int FakeService::count(const std::string& method, const std::string& path) const {
     return static_cast<int>(requests(method, path).size());
+}
+
+size_t FakeService::requestsSeen() const {
+    std::lock_guard lock(mutex_);
+    return requestsSeen_;
 }
 
 void FakeService::clearRequests() {

@@ -151,6 +151,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& method, const std::string& path) const;
     int count(const std::string& method, const std::string& path) const;
+    // Every request received since the start, whatever the log keeps.
+    size_t requestsSeen() const;
     void clearRequests();
     void releaseStalled();
     // Held answers whose client closed the connection before the release.
@@ -183,6 +185,7 @@ private:
     FrontHandler front_;
     BackHandler back_;
     size_t requestLogLimit_ = 0;
+    size_t requestsSeen_ = 0;
     std::vector<RecordedRequest> requests_;
     std::vector<std::shared_ptr<EventStream>> streams_;
 };

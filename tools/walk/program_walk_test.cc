@@ -5,12 +5,20 @@
 // order drawn from a seed, opening each sheet and dialog twice, typing,
 // going back, following links, changing theme, text scale and language,
 // turning the account's answers into failures and delays now and then, and
-// once answering a call the account offers, whose far end then goes away.
+// placing, answering, declining and failing calls spread over its time.
 // It fails on a crash, a sanitizer report, an uncaught exception, a
 // "Detached task failed" line, an event loop that stands still for more than
-// a second, or a page that shows nothing.
+// a second, or a page that shows nothing; and after every step it judges what
+// it sees by the rules of walk_rules.h (the rail and the page agree, the
+// keyboard is in the content, failures only where one was made, no text left
+// in a former language, typed text kept, a page seen before comes back with
+// its content, every press leads somewhere, every call gives back what it
+// took), failing with the step, the route and the rule.
 //
 //   VELQUIN_WALK_SEED=n VELQUIN_WALK_SECONDS=s   one walk of that seed and length
+//   VELQUIN_WALK_CALLS=n                          calls over the walk (the long form
+//                                                 places 50 and more; memory is
+//                                                 judged for a trend from 8 on)
 //   (the test command walks a fixed seed; scripts/fuzz.sh walk draws new ones
 //   and keeps those that fail in tools/walk/walk_cases.json)
 #include "core/config/build_settings.h"
@@ -18,7 +26,9 @@
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/fake_service/stand_in_far_end.h"
 #include "tools/testing/test_support.h"
+#include "tools/walk/walk_rules.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -37,6 +47,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <QDirIterator>
 
 #include <fstream>
 #include <random>
@@ -98,6 +110,8 @@ struct WalkCase {
     // A control (by object name) the walk presses whenever it shows: a kept
     // case that replays its fault at once.
     std::string focus;
+    // Calls spread over the walk, of every kind in turn.
+    int calls = 5;
 };
 
 // Routes the walk turns into failures and delays now and then.
@@ -122,6 +136,10 @@ const char* const kLinks[] = {"velquin://app/dashboard",
                               "velquin://app/profile"};
 
 const char* const kLanguages[] = {"de", "ar", "ja", "en", "fr", "es"};
+
+// A long walk judges resident memory for a trend over its calls.
+constexpr int kCallsForMemory = 8;
+constexpr long kMemorySlackKb = 24 * 1024;
 
 class ProgramWalk {
 public:
@@ -169,12 +187,14 @@ public:
         }
         ask({{"cmd", "stalls"}}); // the start is not the walk's
         walking_ = true;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < case_.seconds * 1000LL) {
-            // A third of the way in, within the walk's own time.
-            if (!called_ && clock.elapsed() > case_.seconds * 1000LL / 3) {
-                if (std::string why = answerAndDrop(); !why.empty()) {
+        sampleTexts_ = account_.sampleTexts();
+        walkClock_.start();
+        const long long length = case_.seconds * 1000LL;
+        while (walkClock_.elapsed() < length) {
+            // The calls stand at even points of the walk's own time.
+            if (callsMade_ < case_.calls &&
+                walkClock_.elapsed() > length * (callsMade_ + 1) / (case_.calls + 1)) {
+                if (std::string why = call(); !why.empty()) {
                     return why;
                 }
                 continue;
@@ -185,6 +205,17 @@ public:
             if (std::string why = health(); !why.empty()) {
                 return why;
             }
+            if (std::string why = judge(); !why.empty()) {
+                return why;
+            }
+        }
+        while (callsMade_ < case_.calls) {
+            if (std::string why = call(); !why.empty()) {
+                return why;
+            }
+        }
+        if (const auto finding = walk::memoryTrendRule(resident_, kMemorySlackKb)) {
+            return failed(*finding);
         }
         return finish();
     }
@@ -195,7 +226,12 @@ public:
                         std::to_string(routes().size()) + " distinct screens, " +
                         std::to_string(modals_.size()) + " distinct sheets and dialogs, " +
                         std::to_string(notifications_.shown.size()) + " notifications, " +
-                        std::to_string(callsAnswered_) + " calls answered";
+                        std::to_string(callsMade_) + " calls (" + std::to_string(callsAnswered_) +
+                        " answered), " + std::to_string(judged_) + " looks judged";
+        if (!resident_.empty()) {
+            s += ", resident " + std::to_string(resident_.front() / 1024) + " -> " +
+                 std::to_string(resident_.back() / 1024) + " MB over the calls";
+        }
         return s;
     }
     std::string trail() const {
@@ -230,9 +266,13 @@ private:
         // A fault is the sanitizer's to report with its stack, before the
         // program's own crash handler writes its report and ends it.
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
-                       QStringLiteral("allow_user_segv_handler=0:handle_abort=1"));
+        // A long walk judges memory for a trend: the sanitizer's quarantine of
+        // freed blocks is kept small, or its filling would read as one.
+        env.insert(
+            QStringLiteral("ASAN_OPTIONS"),
+            (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                QStringLiteral("allow_user_segv_handler=0:handle_abort=1") +
+                (case_.calls >= kCallsForMemory ? QStringLiteral(":quarantine_size_mb=16") : QString()));
         program_.setProcessEnvironment(env);
         program_.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&program_, &QProcess::readyReadStandardError, &program_, [this] {
@@ -465,6 +505,196 @@ private:
         return {};
     }
 
+    // ---- what the walk judges ---------------------------------------------------
+    // A rule's finding, naming the step, what it did and the route.
+    // The window is kept as a picture beside the walk's other output.
+    std::string failed(const walk::Finding& f) {
+        const QString picture =
+            QDir::temp().filePath(QStringLiteral("velquin-walk-%1-step%2.png").arg(case_.seed).arg(steps_));
+        const bool kept = ask({{"cmd", "grab"}, {"path", picture}}).value(QStringLiteral("ok")).toBool();
+        return "step " + std::to_string(steps_) + " (" + (trail_.empty() ? std::string() : trail_.back()) +
+               ") at " + currentRoute() + ": " + f.rule + ": " + f.what +
+               (kept ? "\nthe window as it stood: " + picture.toStdString() : std::string());
+    }
+
+    // The router's location, as the program last reported it.
+    std::string currentRoute() const {
+        const int at = log_.lastIndexOf(QLatin1String("Velquin route: "));
+        return at < 0
+                   ? std::string()
+                   : log_.mid(at + 15, log_.indexOf(QLatin1Char('\n'), at) - at - 15).trimmed().toStdString();
+    }
+
+    static QJsonArray askedPages() {
+        QJsonArray names;
+        for (const std::string& page : walk::railPages()) {
+            names.append(QString::fromStdString(page));
+        }
+        return names;
+    }
+
+    // A page, as the route and the rail's marks tell it apart.
+    static std::string pageKey(const std::string& route, const QJsonObject& look) {
+        std::string key = route;
+        for (const QJsonValue& v : look.value(QStringLiteral("marked")).toArray()) {
+            key += "|" + v.toString().toStdString();
+        }
+        return key;
+    }
+
+    walk::Look lookAt(const QJsonObject& seen) const {
+        walk::Look look;
+        look.route = currentRoute();
+        for (const QJsonValue& v : seen.value(QStringLiteral("marked")).toArray()) {
+            look.marked.push_back(v.toString().toStdString());
+        }
+        for (const QJsonValue& v : seen.value(QStringLiteral("shown")).toArray()) {
+            look.shown.insert(v.toString().toStdString());
+        }
+        look.railShown = seen.value(QStringLiteral("railShown")).toBool();
+        look.focusPlace = seen.value(QStringLiteral("focusPlace")).toString().toStdString();
+        look.focusName = seen.value(QStringLiteral("focusName")).toString().toStdString();
+        for (const QJsonValue& v : seen.value(QStringLiteral("controls")).toArray()) {
+            look.controls.push_back(v.toString().toStdString());
+        }
+        look.modal = seen.value(QStringLiteral("modal")).toString().toStdString();
+        for (const QJsonValue& v : seen.value(QStringLiteral("failures")).toArray()) {
+            const QJsonObject f = v.toObject();
+            look.failures.push_back({f.value(QStringLiteral("title")).toString().toStdString(),
+                                     f.value(QStringLiteral("retry")).toBool()});
+        }
+        for (const QJsonValue& v : seen.value(QStringLiteral("texts")).toArray()) {
+            std::string text = v.toString().toStdString();
+            // The account's own texts (names, titles) are no catalogue's.
+            if (!sampleTexts_.count(text)) {
+                look.texts.push_back(std::move(text));
+            }
+        }
+        const QJsonObject fields = seen.value(QStringLiteral("fields")).toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            look.fields[it.key().toStdString()] = it.value().toString().toStdString();
+        }
+        return look;
+    }
+
+    // The catalogue a language shows: its own texts over the English ones it
+    // falls back to. Empty for a language without a catalogue of its own.
+    const walk::Catalogue& catalogue(const std::string& language) {
+        auto found = catalogues_.find(language);
+        if (found != catalogues_.end()) {
+            return found->second;
+        }
+        walk::Catalogue merged = walk::readCatalogue(sourceDir() + "/l10n/app_en.json");
+        const walk::Catalogue own = walk::readCatalogue(sourceDir() + "/l10n/app_" + language + ".json");
+        for (const auto& [key, text] : own) {
+            merged[key] = text;
+        }
+        return catalogues_[language] = own.empty() && language != "en" ? walk::Catalogue() : merged;
+    }
+
+    // The catalogue's name of the locale the program formats in ("de_DE" ->
+    // "de", "pt_BR" stays), or empty.
+    std::string languageOf(const QString& locale) {
+        for (const QString& tag : {locale, locale.section(QLatin1Char('_'), 0, 0)}) {
+            if (!catalogue(tag.toStdString()).empty()) {
+                return tag.toStdString();
+            }
+        }
+        return {};
+    }
+
+    // The rules of walk_rules.h on what the program shows after a step. A
+    // finding is looked at again a moment later: only one that stands fails.
+    std::string judge() {
+        std::optional<walk::Finding> finding;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const QJsonObject seen = ask({{"cmd", "look"}, {"names", askedPages()}});
+            if (seen.isEmpty()) {
+                return health();
+            }
+            ++judged_;
+            const walk::Look look = lookAt(seen);
+            if (look.route != lastRoute_) {
+                lastRoute_ = look.route;
+                routeEnteredAt_ = walkClock_.elapsed();
+            }
+            if (const std::string now = languageOf(seen.value(QStringLiteral("locale")).toString());
+                !now.empty() && now != language_) {
+                if (!language_.empty()) {
+                    formerLanguages_.insert(language_);
+                }
+                formerLanguages_.erase(now);
+                language_ = now;
+                // Texts follow the language at once; a rebuild may take a moment.
+                pause(1000);
+                continue;
+            }
+            const walk::Troubles troubles{troublesMade_, routeEnteredAt_ > cleanAt_ &&
+                                                             walkClock_.elapsed() - routeEnteredAt_ > 3000};
+            finding = walk::railRule(look);
+            if (!finding) {
+                finding = walk::keyboardRule(look);
+            }
+            if (!finding) {
+                finding = walk::failureRule(look, troubles);
+            }
+            for (const std::string& former : formerLanguages_) {
+                if (!finding && !language_.empty()) {
+                    finding = walk::languageRule(look, catalogue(former), catalogue(language_));
+                }
+            }
+            if (!finding && keepsTyped_) {
+                finding = walk::typedTextRule(typed_, look);
+            }
+            if (!keepsTyped_) {
+                typed_.clear();
+            }
+            if (!finding) {
+                seenPages_.insert(pageKey(look.route, seen));
+                return {};
+            }
+            pause(700);
+        }
+        return finding ? failed(*finding) : std::string();
+    }
+
+    // What a press could change, read at once.
+    walk::PressTrace trace() {
+        walk::PressTrace t;
+        t.route = currentRoute();
+        const QJsonObject seen = ask({{"cmd", "controls"}});
+        t.modal = seen.value(QStringLiteral("modal")).toString().toStdString();
+        for (const QJsonValue& v : seen.value(QStringLiteral("controls")).toArray()) {
+            t.screen +=
+                keyOf(v.toObject()) + (v.toObject().value(QStringLiteral("on")).toBool() ? "+" : "") + ";";
+        }
+        t.screen += std::to_string(seen.value(QStringLiteral("texts")).toInt()) + ";" +
+                    seen.value(QStringLiteral("textsRead")).toString().toStdString();
+        t.requests = static_cast<int>(service_.requestsSeen());
+        t.focusName = ask({{"cmd", "focus"}}).value(QStringLiteral("name")).toString().toStdString();
+        return t;
+    }
+
+    // A press the rule judges: one of a control whose press is a way
+    // somewhere (a rail entry, a tab, a link, a menu's entry), not under a
+    // sheet or dialog (which holds the pointer), not on the current entry of a
+    // rail or tabs (which stays where it is). A button may refuse with its
+    // reason in view, or do again what it did: that is no way lost.
+    static bool judgesPress(const QJsonObject& control) {
+        const int role = control.value(QStringLiteral("role")).toInt();
+        const bool way =
+            control.value(QStringLiteral("object")).toString().startsWith(QLatin1String("nav.")) ||
+            role == QAccessible::PageTab || role == QAccessible::Link || role == QAccessible::MenuItem;
+        return way && !control.value(QStringLiteral("underModal")).toBool() &&
+               !control.value(QStringLiteral("on")).toBool();
+    }
+
+    void clearTroubles() {
+        account_.control().clear();
+        troublesMade_ = false;
+        cleanAt_ = walkClock_.isValid() ? walkClock_.elapsed() : 0;
+    }
+
     // ---- one step -----------------------------------------------------------
     double draw() { return std::uniform_real_distribution<double>(0, 1)(rng_); }
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
@@ -495,6 +725,10 @@ private:
         std::vector<QJsonObject> fields;
         for (const QJsonValue& v : controls) {
             const QJsonObject c = v.toObject();
+            // What a sheet or dialog covers is no user's to press.
+            if (c.value(QStringLiteral("underModal")).toBool()) {
+                continue;
+            }
             (c.value(QStringLiteral("editable")).toBool() ? fields : presses).push_back(c);
         }
         // The tree's own order: the same screen offers its controls in the same
@@ -509,16 +743,22 @@ private:
         }
 
         const double r = draw();
+        // Whether a text typed before is judged after this step: only a step
+        // that neither sends nor discards it keeps it.
+        keepsTyped_ = false;
         if (const auto focus = focused(presses); focus && r < 0.7) {
-            press(*focus, true);
+            return press(*focus, true);
         } else if (r < 0.05) {
+            keepsTyped_ = true;
             trouble();
         } else if (r < 0.07) {
+            keepsTyped_ = true;
             const bool dark = draw() < 0.5;
             note(std::string("desktop theme ") + (dark ? "dark" : "light"));
             portal_.set(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                         dark ? 1u : 2u);
         } else if (r < 0.09) {
+            keepsTyped_ = true;
             const double scale = std::array{1.0, 1.25, 1.5, 0.9}[pick(4)];
             note("desktop text scale " + std::to_string(scale));
             portal_.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"),
@@ -540,12 +780,15 @@ private:
         } else if (r < 0.23 && last_) {
             // Forward again: the control that led here, if it is still there.
             note("forward: " + keyOf(*last_));
-            press(*last_, false);
-        } else if (r < 0.26) {
+            return press(*last_, false);
+        } else if (const std::vector<QJsonObject> rail = railEntries(presses); r < 0.31 && !rail.empty()) {
+            // Back to a destination or one of its sub-pages, in any order.
+            return press(rail[pick(rail.size())], false);
+        } else if (r < 0.34) {
             const char* link = kLinks[pick(std::size(kLinks))];
             note(std::string("link ") + link);
             openLink(QString::fromLatin1(link));
-        } else if (r < 0.36 && !fields.empty()) {
+        } else if (r < 0.44 && !fields.empty()) {
             const QJsonObject& field = fields[pick(fields.size())];
             static const char* const kTexts[] = {"Ada",
                                                  "+14155550123",
@@ -562,12 +805,32 @@ private:
                  {"text", QString::fromUtf8(text)}});
             if (draw() < 0.3) {
                 ask({{"cmd", "keyFocus"}, {"key", "Return"}});
+            } else if (const QString name = field.value(QStringLiteral("object")).toString();
+                       !name.isEmpty()) {
+                // What the field holds now, typed text and all, is what it keeps.
+                const QJsonObject fields =
+                    ask({{"cmd", "look"}, {"texts", false}}).value(QStringLiteral("fields")).toObject();
+                if (fields.contains(name)) {
+                    typed_[name.toStdString()] = fields.value(name).toString().toStdString();
+                }
+                keepsTyped_ = true;
             }
         } else if (const QJsonObject chosen = choose(presses); !chosen.isEmpty()) {
-            press(chosen, true);
+            return press(chosen, true);
         }
         pause(120);
         return {};
+    }
+
+    // The rail's destinations and sub-entries shown.
+    static std::vector<QJsonObject> railEntries(const std::vector<QJsonObject>& presses) {
+        std::vector<QJsonObject> out;
+        for (const QJsonObject& c : presses) {
+            if (c.value(QStringLiteral("object")).toString().startsWith(QLatin1String("nav."))) {
+                out.push_back(c);
+            }
+        }
+        return out;
     }
 
     // The control the case is about, when it shows.
@@ -605,21 +868,68 @@ private:
     }
 
     // Presses a control; a sheet or dialog it opens is closed and opened again.
-    void press(const QJsonObject& control, bool twice) {
+    // A press that leads nowhere, or a page seen before that comes back empty,
+    // is a finding.
+    std::string press(const QJsonObject& control, bool twice) {
         const std::string key = keyOf(control);
         note("press " + key);
         pressedControls_.insert(key);
         last_ = control;
-        const QString before = ask({{"cmd", "controls"}}).value(QStringLiteral("modal")).toString();
-        ask({{"cmd", "press"}, {"id", control.value(QStringLiteral("id"))}});
+        const walk::PressTrace traceBefore = trace();
+        const QString before = QString::fromStdString(traceBefore.modal);
+        QElapsedTimer since;
+        since.start();
+        ask({{"cmd", "watchBlank"}, {"ms", 1500}});
+        const QString how = ask({{"cmd", "press"}, {"id", control.value(QStringLiteral("id"))}})
+                                .value(QStringLiteral("how"))
+                                .toString();
         pause(250);
-        if (!twice || !health().empty()) {
-            return;
+        if (!health().empty()) {
+            return {};
+        }
+        // A click stands in for a control that offers assistive technology
+        // no action: what it does is not a control's promise.
+        // The same control again on the screen its last press made does what
+        // it did (a prompt put in the composer once more).
+        // The control as it stood just before the press: the page may have
+        // moved on since the walk chose it (its entry become the current one).
+        const bool again = (key == lastPress_ && traceBefore.screen == lastPressScreen_) ||
+                           traceBefore.screen.find(key + "+;") != std::string::npos;
+        lastPress_ = key;
+        if (how == QLatin1String("action") && judgesPress(control) && !again) {
+            walk::PressTrace traceAfter = trace();
+            if (walk::pressRule(key, traceBefore, traceAfter)) {
+                // Some presses answer after a read: give them a moment more.
+                pause(900);
+                traceAfter = trace();
+                if (const auto finding = walk::pressRule(key, traceBefore, traceAfter)) {
+                    return failed(*finding);
+                }
+            }
+            lastPressScreen_ = traceAfter.screen;
+        } else {
+            lastPressScreen_ = trace().screen;
+        }
+        // A page the walk has seen before, come back by this press.
+        const QJsonObject now = ask({{"cmd", "look"}, {"names", askedPages()}, {"texts", false}});
+        const std::string page = pageKey(currentRoute(), now);
+        const bool returned =
+            currentRoute() != traceBefore.route ||
+            control.value(QStringLiteral("object")).toString().startsWith(QLatin1String("nav."));
+        if (returned && seenPages_.count(page)) {
+            pause(static_cast<int>(std::max<qint64>(0, 1200 - since.elapsed())));
+            const int blank = ask({{"cmd", "blank"}}).value(QStringLiteral("longest")).toInt();
+            if (const auto finding = walk::blankRule(currentRoute(), true, blank)) {
+                return failed(*finding);
+            }
+        }
+        if (!twice) {
+            return {};
         }
         const QJsonObject after = ask({{"cmd", "controls"}});
         const QString modal = after.value(QStringLiteral("modal")).toString();
         if (modal.isEmpty() || modal == before) {
-            return;
+            return {};
         }
         modals_.insert(modal.toStdString());
         note("opened " + modal.toStdString() + ": closing it and opening it again");
@@ -635,16 +945,85 @@ private:
                 break;
             }
         }
+        return {};
     }
 
-    // The account offers a call, the walk answers it, and the call's far end
-    // goes away without a word: the program ends the call and lives on.
-    std::string answerAndDrop() {
-        called_ = true;
+    // ---- calls ----------------------------------------------------------------
+    enum class Incoming { farEndGoes, hungUp, refused, declined };
+
+    // One call of the walk's series, each of the next kind. Once a call's
+    // clean-up is done the program stands within a few descriptors and threads
+    // of where it stood after the first call (which sets up what every call
+    // shares).
+    std::string call() {
+        const int number = ++callsMade_;
         if (!signedInHere_) {
             note("the session is an earlier walk's, under another install: no call");
             return {};
         }
+        // A sheet or dialog the walk left open would keep the ring screen's keys,
+        // and the account answers the call's requests well.
+        for (int i = 0; i < 2; ++i) {
+            ask({{"cmd", "keyFocus"}, {"key", "Escape"}});
+            pause(150);
+        }
+        clearTroubles();
+        std::string what;
+        std::string why;
+        switch ((number - 1) % 5) {
+        case 0:
+            what = "an answered call whose far end went away";
+            why = incoming(Incoming::farEndGoes);
+            break;
+        case 1:
+            what = "an answered call the user hung up";
+            why = incoming(Incoming::hungUp);
+            break;
+        case 2:
+            what = "a call whose answer the account refused";
+            why = incoming(Incoming::refused);
+            break;
+        case 3:
+            what = "a declined call";
+            why = incoming(Incoming::declined);
+            break;
+        default:
+            what = "a call placed from the keypad";
+            why = outbound();
+            break;
+        }
+        clearTroubles();
+        if (!why.empty()) {
+            return why;
+        }
+        if (std::string health = this->health(); !health.empty()) {
+            return health;
+        }
+        what += " (call " + std::to_string(number) + ")";
+        // The connection's threads and sockets end a moment after the call.
+        walk::Resources now;
+        if (baseline_) {
+            waitUntil(
+                [&] {
+                    now = resources();
+                    return !walk::callResourcesRule(what, *baseline_, now);
+                },
+                20000);
+        } else {
+            pause(3000);
+            now = resources();
+            baseline_ = now;
+        }
+        resident_.push_back(resident());
+        note(what + ": descriptors " + std::to_string(now.descriptors) + ", threads " +
+             std::to_string(now.threads));
+        if (const auto finding = walk::callResourcesRule(what, *baseline_, now)) {
+            return failed(*finding);
+        }
+        return {};
+    }
+
+    std::string incoming(Incoming how) {
         std::string callId;
         try {
             callId = account_.ring();
@@ -652,26 +1031,87 @@ private:
             note(std::string("the stand-in could not ring: ") + e.what());
             return {};
         }
-        note("the stand-in rings (" + callId + "): the call is answered");
-        // A sheet or dialog the walk left open would keep the ring screen's keys.
-        for (int i = 0; i < 2; ++i) {
-            ask({{"cmd", "keyFocus"}, {"key", "Escape"}});
-            pause(150);
-        }
+        note("the stand-in rings (" + callId + ")");
         const auto ended = [this] { return program_.state() == QProcess::NotRunning; };
         if (!waitUntil([&] { return shows("activeCall.accept") || ended(); }, 20000)) {
             return "an incoming call showed no ring screen";
         }
-        click("activeCall.accept");
-        ++callsAnswered_;
-        pause(1500);
-        note("the call's far end goes away");
-        account_.dropFarEnd(callId);
+        if (how == Incoming::declined) {
+            note("the call is declined");
+            click("activeCall.decline");
+        } else {
+            if (how == Incoming::refused) {
+                note("the account refuses the call's answer");
+                account_.control().fail("POST", "/me/webrtc/calls/:id/answer", 500, 1);
+                troublesMade_ = true;
+            }
+            note("the call is answered");
+            click("activeCall.accept");
+            ++callsAnswered_;
+            pause(1500);
+            if (how == Incoming::farEndGoes) {
+                note("the call's far end goes away");
+                account_.dropFarEnd(callId);
+            } else if (how == Incoming::hungUp && shows("activeCall.end")) {
+                note("the call is hung up");
+                click("activeCall.end");
+            }
+        }
         if (!waitUntil([&] { return !shows("activeCall") || ended(); }, 45000)) {
-            return "a call whose far end went away stayed on screen";
+            return "a call stayed on screen after it ended (" + callId + ")";
         }
         pause(300);
-        return health();
+        return {};
+    }
+
+    // A number dialled on the keypad and the call hung up once it stands.
+    std::string outbound() {
+        click("nav.phone");
+        if (!waitUntil([this] { return shows("keypad.call"); }, 8000)) {
+            note("no keypad to place a call from");
+            return {};
+        }
+        for (const char digit : std::string("4155550123")) {
+            click(("keypad.key." + std::string(1, digit)).c_str());
+        }
+        note("a call is placed to 4155550123");
+        click("keypad.call");
+        const auto ended = [this] { return program_.state() == QProcess::NotRunning; };
+        if (!waitUntil([&] { return shows("activeCall.end") || ended(); }, 20000)) {
+            note("the keypad placed no call");
+            ask({{"cmd", "keyFocus"}, {"key", "Escape"}});
+            return {};
+        }
+        pause(2000);
+        note("the call is hung up");
+        click("activeCall.end");
+        if (!waitUntil([&] { return !shows("activeCall") || ended(); }, 30000)) {
+            return "a call placed from the keypad stayed on screen after it was hung up";
+        }
+        pause(300);
+        return {};
+    }
+
+    walk::Resources resources() const {
+        const QString proc = QStringLiteral("/proc/") + QString::number(program_.processId());
+        walk::Resources r;
+        r.descriptors = static_cast<int>(
+            QDir(proc + "/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+        r.threads =
+            static_cast<int>(QDir(proc + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+        return r;
+    }
+    long resident() const {
+        QFile status(QStringLiteral("/proc/") + QString::number(program_.processId()) + "/status");
+        if (!status.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+            }
+        }
+        return 0;
     }
 
     // The account fails or delays a few answers of one route.
@@ -681,7 +1121,7 @@ private:
         const double r = draw();
         if (r < 0.2) {
             note("the stand-in answers normally again");
-            control.clear();
+            clearTroubles();
         } else if (r < 0.4) {
             // Something happens on the account: the service tells the client.
             const std::vector<std::string> types = fake::StandInAccount::eventTypes();
@@ -689,10 +1129,12 @@ private:
             note("the stand-in pushes " + type);
             control.push(type, fake::StandInAccount::sampleEvent(type));
         } else if (r < 0.7) {
+            troublesMade_ = true;
             const int status = std::array{500, 503, 502, 429, 401}[pick(5)];
             note("the next answers of " + std::string(route) + " fail with " + std::to_string(status));
             control.fail("*", route, status, 1 + static_cast<int>(pick(3)));
         } else {
+            troublesMade_ = true;
             const int ms = std::array{800, 1500, 3000}[pick(3)];
             note("the next answers of " + std::string(route) + " take " + std::to_string(ms) + " ms");
             control.delay("*", route, ms, 1 + static_cast<int>(pick(3)));
@@ -788,13 +1230,37 @@ private:
     bool noAnswer_ = false;
     // The walk's own steps have begun.
     bool walking_ = false;
-    // The walk's one call has been offered.
-    bool called_ = false;
+    QElapsedTimer walkClock_;
     // Signed in by this walk, not by a session an earlier walk left in the
     // keyring: only then is the install the account rings this program
     // (each walk has a home, and so an install id, of its own).
     bool signedInHere_ = false;
     int callsAnswered_ = 0;
+    int callsMade_ = 0;
+    int judged_ = 0;
+    // Where the program stood after the first call's clean-up, and its
+    // resident memory after every call.
+    std::optional<walk::Resources> baseline_;
+    std::vector<long> resident_;
+    // What the walk did to the account's answers since it last cleared them.
+    bool troublesMade_ = false;
+    qint64 cleanAt_ = 0;
+    std::string lastRoute_;
+    qint64 routeEnteredAt_ = 0;
+    // The language shown and those shown before it.
+    std::string language_;
+    std::set<std::string> formerLanguages_;
+    std::map<std::string, walk::Catalogue> catalogues_;
+    std::set<std::string> sampleTexts_;
+    // Pages judged, by route and rail marks.
+    std::set<std::string> seenPages_;
+    // Texts typed into fields, by the field's name, kept by the steps that
+    // neither send nor discard them.
+    std::map<std::string, std::string> typed_;
+    bool keepsTyped_ = false;
+    // The last control pressed and the screen its press left.
+    std::string lastPress_;
+    std::string lastPressScreen_;
     int steps_ = 0;
     std::optional<QJsonObject> last_;
     std::set<std::string> pressedControls_;
@@ -824,6 +1290,9 @@ TEST(ProgramWalkTest, AnImpatientUserFindsNoFault) {
     if (const int seconds = qEnvironmentVariableIntValue("VELQUIN_WALK_SECONDS"); seconds > 0) {
         c.seconds = seconds;
     }
+    if (qEnvironmentVariableIsSet("VELQUIN_WALK_CALLS")) {
+        c.calls = qEnvironmentVariableIntValue("VELQUIN_WALK_CALLS");
+    }
     c.start = qEnvironmentVariable("VELQUIN_WALK_START").toStdString();
     const std::string failure = runCase(c);
     EXPECT_EQ(failure, "");
@@ -849,6 +1318,7 @@ TEST(ProgramWalkTest, TheKeptCasesPass) {
         c.seconds = entry.value("seconds", 60);
         c.start = entry.value("start", "");
         c.focus = entry.value("focus", "");
+        c.calls = entry.value("calls", 2);
         EXPECT_EQ(runCase(c), "");
     }
 }
