@@ -6,17 +6,20 @@
 # replays its stored corpus, all targets at once (the test command does this).
 #   scripts/fuzz.sh [seconds] [target...]      e.g. scripts/fuzz.sh 60 sse json
 # The walk through the real program (tools/walk) runs instead with
-#   scripts/fuzz.sh walk [seconds] [walk-seconds]
-# for as long as asked (default 600 s), each walk (default 120 s) with a new
-# seed from a start of its own; a seed that fails is kept as a case in
-# tools/walk/walk_cases.json, which the test command walks again. It needs
-# root for its network namespace, as the test command does.
+#   scripts/fuzz.sh walk [seconds] [walk-seconds] [calls]
+# for as long as asked (default 600 s), each walk (default 120 s of steps,
+# then whatever of its calls is left; 50 calls by default, every kind in turn,
+# with its memory judged for a trend) with a new seed from a start of its own;
+# a seed that fails is kept as a case in tools/walk/walk_cases.json, which the
+# test command walks again. It needs root for its network namespace, as the
+# test command does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = walk ]; then
   total=${2:-600}
   each=${3:-120}
+  calls=${4:-50}
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j"${FUZZ_BUILD_JOBS:-5}" --target program_walk_tests Velquin velquin_automation
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
@@ -38,7 +41,7 @@ if [ "${1:-}" = walk ]; then
            exec "$@"' sh tools/testing/private_session.sh \
          env VELQUIN_SOURCE_DIR="$PWD" QT_QPA_PLATFORM=offscreen VELQUIN_WALK_SEED=$seed \
          GST_REGISTRY="$PWD/build/asan/gst-registry.bin" \
-         VELQUIN_WALK_SECONDS=$each VELQUIN_WALK_START="$start" \
+         VELQUIN_WALK_SECONDS=$each VELQUIN_WALK_START="$start" VELQUIN_WALK_CALLS=$calls \
          build/asan/bin/program_walk_tests --gtest_filter='*Impatient*' >"$log" 2>&1; then
       grep '^walk:' "$log" || true
       rm -f "$log"
@@ -46,14 +49,14 @@ if [ "${1:-}" = walk ]; then
       failed=1
       grep '^walk:' "$log" || true
       echo "   failed; kept as a case (the walk's report: $log)"
-      python3 - "$seed" "$start" "$each" "$log" <<'PY'
+      python3 - "$seed" "$start" "$each" "$log" "$calls" <<'PY'
 import json, sys
-seed, start, seconds, log = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
+seed, start, seconds, log, calls = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5])
 why = next((l.strip() for l in open(log, errors="replace") if "Which is:" in l), "see " + log)
 path = "tools/walk/walk_cases.json"
 cases = json.load(open(path))
 cases.append({"name": "found by scripts/fuzz.sh walk", "seed": seed, "start": start, "seconds": seconds,
-              "failure": why[:300]})
+              "calls": calls, "failure": why[:300]})
 with open(path, "w") as f:
     json.dump(cases, f, indent=2, ensure_ascii=False)
     f.write("\n")
