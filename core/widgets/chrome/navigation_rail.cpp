@@ -143,8 +143,25 @@ public:
         update();
     }
     bool drawsUserIcon() const { return user_.avatarAddress.isEmpty(); }
+    // Beside the gear (a wide rail) the picture is no second "Settings"
+    // control: the pointer may still press it, the keys and a reader meet
+    // the gear alone. Alone (a narrow rail) it is the settings button.
+    void setPictureOnly(bool pictureOnly, const QString& settings, const QString& photo) {
+        pictureOnly_ = pictureOnly;
+        SurfaceSemantics s = semantics();
+        s.role = pictureOnly ? QAccessible::Graphic : QAccessible::Button;
+        setSemantics(s);
+        setAccessibleName(pictureOnly ? photo : settings);
+        setToolTip(settings);
+        applyFocus();
+    }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        InteractiveSurface::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange)
+            applyFocus();
+    }
     void paintBackground(QPainter* p) override {
         const AppColors& colors = AppColors::of(this);
         const QRectF circle(width() / 2.0 - kAvatarRadius, height() / 2.0 - kAvatarRadius, 2 * kAvatarRadius,
@@ -164,7 +181,15 @@ protected:
     }
 
 private:
+    void applyFocus() {
+        if (pictureOnly_)
+            setFocusPolicy(Qt::NoFocus);
+        else if (isTappable())
+            setFocusPolicy(Qt::StrongFocus);
+    }
+
     NavigationRailUser user_;
+    bool pictureOnly_ = false;
 };
 
 bool navigationRailIsNarrow(std::optional<bool> collapsed, WindowSizeClass sizeClass, bool collapsedFlag) {
@@ -593,6 +618,8 @@ void GlassNavigationRail::refresh() {
     userText_->setVisible(labels_);
     entry(QStringLiteral("rail.editProfile"))->setVisible(labels_ && state_.canEditProfile);
     entry(QStringLiteral("rail.settings"))->setVisible(labels_);
+    const AppLocalizations t = localizationsOrEnglish(this);
+    avatar_->setPictureOnly(labels_, t.settingsTitle(), t.profileEditprofilesheetProfilePhoto());
     if (state_.user) {
         const AppLocalizations c = localizationsOrEnglish(this);
         avatar_->setUser(*state_.user);
@@ -613,8 +640,7 @@ void GlassNavigationRail::retranslate() {
     entry(QStringLiteral("rail.editProfile"))->setLabel(c.glassNavigationRailEditProfile());
     entry(QStringLiteral("rail.settings"))->setLabel(c.settingsTitle());
     entry(QStringLiteral("rail.signOut"))->setLabel(c.glassNavigationRailSignOut());
-    avatar_->setAccessibleName(c.settingsTitle());
-    avatar_->setToolTip(c.settingsTitle());
+    avatar_->setPictureOnly(labels_, c.settingsTitle(), c.profileEditprofilesheetProfilePhoto());
     if (state_.user && state_.user->name.isEmpty()) {
         userName_->setText(c.commonUserFallback());
     }
