@@ -860,4 +860,44 @@ TEST(RichRowElisionTest, ANumberInATitleIsPaintedWholeOrNotAtAll) {
     }
 }
 
+// A run's header titled by a caller's number beside its time: the number
+// is never cut to some of its digits: it drops its grouping spaces, then the
+// time gives way to it (cut or gone), in both directions; only where the
+// whole line cannot hold it does it give its place to the ellipsis.
+TEST(RichRowElisionTest, ANumberTitleReadsWholeAndTheTimeGivesWay) {
+    const QString number = QChar(0x2066) + QStringLiteral("+1 415 555 0123") + QChar(0x2069);
+    const QString digits = QStringLiteral("14155550123");
+    // Digitless, so that the digits painted are the number's.
+    const QString time = QStringLiteral("Yesterday evening");
+    RichRow row;
+    row.id = QStringLiteral("r1");
+    row.leadingIcon = kPhone;
+    row.title = number;
+    row.trailingText = time;
+    row.trailing = RichRowTrailing::time;
+    bool packed = false;
+    bool timeGave = false;
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const int width : {150, 180, 210, 240, 270, 300, 360}) {
+            SCOPED_TRACE(::testing::Message() << (dir == Qt::RightToLeft ? "rtl" : "ltr") << " at " << width);
+            const PaintedRow painted = paintOne(row, width, dir);
+            QString shown;
+            for (const velquin::testing::PaintedRun& run : painted.runs)
+                shown += run.text;
+            QString paintedDigits = shown;
+            paintedDigits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+            EXPECT_TRUE(paintedDigits.isEmpty() || paintedDigits.startsWith(digits))
+                << "painted " << shown.toStdString();
+            if (width >= 240) {
+                EXPECT_TRUE(paintedDigits.startsWith(digits)) << "painted " << shown.toStdString();
+            }
+            EXPECT_FALSE(painted.geometry.title.intersects(painted.geometry.trailing));
+            packed = packed || !painted.geometry.titleText.contains(QLatin1Char(' '));
+            timeGave = timeGave || !shown.contains(time);
+        }
+    }
+    EXPECT_TRUE(packed) << "the widths made the number drop its spaces";
+    EXPECT_TRUE(timeGave) << "the widths made the time give way";
+}
+
 } // namespace
