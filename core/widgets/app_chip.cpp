@@ -371,10 +371,9 @@ QSize AppStatusBadge::sizeHint() const {
 }
 
 QSize AppStatusBadge::minimumSizeHint() const {
-    const QSize hint = sizeHint();
-    return {std::min(hint.width(),
-                     2 * DesignTokens::kSpace8 + mark() + DesignTokens::kSpace6 + DesignTokens::kSpace12),
-            hint.height()};
+    // A status reads whole ("Teilweise abgeschlossen", not "Teilweise
+    // abgeschloss…"): the texts beside it give way.
+    return sizeHint();
 }
 
 void AppStatusBadge::paintEvent(QPaintEvent*) {
