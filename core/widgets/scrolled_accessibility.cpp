@@ -106,8 +106,14 @@ public:
     // (a number, an amount, a name in another script) are isolated to paint.
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && watched_) {
-            if (const QVariant label = watched_->property(kLabelProperty); label.isValid())
-                return withoutFormattingMarks(label.toString());
+            if (const QVariant label = watched_->property(kLabelProperty); label.isValid()) {
+                // A field without a label of its own may be named by its owner.
+                const auto* widget = qobject_cast<const QWidget*>(watched_.data());
+                const QString name =
+                    label.toString().isEmpty() && widget ? widget->accessibleName() : label.toString();
+                if (!name.isEmpty())
+                    return withoutFormattingMarks(name);
+            }
         }
         const QString text = inner_->text(t);
         return t == QAccessible::Name || t == QAccessible::Description ? withoutFormattingMarks(text) : text;
