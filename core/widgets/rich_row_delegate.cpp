@@ -272,10 +272,26 @@ RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m
     plan.title = row.title;
     qreal titleAdvance = row.emphasized ? advanceIn(texts, titleEmphasizedSlot, m.titleEmphasized, row.title)
                                         : advanceIn(texts, titleSlot, m.title, row.title);
-    // Where both cannot fit, the badges give way down to half the line and
-    // shorten: a long status never hides what the row is.
+    // Where both cannot fit: a title that wraps takes more lines and leaves
+    // its badges whole (a status reads whole); a one-line title that fits the
+    // line alone reads whole and its badges take what is left (a section's
+    // name before its count); else the badges give way down to half the
+    // line and shorten: a long status never hides what the row is.
     int line = std::max(0, plan.titleEnd - start);
-    int titleRoom = std::max(line - badgesWidth, line / 2);
+    const auto roomFor = [&](int lineWidth) {
+        const int whole = qRound(titleAdvance) + 1;
+        if (whole + badgesWidth <= lineWidth) {
+            return whole;
+        }
+        if (row.titleLines > 1) {
+            return std::max(lineWidth - badgesWidth, lineWidth / 3);
+        }
+        if (whole <= lineWidth) {
+            return whole;
+        }
+        return std::max(lineWidth - badgesWidth, lineWidth / 2);
+    };
+    int titleRoom = roomFor(line);
     // A number is never cut to some of its digits, which would read as
     // another number: its grouping spaces go first, then the time beside it
     // gives way (cut, or gone when too little is left of it).
@@ -293,7 +309,7 @@ RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m
             plan.trailingWidth = left >= kLeastTrailing ? std::min(plan.trailingWidth, left) : 0;
             plan.titleEnd = end - (plan.trailingWidth > 0 ? plan.trailingWidth + T::kTrailingGap : 0);
             line = std::max(0, plan.titleEnd - start);
-            titleRoom = std::max(line - badgesWidth, line / 2);
+            titleRoom = roomFor(line);
         }
     }
     plan.titleWidth = std::min(qRound(titleAdvance) + 1, titleRoom);

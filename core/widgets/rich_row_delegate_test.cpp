@@ -335,6 +335,62 @@ TEST(RichRowLayoutTest, ATitleKeepsHalfItsLineBesideALongBadge) {
     }
 }
 
+// Badges and section names read whole where the line lets one of them: a
+// title that wraps leaves its status badge whole (a call task's "Teilweise
+// abgeschlossen"); a section's one-line name that fits the line reads whole
+// and its count takes what is left ("Abgeschlossen", not "Abgeschl…").
+TEST(RichRowLayoutTest, AStatusBesideAWrappingTitleAndASectionsNameReadWhole) {
+    const RichRowMetrics m = metricsAt();
+    struct Case {
+        const char* name;
+        QString title;
+        int titleLines;
+        QString badge;
+        int width;
+        bool titleWhole;
+        bool badgeWhole;
+    };
+    const Case cases[] = {
+        {"a wrapping title beside a status", QStringLiteral("Buchen Sie mit jedem Kunden einen Folgetermin"),
+         3, QStringLiteral("Teilweise abgeschlossen"), 420, false, true},
+        {"a section's name beside its count", QStringLiteral("Abgeschlossen"), 1, QStringLiteral("12"), 285,
+         true, false},
+        {"both fit", QStringLiteral("Abgeschlossen"), 1, QStringLiteral("12"), 400, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (dir == Qt::RightToLeft ? " rtl" : " ltr"));
+            RichRow row;
+            row.id = QStringLiteral("row");
+            row.leadingIcon = kPhone;
+            row.title = c.title;
+            row.titleLines = c.titleLines;
+            row.badges = {{c.badge, RichRowTone::warning, false}};
+            row.actions = {{QStringLiteral("expand"), kPhone, QStringLiteral("Expand")}};
+            const QRect rect(0, 0, c.width, richRowHeight(row, m, c.width));
+            const RichRowGeometry g = layoutRichRow(row, rect, dir, m);
+            ASSERT_EQ(g.badges.size(), 1u);
+            // As wide as each is when the line holds both.
+            const RichRowGeometry wide =
+                layoutRichRow(row, QRect(0, 0, 1200, richRowHeight(row, m, 1200)), dir, m);
+            const int wholeBadge = wide.badges[0].width();
+            const int wholeTitle = wide.title.width();
+            if (c.badgeWhole) {
+                EXPECT_GE(g.badges[0].width(), wholeBadge) << "the status is cut";
+            }
+            if (c.titleWhole) {
+                EXPECT_EQ(g.title.height(), m.titleLine);
+                EXPECT_GE(g.title.width(), wholeTitle) << "the name is cut";
+            } else {
+                EXPECT_GT(g.title.height(), m.titleLine) << "the title wraps instead";
+            }
+            EXPECT_FALSE(g.title.intersects(g.badges[0]));
+            for (const QRect& action : g.actions)
+                EXPECT_FALSE(g.badges[0].intersects(action));
+        }
+    }
+}
+
 TEST(RichRowTextTest, AssistiveTechnologyHearsTheRowAndItsActions) {
     RichRow row = threadRow({QStringLiteral("t1"), QStringLiteral("Ada"), QStringLiteral("See you"), 2});
     row.chips = {{QStringLiteral("Work")}};
