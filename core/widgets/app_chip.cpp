@@ -371,9 +371,10 @@ QSize AppStatusBadge::sizeHint() const {
 }
 
 QSize AppStatusBadge::minimumSizeHint() const {
-    // A status reads whole ("Teilweise abgeschlossen", not "Teilweise
-    // abgeschloss…"): the texts beside it give way.
-    return sizeHint();
+    const QSize hint = sizeHint();
+    return {std::min(hint.width(),
+                     2 * DesignTokens::kSpace8 + mark() + DesignTokens::kSpace6 + DesignTokens::kSpace12),
+            hint.height()};
 }
 
 void AppStatusBadge::paintEvent(QPaintEvent*) {

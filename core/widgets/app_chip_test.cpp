@@ -1,10 +1,8 @@
 #include "core/widgets/app_chip.h"
 
 #include "core/widgets/app_card.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
 
-#include <QHBoxLayout>
 #include <QHash>
 #include <QMouseEvent>
 #include <QScreen>
@@ -232,23 +230,6 @@ TEST(AppStatusBadgeTest, DrawsItsDotAndReadsItsLabel) {
         // The dot's centre: 8 in, 3 across.
         EXPECT_LE(colorDistance(image.pixelColor(11, badge->height() / 2), kit.colors().success), 8);
     }
-}
-
-// In a line too narrow for both, a long status stays whole and the text
-// beside it gives way, as in a call task's header line.
-TEST(AppStatusBadgeTest, ALongStatusReadsWholeBesideTextThatGivesWay) {
-    KitWindow kit(Brightness::light, Qt::LeftToRight, 260, l10n::CatalogueLocale::De);
-    auto* line = new QHBoxLayout(&kit.window);
-    auto* badge = new AppStatusBadge(
-        {QStringLiteral("Teilweise abgeschlossen"), [](const AppColors& c) { return c.warning; }});
-    auto* count = new ElidedLabel(QStringLiteral("128 Empfängerinnen und Empfänger insgesamt"),
-                                  AppTextStyle{}, &AppColors::textTertiary);
-    line->addWidget(badge);
-    line->addWidget(count);
-    line->addStretch(1);
-    kit.show();
-    EXPECT_GE(badge->width(), badge->sizeHint().width()) << "the status is cut";
-    EXPECT_LT(count->width(), count->sizeHint().width()) << "the text beside it gave way";
 }
 
 namespace {
