@@ -143,25 +143,24 @@ public:
         update();
     }
     bool drawsUserIcon() const { return user_.avatarAddress.isEmpty(); }
+    void setOpenSettings(std::function<void()> open) {
+        open_ = std::move(open);
+        setOnTap(pictureOnly_ ? std::function<void()>() : open_);
+    }
     // Beside the gear (a wide rail) the picture is no second "Settings"
-    // control: the pointer may still press it, the keys and a reader meet
-    // the gear alone. Alone (a narrow rail) it is the settings button.
+    // control, only the user's picture; alone (a narrow rail) it is the
+    // settings button.
     void setPictureOnly(bool pictureOnly, const QString& settings, const QString& photo) {
         pictureOnly_ = pictureOnly;
         SurfaceSemantics s = semantics();
         s.role = pictureOnly ? QAccessible::Graphic : QAccessible::Button;
         setSemantics(s);
+        setOnTap(pictureOnly ? std::function<void()>() : open_);
         setAccessibleName(pictureOnly ? photo : settings);
-        setToolTip(settings);
-        applyFocus();
+        setToolTip(pictureOnly ? QString() : settings);
     }
 
 protected:
-    void changeEvent(QEvent* event) override {
-        InteractiveSurface::changeEvent(event);
-        if (event->type() == QEvent::EnabledChange)
-            applyFocus();
-    }
     void paintBackground(QPainter* p) override {
         const AppColors& colors = AppColors::of(this);
         const QRectF circle(width() / 2.0 - kAvatarRadius, height() / 2.0 - kAvatarRadius, 2 * kAvatarRadius,
@@ -181,14 +180,8 @@ protected:
     }
 
 private:
-    void applyFocus() {
-        if (pictureOnly_)
-            setFocusPolicy(Qt::NoFocus);
-        else if (isTappable())
-            setFocusPolicy(Qt::StrongFocus);
-    }
-
     NavigationRailUser user_;
+    std::function<void()> open_;
     bool pictureOnly_ = false;
 };
 
@@ -514,7 +507,7 @@ QWidget* GlassNavigationRail::buildUserBlock() {
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(0);
     avatar_ = new RailUserAvatar;
-    avatar_->setOnTap([this] {
+    avatar_->setOpenSettings([this] {
         if (actions_.onOpenSettings)
             actions_.onOpenSettings();
     });

@@ -151,9 +151,9 @@ TEST_F(RailFixture, TheUserRowShowsOnlyWithAProfileAndSignOutIsAlwaysThere) {
     EXPECT_TRUE(rail->entry(QStringLiteral("rail.settings"))->isVisible());
 }
 
-// The avatar and the gear both open the settings: beside the gear (a wide
-// rail) the avatar is the user's picture, no Tab stop and no second
-// "Settings"; alone (a narrow rail) it is the settings button.
+// The avatar and the gear both opened the settings: beside the gear (a wide
+// rail) the avatar is the user's picture, neither pressed nor a Tab stop nor
+// a second "Settings"; alone (a narrow rail) it is the settings button.
 TEST_F(RailFixture, OneSettingsControlBesideTheUsersPicture) {
     NavigationRailState s;
     s.user = NavigationRailUser{};
@@ -170,7 +170,7 @@ TEST_F(RailFixture, OneSettingsControlBesideTheUsersPicture) {
     EXPECT_EQ(nodeOf(avatar)->role(), QAccessible::Graphic);
     EXPECT_NE(nodeOf(avatar)->text(QAccessible::Name), QStringLiteral("Settings"));
     QTest::mouseClick(avatar, Qt::LeftButton);
-    EXPECT_EQ(taps, (std::vector<QString>{QStringLiteral("settings")})) << "the pointer still opens them";
+    EXPECT_TRUE(taps.empty()) << "a picture, not a second way to the same place";
 
     s.narrow = true;
     setState(s);
@@ -180,6 +180,8 @@ TEST_F(RailFixture, OneSettingsControlBesideTheUsersPicture) {
     EXPECT_EQ(avatar->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(nodeOf(avatar)->role(), QAccessible::Button);
     EXPECT_EQ(nodeOf(avatar)->text(QAccessible::Name), QStringLiteral("Settings"));
+    QTest::mouseClick(avatar, Qt::LeftButton);
+    EXPECT_EQ(taps, (std::vector<QString>{QStringLiteral("settings")}));
 }
 
 } // namespace
