@@ -33,3 +33,8 @@ endif()
 
 include(${CMAKE_SOURCE_DIR}/cmake/VelquinWebHosts.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/VelquinVoiceSamples.cmake)
+
+# The kit asks the X server whether a compositor runs, for the pop-ups that
+# have rounded corners (core/widgets/popup_translucency.cpp).
+pkg_check_modules(VELQUIN_KIT_XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(app PRIVATE PkgConfig::VELQUIN_KIT_XCB)

@@ -2,9 +2,10 @@
 
 #include "core/utils/per_application.h"
 #include "core/widgets/focus_mark.h"
+#include "core/widgets/popup_placement.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QMenu>
 
@@ -27,6 +28,16 @@ QAction* startingEntry(const QMenu* menu) {
     return first;
 }
 
+// The widget a menu opens from: its first parent outside the menus it
+// hangs from (a submenu stays in the window too), else the active window.
+const QWidget* openerOf(const QMenu* menu) {
+    const QWidget* up = menu->parentWidget();
+    while (up && up->isWindow() && (up->windowFlags() & Qt::Popup) == Qt::Popup) {
+        up = up->parentWidget();
+    }
+    return up ? up : QApplication::activeWindow();
+}
+
 class MenuRules final : public QObject {
 public:
     using QObject::QObject;
@@ -34,7 +45,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* menu = qobject_cast<QMenu*>(watched);
-        if (menu && event->type() == QEvent::Show && !menu->activeAction() && keyboardInUse()) {
+        if (!menu || event->type() != QEvent::Show) {
+            return false;
+        }
+        // Shown before the window is mapped: it opens where it is moved to.
+        if (const QWidget* opener = openerOf(menu)) {
+            const QRect inside = popupPlaceFor(opener, menu->geometry());
+            if (inside != menu->geometry())
+                menu->move(inside.topLeft());
+        }
+        if (!menu->activeAction() && keyboardInUse()) {
             if (QAction* entry = startingEntry(menu))
                 menu->setActiveAction(entry);
         }

@@ -69,6 +69,20 @@ QString isolated(const QString& text) {
     return QChar(0x2068) + text + QChar(0x2069);
 }
 
+QString withoutFormattingMarks(const QString& text) {
+    const auto mark = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
+               (u >= 0x2066 && u <= 0x2069);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), mark)) {
+        return text;
+    }
+    QString out = text;
+    out.removeIf(mark);
+    return out;
+}
+
 Qt::Alignment alignmentIn(Qt::Alignment alignment, Qt::LayoutDirection layout) {
     return QStyle::visualAlignment(layout, alignment) | Qt::AlignAbsolute;
 }

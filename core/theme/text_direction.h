@@ -29,6 +29,11 @@ Qt::LayoutDirection textDirectionIn(const QString& text, Qt::LayoutDirection lay
 // An empty text stays empty.
 QString isolated(const QString& text);
 
+// The text without its direction marks and isolates (U+200E, U+200F,
+// U+061C, U+202A…U+202E, U+2066…U+2069): what a reader says, where a mark
+// is only in the way (a name or description of an accessible node).
+QString withoutFormattingMarks(const QString& text);
+
 // The alignment spelt out for a layout: leading and trailing (and a left or
 // right that is not absolute) become the sides they mean there, marked
 // absolute so that no painter mirrors them again.

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -158,17 +159,64 @@ void AppCard::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// A divider stands only between two shown rows: a row hidden at the end
+// (a group's folded part) leaves no line across the card's rounded bottom.
+class DividersFollowRows final : public QObject {
+public:
+    DividersFollowRows(QWidget* stack, const QList<QWidget*>& rows, const QList<AppCardDivider*>& dividers)
+        : QObject(stack) {
+        for (QWidget* row : rows) {
+            rows_ << row;
+            row->installEventFilter(this);
+        }
+        for (AppCardDivider* divider : dividers) {
+            dividers_ << divider;
+        }
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        bool shownBefore = false;
+        for (qsizetype i = 0; i < rows_.size(); ++i) {
+            const bool shown = rows_[i] && !rows_[i]->isHidden();
+            if (i > 0 && dividers_[i - 1]) {
+                dividers_[i - 1]->setVisible(shown && shownBefore);
+            }
+            shownBefore = shownBefore || shown;
+        }
+    }
+
+    QList<QPointer<QWidget>> rows_;
+    QList<QPointer<AppCardDivider>> dividers_;
+};
+
+} // namespace
+
 QWidget* AppCardDivider::divided(const QList<QWidget*>& rows, int indent) {
     auto* stack = new QWidget;
     auto* column = new QVBoxLayout(stack);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    QList<AppCardDivider*> dividers;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0) {
-            column->addWidget(new AppCardDivider(indent, stack));
+            dividers << new AppCardDivider(indent, stack);
+            column->addWidget(dividers.back());
         }
         column->addWidget(rows[i]);
     }
+    new DividersFollowRows(stack, rows, dividers);
     return stack;
 }
 

@@ -57,6 +57,51 @@ TEST(AppCardTest, GroupPutsADividerBeforeEveryRowButTheFirst) {
     }
 }
 
+// A row hidden at the end (a folded part, as "More settings" has) leaves no
+// line across the card's rounded bottom; one hidden between two shown rows
+// leaves one line between them; shown again, its line is back.
+TEST(AppCardTest, ADividerStandsOnlyBetweenTwoShownRows) {
+    KitWindow kit(Brightness::light);
+    const QList<QWidget*> rows = plainRows(3);
+    AppCard* card = AppCard::group(rows, 16, &kit.window);
+    kit.show();
+    const QColor line = over(kit.colors().border, kit.colors().surface);
+    const auto linesPainted = [&] {
+        card->setGeometry(0, 0, 300, card->sizeHint().height());
+        const QImage image = kit.shot(card);
+        // Across the card's middle column, below the top edge and above the bottom one.
+        int lines = 0;
+        bool inLine = false;
+        for (int y = 2; y < image.height() - 2; ++y) {
+            const bool here = colorDistance(image.pixelColor(150, y), line) <= 4;
+            lines += here && !inLine;
+            inLine = here;
+        }
+        return lines;
+    };
+    const auto dividerBelowLastShownRow = [&] {
+        int lastBottom = 0;
+        for (QWidget* row : rows)
+            if (!row->isHidden())
+                lastBottom = std::max(lastBottom, row->mapTo(card, QPoint(0, row->height())).y());
+        for (AppCardDivider* d : card->findChildren<AppCardDivider*>())
+            if (d->isVisibleTo(card) && d->mapTo(card, QPoint(0, 0)).y() >= lastBottom)
+                return true;
+        return false;
+    };
+    ASSERT_EQ(linesPainted(), 2);
+    rows[2]->hide();
+    EXPECT_EQ(linesPainted(), 1);
+    EXPECT_FALSE(dividerBelowLastShownRow());
+    rows[1]->hide();
+    EXPECT_EQ(linesPainted(), 0);
+    EXPECT_FALSE(dividerBelowLastShownRow());
+    rows[2]->show();
+    EXPECT_EQ(linesPainted(), 1) << "between the first and the last";
+    rows[1]->show();
+    EXPECT_EQ(linesPainted(), 2);
+}
+
 TEST(AppCardTest, PaintsSurfaceAndOutlineInBothThemesAndFollowsHighContrast) {
     for (const Brightness b : {Brightness::light, Brightness::dark}) {
         SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");

@@ -6,6 +6,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_input_decoration.h"
 #include "core/widgets/list_row_accessibility.h"
+#include "core/widgets/scrolled_accessibility.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -136,6 +137,7 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
     combo_->setView(new AppDropdownList(combo_));
     ensureListRowAccessibility(combo_->view());
     combo_->view()->setAccessibleName(label);
+    nameByLabel(combo_, label);
 
     decorator_ = new AppInputDecorator(combo_, appInputDecoration(this, label), this);
     // The label floats over a shown value and rests in the empty box otherwise.
@@ -184,6 +186,7 @@ void AppDropdownField::setLabel(const QString& label) {
     if (label != decorator_->decoration().label) {
         decorator_->setDecoration(appInputDecoration(this, label, {.error = error_}));
         combo_->view()->setAccessibleName(label);
+        nameByLabel(combo_, label);
     }
 }
 

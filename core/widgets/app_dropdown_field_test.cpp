@@ -267,6 +267,22 @@ TEST(AppDropdownFieldValue, AValueNotHeldIsNeverShown) {
     EXPECT_FALSE(under->isVisible());
 }
 
+// A reader hears the field's label as its name and the entry shown as its
+// value, however the entries read (a formatted number) and after a new label.
+TEST(AppDropdownFieldAccessibility, TheFieldIsNamedByItsLabelItsEntryReadAsItsValue) {
+    DropdownPage page;
+    const QString number = QChar(0x2066) + QStringLiteral("+1 415-555-0111") + QChar(0x2069);
+    page.field->setLabel(QStringLiteral("Text summaries to"));
+    page.field->setEntries({{QStringLiteral("+14155550111"), number}}, QStringLiteral("+14155550111"));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(page.combo());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::ComboBox);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Text summaries to"));
+    EXPECT_EQ(node->text(QAccessible::Value), number);
+    page.field->setLabel(QStringLiteral("Send to"));
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Send to"));
+}
+
 struct OpenAndClose {
     const char* name;
     Qt::Key openKey;

@@ -8,9 +8,12 @@
 #include "core/utils/clock.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/chrome/actions_fab.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/extended_fab.h"
 #include "core/widgets/glass/glass_header_page.h"
+#include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/role_label.h"
 #include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
@@ -166,6 +169,9 @@ public:
         restack_->start();
     }
     QRect restingRect() const { return rest_; }
+    // The control the user pressed to raise the message: kept clear of it.
+    void setRaiser(QWidget* control) { raiser_ = control; }
+    QWidget* raiser() const { return raiser_.data(); }
 
     void start(std::function<void(NotificationCard*)> onGone) {
         onGone_ = std::move(onGone);
@@ -285,6 +291,7 @@ private:
     QRect current_;
     QImage backdrop_;
     std::function<void(NotificationCard*)> onGone_;
+    QPointer<QWidget> raiser_;
     bool dismissed_ = false;
 };
 
@@ -299,6 +306,7 @@ std::vector<QPointer<NotificationCard>>& entries() {
 struct PendingBar {
     QPointer<QWidget> host;
     QPointer<QWidget> context;
+    QPointer<QWidget> raiser;
     QString message;
     AppNotificationFlags flags;
 };
@@ -343,6 +351,60 @@ int headersBottom(const QWidget* host, int left, int right) {
     return bottom;
 }
 
+// What a message never stands over: the floating buttons shown in host
+// and the control that raised it, which the user is likely to press next.
+QList<QRect> keptClear(const QWidget* host, const NotificationCard* card) {
+    QList<QRect> out;
+    const auto add = [&](const QWidget* w) {
+        if (w && w != host && w->isVisible() && host->isAncestorOf(w)) {
+            out << QRect(w->mapTo(host, QPoint(0, 0)), w->size());
+        }
+    };
+    for (const QWidget* w : host->findChildren<QWidget*>()) {
+        if (qobject_cast<const ExtendedFab*>(w) || qobject_cast<const ActionsFab*>(w) ||
+            dynamic_cast<const GlassFab*>(w)) {
+            add(w);
+        }
+    }
+    add(card->raiser());
+    return out;
+}
+
+// rect moved past every rect of clear it meets, gap apart: down for a
+// toast, up for a bar; where that leaves the host, the other way, and
+// where both do, as it was.
+QRect clearOf(const QRect& rect, const QList<QRect>& clear, const QWidget* host, bool up, int gap) {
+    const auto moved = [&](bool upward) {
+        QRect r = rect;
+        for (qsizetype pass = 0; pass <= clear.size(); ++pass) {
+            bool again = false;
+            for (const QRect& c : clear) {
+                if (!r.intersects(c.adjusted(-gap, -gap, gap, gap))) {
+                    continue;
+                }
+                if (upward) {
+                    r.moveBottom(c.top() - gap - 1);
+                } else {
+                    r.moveTop(c.bottom() + gap + 1);
+                }
+                again = true;
+            }
+            if (!again) {
+                break;
+            }
+        }
+        return r;
+    };
+    const auto inside = [host](const QRect& r) { return r.top() >= 0 && r.bottom() < host->height(); };
+    if (const QRect first = moved(up); inside(first)) {
+        return first;
+    }
+    if (const QRect other = moved(!up); inside(other)) {
+        return other;
+    }
+    return rect;
+}
+
 QRect toastRect(NotificationCard* card, int position) {
     const QWidget* host = card->parentWidget();
     // At the end of the reading direction, 16 from the edge: in a
@@ -351,8 +413,18 @@ QRect toastRect(NotificationCard* card, int position) {
     const bool rtl = host->layoutDirection() == Qt::RightToLeft;
     const int x = rtl ? ToastTokens::kMargin : host->width() - ToastTokens::kMargin - ToastTokens::kWidth;
     const int top = std::max(titleBarBottom(host), headersBottom(host, x, x + ToastTokens::kWidth - 1));
-    return {x, top + position * ToastTokens::kStep + ToastTokens::kMargin, ToastTokens::kWidth,
-            card->restingHeight(ToastTokens::kWidth)};
+    QRect rect(x, top + position * ToastTokens::kStep + ToastTokens::kMargin, ToastTokens::kWidth,
+               card->restingHeight(ToastTokens::kWidth));
+    // Below the one before it, which may have stepped past a control.
+    constexpr int kGap = ToastTokens::kStep - ToastTokens::kMinHeight;
+    const auto& list = entries();
+    if (position > 0 && position <= static_cast<int>(list.size())) {
+        const NotificationCard* before = list[static_cast<size_t>(position) - 1];
+        if (before && before != card && before->parentWidget() == host) {
+            rect.moveTop(std::max(rect.top(), before->restingRect().bottom() + 1 + kGap));
+        }
+    }
+    return clearOf(rect, keptClear(host, card), host, false, ToastTokens::kMargin);
 }
 
 void repositionAll() {
@@ -384,7 +456,8 @@ QRect barRect(NotificationCard* bar, const QWidget* place) {
     const int height = bar->restingHeight(width);
     const qreal bottom = MediaData::of(place).viewPadding.bottom() + DesignTokens::islandFootprint(place) +
                          ToastTokens::kBarGap;
-    return {left, host->height() - static_cast<int>(bottom) - height, width, height};
+    const QRect rect(left, host->height() - static_cast<int>(bottom) - height, width, height);
+    return clearOf(rect, keptClear(host, bar), host, true, ToastTokens::kBarGap);
 }
 
 // The widget the shown bar was asked for from (its metrics place the bar).
@@ -424,6 +497,21 @@ protected:
     }
 };
 
+// The control a message comes from: the context when it is one, else the
+// control that holds the focus (the one just pressed). A page or a list is
+// no such control: a message may stand over part of it.
+QWidget* raisingControl(QWidget* host, QWidget* context) {
+    const auto control = [host](QWidget* w) {
+        return w && w != host && !w->isWindow() && host->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus &&
+               w->height() <= 2 * ToastTokens::kStep && w->width() <= host->width() / 2;
+    };
+    if (control(context)) {
+        return context;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    return control(focus) ? focus : nullptr;
+}
+
 void showNextBar() {
     auto& queue = barQueue();
     while (!shownBar() && !queue.empty()) {
@@ -433,6 +521,7 @@ void showNextBar() {
             continue;
         }
         auto* bar = new NotificationCard(next.host, next.message, next.flags, NotificationCard::Form::bar);
+        bar->setRaiser(next.raiser);
         barPlace() = next.context ? next.context.data() : next.host.data();
         bar->placeAt(barRect(bar, barPlace()));
         shownBar() = bar;
@@ -470,16 +559,18 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
             break;
         }
     }
+    QWidget* raiser = raisingControl(host, context);
     // The form is chosen per message; shown ones keep theirs.
     if (flags.atBottom || windowSizeClassOf(context) == WindowSizeClass::compact) {
         HostWatch::ensure(host);
-        barQueue().push_back(PendingBar{host, context, message, flags});
+        barQueue().push_back(PendingBar{host, context, raiser, message, flags});
         showNextBar();
         return;
     }
     HostWatch::ensure(host);
     std::erase_if(entries(), [](const QPointer<NotificationCard>& p) { return p.isNull(); });
     auto* card = new NotificationCard(host, message, flags, NotificationCard::Form::toast);
+    card->setRaiser(raiser);
     entries().emplace_back(card);
     card->placeAt(toastRect(card, static_cast<int>(entries().size()) - 1));
     repositionAll();

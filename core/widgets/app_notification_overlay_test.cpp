@@ -1,11 +1,13 @@
 #include "core/widgets/app_notification_overlay.h"
 
 #include "core/adaptive/media_data.h"
+#include "core/constants/icon_glyphs.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/extended_fab.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -366,6 +368,53 @@ TEST_P(NotificationOverlay, TabReachesTheCloseWhereTheToastStands) {
         clock_.advance(60000);
         QTest::qWait(kSettle);
         delete page;
+    }
+}
+
+// A message never stands over what the user presses next: the page's
+// floating button (under a bar at the bottom, or a toast at the top end) and
+// the control that raised it, in either direction; toasts still stack.
+TEST_P(NotificationOverlay, MessagesStandClearOfTheFloatingButtonAndTheControlThatRaisedThem) {
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(dir == Qt::RightToLeft ? "rtl" : "ltr");
+        window_.setLayoutDirection(dir);
+        const bool rtl = dir == Qt::RightToLeft;
+        auto* fab = new ExtendedFab(
+            icon_glyphs::plus, QStringLiteral("New receptionist"), [] {}, &window_);
+        const QSize size = fab->sizeHint();
+        fab->setGeometry(rtl ? 16 : window_.width() - 16 - size.width(),
+                         window_.height() - 24 - size.height(), size.width(), size.height());
+        fab->show();
+        auto* button = new QPushButton(QStringLiteral("Set custom password"), &window_);
+        button->setGeometry(rtl ? 40 : window_.width() - 40 - 200, 20, 200, 40);
+        button->show();
+        QApplication::setActiveWindow(&window_);
+        button->setFocus();
+        QApplication::processEvents();
+
+        AppNotificationOverlay::show(&window_, QStringLiteral("Saved"),
+                                     {.isSuccess = true, .atBottom = true});
+        QTest::qWait(kSettle);
+        QWidget* bar = AppNotificationOverlay::currentBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->geometry().intersects(fab->geometry())) << "the bar covers the floating button";
+        EXPECT_LT(bar->geometry().bottom(), fab->geometry().top());
+
+        AppNotificationOverlay::show(button, QStringLiteral("Password set"), {.isSuccess = true});
+        AppNotificationOverlay::show(&window_, QStringLiteral("Copied"));
+        QTest::qWait(kSettle);
+        const QList<QWidget*> toasts = AppNotificationOverlay::toasts();
+        ASSERT_EQ(toasts.size(), 2);
+        for (QWidget* toast : toasts) {
+            EXPECT_FALSE(toast->geometry().intersects(button->geometry()))
+                << text(toast).toStdString() << " covers the control that raised it";
+            EXPECT_FALSE(toast->geometry().intersects(fab->geometry()));
+        }
+        EXPECT_LT(toasts[0]->geometry().bottom(), toasts[1]->geometry().top()) << "the stack keeps its order";
+        clock_.advance(60000);
+        QTest::qWait(kSettle);
+        delete button;
+        delete fab;
     }
 }
 

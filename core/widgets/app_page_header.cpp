@@ -8,6 +8,8 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
+#include "core/widgets/popup_placement.h"
+#include "core/widgets/popup_translucency.h"
 #include "core/widgets/root_frame.h"
 #include "l10n/app_localizations.h"
 
@@ -17,7 +19,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -56,7 +57,7 @@ public:
     OverflowMenu(const QList<AppHeaderAction>& actions, QWidget* anchor)
         : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint) {
         setAttribute(Qt::WA_DeleteOnClose);
-        setAttribute(Qt::WA_TranslucentBackground);
+        shapeTranslucentPopup(this, blends_);
         setObjectName(QStringLiteral("header.overflowMenu"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, DesignTokens::kSpace8, 0, DesignTokens::kSpace8);
@@ -138,10 +139,18 @@ protected:
         const AppColors& c = AppColors::of(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        if (!blends_) {
+            // The mask's edge is hard: the corners' soft pixels take the surface.
+            p.fillRect(rect(), c.surfaceRaised);
+        }
         p.setPen(QPen(c.border, DesignTokens::kHairline));
         p.setBrush(c.surfaceRaised);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), DesignTokens::kInkRadius,
-                          DesignTokens::kInkRadius);
+        p.drawPath(shape());
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        cutPopupToShape(this, shape(), blends_);
     }
 
 private:
@@ -162,6 +171,14 @@ private:
         }
     }
 
+    QPainterPath shape() const {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), DesignTokens::kInkRadius,
+                            DesignTokens::kInkRadius);
+        return path;
+    }
+
+    const bool blends_ = translucentPopupsBlend();
     QList<InteractiveSurface*> entries_;
 };
 
@@ -380,17 +397,11 @@ void AppPageHeader::openOverflowMenu() {
     const QSize hint = menu->sizeHint();
     const int width = std::clamp(hint.width(), kMenuMinWidth, kMenuMaxWidth);
     menu->resize(width, hint.height());
-    // Under the button, its end edge on the button's end edge.
+    // Under the button, its end edge on the button's end edge, inside the window.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QPoint corner = overflow_->mapToGlobal(rtl ? QPoint(0, overflow_->height())
-                                                     : QPoint(overflow_->width(), overflow_->height()));
-    QPoint at(rtl ? corner.x() : corner.x() - width, corner.y());
-    if (const QScreen* screen = overflow_->screen()) {
-        const QRect avail = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - width)));
-        at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - hint.height())));
-    }
-    menu->move(at);
+    const QRect button(overflow_->mapToGlobal(QPoint(0, 0)), overflow_->size());
+    const QRect under = popupUnder(button, QSize(width, hint.height()), popupBounds(overflow_), !rtl);
+    menu->move(popupPlaceFor(overflow_, under).topLeft());
     SurfaceSemantics s = overflow_->semantics();
     s.expanded = true;
     overflow_->setSemantics(s);

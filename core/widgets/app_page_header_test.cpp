@@ -2,6 +2,7 @@
 
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
+#include "core/widgets/popup_translucency.h"
 #include "core/widgets/root_frame.h"
 
 #include <QLabel>
@@ -170,6 +171,72 @@ TEST(AppPageHeaderTest, AMenuOpenedByEnterShowsItsCurrentEntry) {
     EXPECT_TRUE(entries[0]->hasFocus());
     EXPECT_TRUE(entries[0]->isFocusVisible()) << "before the first Down";
     QTest::keyClick(entries[0], Qt::Key_Escape);
+}
+
+// Where no compositor blends transparent pixels, the menu's rounded corners
+// are cut by its window's mask and every pixel it shows is its own, none of
+// them the black of a transparent pixel shown as it is; with a compositor
+// it is translucent and unmasked.
+TEST(AppPageHeaderTest, TheOverflowMenuShowsNoBlackCornersWithoutACompositor) {
+    for (const bool blends : {false, true}) {
+        SCOPED_TRACE(blends ? "composited" : "no compositor");
+        overrideTranslucentPopupsBlend(blends);
+        KitWindow kit(Brightness::light);
+        AppPageHeaderParams p;
+        p.titleText = QStringLiteral("Job");
+        p.overflowActions = {{QStringLiteral("Share"), u'\xF3F2', [] {}, false}};
+        auto* header = new AppPageHeader(p, &kit.window);
+        header->setGeometry(0, 0, 390, 56);
+        kit.show();
+        QTest::mouseClick(header->overflowButton(), Qt::LeftButton);
+        QWidget* menu = header->overflowMenu();
+        ASSERT_NE(menu, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(menu->testAttribute(Qt::WA_TranslucentBackground), blends);
+        const QRegion shown = menu->mask().isEmpty() ? QRegion(menu->rect()) : menu->mask();
+        if (blends) {
+            EXPECT_TRUE(menu->mask().isEmpty());
+        } else {
+            EXPECT_FALSE(shown.contains(QPoint(0, 0))) << "the corner is cut";
+            EXPECT_TRUE(shown.contains(menu->rect().center()));
+            // What an X server without a compositor shows: the pixels, alpha dropped.
+            const QImage screen = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const qreal ratio = screen.devicePixelRatio();
+            int black = 0;
+            for (const QRect& r : shown) {
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        if (screen.pixel(QPoint(qFloor(x * ratio), qFloor(y * ratio))) == qRgb(0, 0, 0))
+                            ++black;
+                    }
+                }
+            }
+            EXPECT_EQ(black, 0);
+        }
+        menu->close();
+        QApplication::processEvents();
+    }
+    overrideTranslucentPopupsBlend(std::nullopt);
+}
+
+// The decision: X11 blends only while a compositing manager runs; systems
+// that composite every window always do.
+TEST(AppPageHeaderTest, TranslucentPopupsBlendWhereTheSystemComposites) {
+    struct Case {
+        const char* platform;
+        bool compositorRuns;
+        bool blends;
+    };
+    const Case cases[] = {
+        {"xcb", false, false},     {"xcb", true, true},    {"wayland", false, true},
+        {"windows", false, true},  {"cocoa", false, true}, {"offscreen", false, true},
+        {"linuxfb", false, false}, {"vnc", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + (c.compositorRuns ? " with a compositor" : ""));
+        EXPECT_EQ(platformBlendsTranslucentWindows(QString::fromLatin1(c.platform), c.compositorRuns),
+                  c.blends);
+    }
 }
 
 TEST(AppBackButtonTest, PressGoesBackThroughTheHandlerUnlessReplacedOrDisabled) {

@@ -1,5 +1,6 @@
 #include "core/widgets/list_row_accessibility.h"
 
+#include "core/theme/text_direction.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/list_focus_ring.h"
 #include "core/widgets/rich_row_delegate.h"
@@ -16,7 +17,9 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace velquin {
 
@@ -27,6 +30,18 @@ namespace {
 constexpr size_t kRetiredKept = 256;
 
 class ListRows;
+
+// What a row is read as: the model's accessible text, else its display text.
+QString rowName(const QModelIndex& index) {
+    const QVariant text = index.data(Qt::AccessibleTextRole);
+    return withoutFormattingMarks(text.isValid() ? text.toString() : index.data(Qt::DisplayRole).toString());
+}
+
+// A row that cannot be used and has nothing to say (a gap between cards, a
+// skeleton, the footer's spinner) paints no item: a reader never meets it.
+bool placeholderRow(const QModelIndex& index) {
+    return !(index.flags() & Qt::ItemIsEnabled) && rowName(index).isEmpty();
+}
 
 // The rows of each view that has them, found by the view.
 QHash<const QObject*, ListRows*>& registry() {
@@ -71,6 +86,27 @@ public:
     }
     QAccessibleInterface* node(int row);
 
+    // The rows that are items, in model order: a reader's children.
+    const QList<int>& items() {
+        bind();
+        if (!items_) {
+            QList<int> rows;
+            const int n = count();
+            rows.reserve(n);
+            for (int row = 0; row < n; ++row)
+                if (!placeholderRow(indexAt(row)))
+                    rows << row;
+            items_ = std::move(rows);
+        }
+        return *items_;
+    }
+    // A row's place among the items; -1 for a placeholder.
+    int position(int row) {
+        const QList<int>& rows = items();
+        const auto it = std::lower_bound(rows.cbegin(), rows.cend(), row);
+        return it != rows.cend() && *it == row ? static_cast<int>(it - rows.cbegin()) : -1;
+    }
+
     // Follows the view to a new model or selection model.
     void bind() {
         if (view_->model() != model_) {
@@ -78,6 +114,7 @@ public:
                 disconnect(c);
             modelConnections_.clear();
             retireAll();
+            items_.reset();
             model_ = view_->model();
             if (model_) {
                 modelConnections_ << connect(model_, &QAbstractItemModel::rowsInserted, this,
@@ -90,6 +127,9 @@ public:
                                              [this] { remap(); });
                 modelConnections_ << connect(model_, &QAbstractItemModel::layoutChanged, this,
                                              [this] { remap(); });
+                // A row's text or flags may make it an item or no longer one.
+                modelConnections_ << connect(model_, &QAbstractItemModel::dataChanged, this,
+                                             [this] { items_.reset(); });
             }
         }
         if (view_->selectionModel() != selection_) {
@@ -146,8 +186,11 @@ private:
     void onCurrent(const QModelIndex& current) {
         if (!QAccessible::isActive() || !current.isValid() || !view_->hasFocus())
             return;
+        const int at = position(current.row());
+        if (at < 0)
+            return;
         QAccessibleEvent event(view_, QAccessible::Focus);
-        event.setChild(current.row());
+        event.setChild(at);
         QAccessible::updateAccessibility(&event);
     }
     void onSelection(const QItemSelection& selected, const QItemSelection& deselected) {
@@ -156,9 +199,9 @@ private:
         const QModelIndexList added = selected.indexes();
         // One row chosen in place of at most one: that row; more: a change
         // within the list that a reader asks the list about.
-        if (added.size() == 1 && deselected.indexes().size() <= 1) {
+        if (added.size() == 1 && deselected.indexes().size() <= 1 && position(added.front().row()) >= 0) {
             QAccessibleEvent event(view_, QAccessible::Selection);
-            event.setChild(added.front().row());
+            event.setChild(position(added.front().row()));
             QAccessible::updateAccessibility(&event);
         } else if (!added.isEmpty() || !deselected.isEmpty()) {
             QAccessibleEvent event(view_, QAccessible::SelectionWithin);
@@ -174,6 +217,7 @@ private:
     QList<QMetaObject::Connection> selectionConnections_;
     QHash<int, QAccessible::Id> byRow_;
     std::deque<QAccessible::Id> retired_;
+    std::optional<QList<int>> items_;
     bool bindQueued_ = false;
 };
 
@@ -206,12 +250,10 @@ public:
     QString text(QAccessible::Text t) const override {
         if (!isValid())
             return {};
-        if (t == QAccessible::Name) {
-            const QVariant text = index_.data(Qt::AccessibleTextRole);
-            return text.isValid() ? text.toString() : index_.data(Qt::DisplayRole).toString();
-        }
+        if (t == QAccessible::Name)
+            return rowName(index_);
         if (t == QAccessible::Description)
-            return index_.data(Qt::AccessibleDescriptionRole).toString();
+            return withoutFormattingMarks(index_.data(Qt::AccessibleDescriptionRole).toString());
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -361,6 +403,7 @@ void ListRows::remap() {
             retire(id);
     }
     byRow_ = std::move(next);
+    items_.reset();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(view_, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&event);
@@ -374,30 +417,36 @@ public:
 
     int childCount() const override {
         ListRows* rows = rowsOf(widget());
-        return rows ? rows->count() : 0;
+        return rows ? static_cast<int>(rows->items().size()) : 0;
     }
     QAccessibleInterface* child(int index) const override {
         ListRows* rows = rowsOf(widget());
-        return rows ? rows->node(index) : nullptr;
+        return rows ? rows->node(rows->items().value(index, -1)) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* row = dynamic_cast<const RowAccessible*>(child);
-        return row && row->view() == view() && row->isValid() ? row->row() : -1;
+        ListRows* rows = rowsOf(widget());
+        return rows && row && row->view() == view() && row->isValid() ? rows->position(row->row()) : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint at = view()->viewport()->mapFromGlobal(QPoint(x, y));
         if (!view()->viewport()->rect().contains(at))
             return nullptr;
-        const QModelIndex index = view()->indexAt(at);
-        return index.isValid() ? child(index.row()) : nullptr;
+        return rowNode(view()->indexAt(at));
     }
     QAccessibleInterface* focusChild() const override {
-        const QModelIndex current = view()->currentIndex();
-        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+        return view()->hasFocus() ? rowNode(view()->currentIndex()) : nullptr;
     }
 
 private:
     QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
+    // The node of an item row; none for a placeholder.
+    QAccessibleInterface* rowNode(const QModelIndex& index) const {
+        ListRows* rows = rowsOf(widget());
+        if (!rows || !index.isValid() || rows->position(index.row()) < 0)
+            return nullptr;
+        return rows->node(index.row());
+    }
 };
 
 QAccessibleInterface* rowsFactory(const QString&, QObject* object) {
@@ -413,6 +462,11 @@ void ensureListRowAccessibility(QAbstractItemView* view) {
         installListRowAccessibility(view);
     // The kit's lists are Tab stops: each shows where the keyboard is.
     ensureListFocusRing(view);
+}
+
+QAccessibleInterface* listRowNode(QAbstractItemView* view, int row) {
+    ListRows* rows = rowsOf(view);
+    return rows && rows->position(row) >= 0 ? rows->node(row) : nullptr;
 }
 
 void installListRowAccessibility(QAbstractItemView* view, std::vector<ListRowAction> actions) {

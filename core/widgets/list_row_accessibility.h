@@ -19,6 +19,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class QAccessibleInterface;
 
 namespace velquin {
 
@@ -47,5 +48,9 @@ void installListRowAccessibility(QAbstractItemView* view, std::vector<ListRowAct
 // already, whose actions it keeps: the kit's lists give it to every view,
 // with the keyboard's ring round the view.
 void ensureListRowAccessibility(QAbstractItemView* view);
+
+// The node of the view's model row; none for a row that is no item (a gap
+// between cards, a skeleton) or a view without the rows installed.
+QAccessibleInterface* listRowNode(QAbstractItemView* view, int row);
 
 } // namespace velquin

@@ -77,8 +77,49 @@ TEST_F(ListRowAccessibilityTest, TheListsChildrenAreItsRowsReadByTheirText) {
     EXPECT_FALSE(row(2)->state().focusable);
     EXPECT_FALSE(row(2)->state().invisible);
     EXPECT_TRUE(row(2)->actionInterface()->actionNames().isEmpty());
+    QAccessibleInterface* kept = row(2);
     model.item(2)->setText(QString());
-    EXPECT_TRUE(row(2)->state().invisible);
+    EXPECT_TRUE(kept->state().invisible) << "a reader still holding it hears nothing";
+    EXPECT_EQ(list()->childCount(), 2) << "and it is no child of the list";
+    EXPECT_EQ(row(2), nullptr);
+}
+
+// Gaps between cards (rows without use or text) are no items: the list's
+// children are its other rows in order, found again by place and by point,
+// their names without the direction marks their texts paint with.
+TEST_F(ListRowAccessibilityTest, SpacerRowsAreNoItemsOfTheList) {
+    const QString number = QChar(0x2066) + QStringLiteral("+1 415-555-0111") + QChar(0x2069);
+    model.clear();
+    for (const QString& text :
+         {QStringLiteral("Alpha"), QString(), QStringLiteral("Beta"), QString(), number}) {
+        auto* item = new QStandardItem(text);
+        if (text.isEmpty())
+            item->setFlags(Qt::NoItemFlags);
+        model.appendRow(item);
+    }
+    install();
+    kit.show();
+    ASSERT_EQ(list()->childCount(), 3);
+    const QStringList names{QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                            QStringLiteral("+1 415-555-0111")};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* node = row(i);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->text(QAccessible::Name), names[i]);
+        EXPECT_FALSE(node->state().disabled);
+        EXPECT_EQ(list()->indexOfChild(node), i);
+        const QRect r = node->rect();
+        EXPECT_EQ(list()->childAt(r.center().x(), r.center().y()), node);
+    }
+    const QRect gap = view->visualRect(model.index(1, 0));
+    const QPoint gapAt = view->viewport()->mapToGlobal(gap.center());
+    EXPECT_EQ(list()->childAt(gapAt.x(), gapAt.y()), nullptr);
+    // A row arriving between them takes its place.
+    model.insertRow(2, new QStandardItem(QStringLiteral("Between")));
+    ASSERT_EQ(list()->childCount(), 4);
+    EXPECT_EQ(row(1)->text(QAccessible::Name), QStringLiteral("Between"));
+    EXPECT_EQ(row(2)->text(QAccessible::Name), QStringLiteral("Beta"));
 }
 
 TEST_F(ListRowAccessibilityTest, TheCurrentRowIsFocusedAndSelected) {

@@ -115,6 +115,20 @@ bool holdsDigit(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+// A text that is one number (a caller's, when no name is known), its
+// direction marks aside.
+bool wholeNumber(const QString& text) {
+    const QString plain = withoutFormattingMarks(text);
+    return holdsDigit(plain) && std::all_of(plain.begin(), plain.end(), [](QChar c) {
+               return c.isDigit() || QStringView(u" +-().\u00A0\u202F").contains(c);
+           });
+}
+
+// The number without its grouping spaces.
+QString packedNumber(const QString& text) {
+    return QString(text).remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
+}
+
 // The fonts under which the delegate's text cache keeps texts.
 enum TextSlot : int { titleSlot = 1, titleEmphasizedSlot, subtitleSlot, trailingSlot, badgeSlot, chipSlot };
 
@@ -196,6 +210,7 @@ struct RowPlan {
     int titleEnd = 0;
     int trailingWidth = 0;
     int titleWidth = 0;
+    QString title; // as drawn: a number packed to fit
     int titleLines = 1;
     std::vector<int> besideBadges; // widths of the badges after the title
     struct Place {
@@ -208,6 +223,9 @@ struct RowPlan {
     std::vector<Place> flow;
     int flowLines = 0;
 };
+
+// The least of a time that is still drawn beside a number that needs the line.
+constexpr int kLeastTrailing = 32;
 
 // A wrapping row with only a chevron at its end has the chevron on its
 // title's first line, so the lines under the title take the row's width.
@@ -251,13 +269,49 @@ RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m
             badgesWidth += T::kBadgeGap + plan.besideBadges.back();
         }
     }
-    const qreal titleAdvance = row.emphasized
-                                   ? advanceIn(texts, titleEmphasizedSlot, m.titleEmphasized, row.title)
-                                   : advanceIn(texts, titleSlot, m.title, row.title);
-    // Where both cannot fit, the badges give way down to half the line and
-    // shorten: a long status never hides what the row is.
-    const int line = std::max(0, plan.titleEnd - start);
-    const int titleRoom = std::max(line - badgesWidth, line / 2);
+    plan.title = row.title;
+    qreal titleAdvance = row.emphasized ? advanceIn(texts, titleEmphasizedSlot, m.titleEmphasized, row.title)
+                                        : advanceIn(texts, titleSlot, m.title, row.title);
+    // Where both cannot fit: a title that wraps takes more lines and leaves
+    // its badges whole (a status reads whole); a one-line title that fits the
+    // line alone reads whole and its badges take what is left (a section's
+    // name before its count); else the badges give way down to half the
+    // line and shorten: a long status never hides what the row is.
+    int line = std::max(0, plan.titleEnd - start);
+    const auto roomFor = [&](int lineWidth) {
+        const int whole = qRound(titleAdvance) + 1;
+        if (whole + badgesWidth <= lineWidth) {
+            return whole;
+        }
+        if (row.titleLines > 1) {
+            return std::max(lineWidth - badgesWidth, lineWidth / 3);
+        }
+        if (whole <= lineWidth) {
+            return whole;
+        }
+        return std::max(lineWidth - badgesWidth, lineWidth / 2);
+    };
+    int titleRoom = roomFor(line);
+    // A number is never cut to some of its digits, which would read as
+    // another number: its grouping spaces go first, then the time beside it
+    // gives way (cut, or gone when too little is left of it).
+    if (row.titleLines <= 1 && qRound(titleAdvance) + 1 > titleRoom && wholeNumber(row.title)) {
+        plan.title = packedNumber(row.title);
+        titleAdvance =
+            QFontMetricsF(row.emphasized ? m.titleEmphasized : m.title).horizontalAdvance(plan.title);
+        const int need = qRound(titleAdvance) + 1;
+        if (need > textWidth - badgesWidth) {
+            // Not even the whole line holds it: the ellipsis alone, as a
+            // meta line's number has it.
+            plan.title = QString(QChar(0x2026));
+        } else if (need > titleRoom && plan.trailingWidth > 0) {
+            const int left = textWidth - badgesWidth - need - T::kTrailingGap;
+            plan.trailingWidth = left >= kLeastTrailing ? std::min(plan.trailingWidth, left) : 0;
+            plan.titleEnd = end - (plan.trailingWidth > 0 ? plan.trailingWidth + T::kTrailingGap : 0);
+            line = std::max(0, plan.titleEnd - start);
+            titleRoom = roomFor(line);
+        }
+    }
     plan.titleWidth = std::min(qRound(titleAdvance) + 1, titleRoom);
     if (row.titleLines > 1 && qRound(titleAdvance) + 1 > titleRoom && titleRoom > 0) {
         const QFont& font = row.emphasized ? m.titleEmphasized : m.title;
@@ -406,6 +460,7 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
         g.trailing = put(QRect(end - plan.trailingWidth, y, plan.trailingWidth, m.titleLine));
     }
     g.title = put(QRect(start, y, plan.titleWidth, plan.titleLines * m.titleLine));
+    g.titleText = plan.title;
     int bx = start + plan.titleWidth;
     for (const int badge : plan.besideBadges) {
         bx += T::kBadgeGap;
@@ -787,7 +842,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
                            g.title.height() / m.titleLine, dir);
     } else {
         texts_.draw(p, g.title, lead, row.emphasized ? titleEmphasizedSlot : titleSlot,
-                    row.emphasized ? m.titleEmphasized : m.title, row.title, g.title.width(), dir);
+                    row.emphasized ? m.titleEmphasized : m.title, g.titleText, g.title.width(), dir);
     }
     for (size_t i = 0; i < g.badges.size() && i < row.badges.size(); ++i) {
         const RichRowBadge& b = row.badges[i];

@@ -45,6 +45,9 @@ struct RichRowMetrics {
 struct RichRowGeometry {
     QRect leading;
     QRect title;
+    // The title as it is drawn there: a number without its grouping spaces
+    // where it would not fit whole.
+    QString titleText;
     std::vector<QRect> badges;
     QRect meta;
     // With a meta cut (RichRow::metaCut) that does not fit: the meta before

@@ -335,6 +335,62 @@ TEST(RichRowLayoutTest, ATitleKeepsHalfItsLineBesideALongBadge) {
     }
 }
 
+// Badges and section names read whole where the line lets one of them: a
+// title that wraps leaves its status badge whole (a call task's "Teilweise
+// abgeschlossen"); a section's one-line name that fits the line reads whole
+// and its count takes what is left ("Abgeschlossen", not "Abgeschl…").
+TEST(RichRowLayoutTest, AStatusBesideAWrappingTitleAndASectionsNameReadWhole) {
+    const RichRowMetrics m = metricsAt();
+    struct Case {
+        const char* name;
+        QString title;
+        int titleLines;
+        QString badge;
+        int width;
+        bool titleWhole;
+        bool badgeWhole;
+    };
+    const Case cases[] = {
+        {"a wrapping title beside a status", QStringLiteral("Buchen Sie mit jedem Kunden einen Folgetermin"),
+         3, QStringLiteral("Teilweise abgeschlossen"), 420, false, true},
+        {"a section's name beside its count", QStringLiteral("Abgeschlossen"), 1, QStringLiteral("12"), 285,
+         true, false},
+        {"both fit", QStringLiteral("Abgeschlossen"), 1, QStringLiteral("12"), 400, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (dir == Qt::RightToLeft ? " rtl" : " ltr"));
+            RichRow row;
+            row.id = QStringLiteral("row");
+            row.leadingIcon = kPhone;
+            row.title = c.title;
+            row.titleLines = c.titleLines;
+            row.badges = {{c.badge, RichRowTone::warning, false}};
+            row.actions = {{QStringLiteral("expand"), kPhone, QStringLiteral("Expand")}};
+            const QRect rect(0, 0, c.width, richRowHeight(row, m, c.width));
+            const RichRowGeometry g = layoutRichRow(row, rect, dir, m);
+            ASSERT_EQ(g.badges.size(), 1u);
+            // As wide as each is when the line holds both.
+            const RichRowGeometry wide =
+                layoutRichRow(row, QRect(0, 0, 1200, richRowHeight(row, m, 1200)), dir, m);
+            const int wholeBadge = wide.badges[0].width();
+            const int wholeTitle = wide.title.width();
+            if (c.badgeWhole) {
+                EXPECT_GE(g.badges[0].width(), wholeBadge) << "the status is cut";
+            }
+            if (c.titleWhole) {
+                EXPECT_EQ(g.title.height(), m.titleLine);
+                EXPECT_GE(g.title.width(), wholeTitle) << "the name is cut";
+            } else {
+                EXPECT_GT(g.title.height(), m.titleLine) << "the title wraps instead";
+            }
+            EXPECT_FALSE(g.title.intersects(g.badges[0]));
+            for (const QRect& action : g.actions)
+                EXPECT_FALSE(g.badges[0].intersects(action));
+        }
+    }
+}
+
 TEST(RichRowTextTest, AssistiveTechnologyHearsTheRowAndItsActions) {
     RichRow row = threadRow({QStringLiteral("t1"), QStringLiteral("Ada"), QStringLiteral("See you"), 2});
     row.chips = {{QStringLiteral("Work")}};
@@ -858,6 +914,46 @@ TEST(RichRowElisionTest, ANumberInATitleIsPaintedWholeOrNotAtAll) {
         }
         EXPECT_TRUE(cut) << c.name << ": the widths cut the title";
     }
+}
+
+// A run's header titled by a caller's number beside its time: the number
+// is never cut to some of its digits: it drops its grouping spaces, then the
+// time gives way to it (cut or gone), in both directions; only where the
+// whole line cannot hold it does it give its place to the ellipsis.
+TEST(RichRowElisionTest, ANumberTitleReadsWholeAndTheTimeGivesWay) {
+    const QString number = QChar(0x2066) + QStringLiteral("+1 415 555 0123") + QChar(0x2069);
+    const QString digits = QStringLiteral("14155550123");
+    // Digitless, so that the digits painted are the number's.
+    const QString time = QStringLiteral("Yesterday evening");
+    RichRow row;
+    row.id = QStringLiteral("r1");
+    row.leadingIcon = kPhone;
+    row.title = number;
+    row.trailingText = time;
+    row.trailing = RichRowTrailing::time;
+    bool packed = false;
+    bool timeGave = false;
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const int width : {150, 180, 210, 240, 270, 300, 360}) {
+            SCOPED_TRACE(::testing::Message() << (dir == Qt::RightToLeft ? "rtl" : "ltr") << " at " << width);
+            const PaintedRow painted = paintOne(row, width, dir);
+            QString shown;
+            for (const velquin::testing::PaintedRun& run : painted.runs)
+                shown += run.text;
+            QString paintedDigits = shown;
+            paintedDigits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+            EXPECT_TRUE(paintedDigits.isEmpty() || paintedDigits.startsWith(digits))
+                << "painted " << shown.toStdString();
+            if (width >= 240) {
+                EXPECT_TRUE(paintedDigits.startsWith(digits)) << "painted " << shown.toStdString();
+            }
+            EXPECT_FALSE(painted.geometry.title.intersects(painted.geometry.trailing));
+            packed = packed || !painted.geometry.titleText.contains(QLatin1Char(' '));
+            timeGave = timeGave || !shown.contains(time);
+        }
+    }
+    EXPECT_TRUE(packed) << "the widths made the number drop its spaces";
+    EXPECT_TRUE(timeGave) << "the widths made the time give way";
 }
 
 } // namespace

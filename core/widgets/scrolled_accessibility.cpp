@@ -1,5 +1,7 @@
 #include "core/widgets/scrolled_accessibility.h"
 
+#include "core/theme/text_direction.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
@@ -15,6 +17,7 @@ namespace {
 
 constexpr const char* kWatchedProperty = "velquinScrollWatched";
 constexpr const char* kPendingProperty = "velquinScrollRefreshPending";
+constexpr const char* kLabelProperty = "velquinAccessibleLabel";
 
 class ScrolledAccessible;
 
@@ -99,7 +102,22 @@ public:
     QAccessibleInterface* child(int index) const override { return inner_->child(index); }
     int childCount() const override { return inner_->childCount(); }
     int indexOfChild(const QAccessibleInterface* child) const override { return inner_->indexOfChild(child); }
-    QString text(QAccessible::Text t) const override { return inner_->text(t); }
+    // Names carry no direction marks: the formatted texts they are made of
+    // (a number, an amount, a name in another script) are isolated to paint.
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && watched_) {
+            if (const QVariant label = watched_->property(kLabelProperty); label.isValid()) {
+                // A field without a label of its own may be named by its owner.
+                const auto* widget = qobject_cast<const QWidget*>(watched_.data());
+                const QString name =
+                    label.toString().isEmpty() && widget ? widget->accessibleName() : label.toString();
+                if (!name.isEmpty())
+                    return withoutFormattingMarks(name);
+            }
+        }
+        const QString text = inner_->text(t);
+        return t == QAccessible::Name || t == QAccessible::Description ? withoutFormattingMarks(text) : text;
+    }
     void setText(QAccessible::Text t, const QString& text) override { inner_->setText(t, text); }
     QRect rect() const override { return inner_->rect(); }
     QAccessible::Role role() const override { return inner_->role(); }
@@ -176,6 +194,12 @@ void installAccessibleFactory(QAccessible::InterfaceFactory factory) {
     QAccessible::installFactory(factory);
     // Widgets exist only once the application does, so the toolkit's own
     // factory is in place by the first of these calls.
+    installKitAccessibility();
+}
+
+void nameByLabel(QWidget* control, const QString& label) {
+    control->setProperty(kLabelProperty, label);
+    control->setAccessibleName(label);
     installKitAccessibility();
 }
 

@@ -24,6 +24,11 @@ void installAccessibleFactory(QAccessible::InterfaceFactory factory);
 // QAccessible::registerAccessibleInterface), wrapped like the others.
 void registerAccessible(QAccessibleInterface* made);
 
+// Names a control by its label where the toolkit's node would name it by
+// its value (a combo box on Linux reads its current text as its name); the
+// value stays its value.
+void nameByLabel(QWidget* control, const QString& label);
+
 // The node a widget's own factory made, under the kit's wrapper.
 QAccessibleInterface* accessibleImplementation(QAccessibleInterface* node);
 

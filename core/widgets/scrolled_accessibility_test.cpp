@@ -136,6 +136,27 @@ TEST(ScrolledAccessibilityFocusTest, AFocusWidgetWithoutTheKeyboardEndsTheQuesti
               QAccessible::queryAccessibleInterface(field));
 }
 
+// Texts isolated for painting (a number, a name in the other script) are
+// read without their marks, whether a widget names itself from its text or
+// is named from a formatted one.
+TEST(ScrolledAccessibilityNamesTest, NamesCarryNoDirectionMarks) {
+    KitWindow kit;
+    const QString isolatedNumber = QChar(0x2066) + QStringLiteral("+1 415-555-0111") + QChar(0x2069);
+    auto* label = new QLabel(QStringLiteral("Call ") + isolatedNumber, &kit.window);
+    auto* button = new QPushButton(QStringLiteral("Text"), &kit.window);
+    button->setAccessibleName(QChar(0x2068) + QStringLiteral("Ada") + QChar(0x2069) + QChar(0x200F));
+    button->setAccessibleDescription(QStringLiteral("To ") + isolatedNumber);
+    auto* elided = new ElidedLabel(isolatedNumber, AppTextStyle{}, &AppColors::textPrimary, &kit.window);
+    kit.show();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name),
+              QStringLiteral("Call +1 415-555-0111"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QStringLiteral("Ada"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description),
+              QStringLiteral("To +1 415-555-0111"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(elided)->text(QAccessible::Name),
+              QStringLiteral("+1 415-555-0111"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ScrolledAccessibilityTest,
     ::testing::Values(std::function<QWidget*()>([] { return new QLabel(QStringLiteral("Voicemail")); }),

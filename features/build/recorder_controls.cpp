@@ -89,6 +89,8 @@ RecorderControlsValues recorderControlsValues(const AsyncValue<RecorderMicrophon
         v.startSetting = computerAudio.value;
     }
     v.microphoneOnly = !showComputerAudio && v.startSetting == false && computerAudio.value == true;
+    v.setUp = v.microphoneReady && !microphone.hasError() && !audio.isLoading() && !audio.hasError() &&
+              !computerAudio.hasError();
     return v;
 }
 
@@ -293,7 +295,7 @@ QWidget* RecorderControls::startPart(const RecorderControlsValues& v) {
         });
         column->addWidget(without);
     }
-    if (params_.note) {
+    if (params_.note && v.setUp) {
         auto* note = new ElidedLabel(*params_.note, text.bodySmall, &AppColors::textSecondary);
         note->setObjectName(QStringLiteral("recorder.note"));
         note->setMaxLines(0);

@@ -34,6 +34,9 @@ struct RecorderControlsValues {
     std::optional<bool> startSetting;
     // Computer audio wanted but not to be had: the start says so.
     bool microphoneOnly = false;
+    // Everything the start needs was read and is there: only then may the
+    // card say that it is set up.
+    bool setUp = false;
     bool operator==(const RecorderControlsValues&) const = default;
 };
 

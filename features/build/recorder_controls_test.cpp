@@ -69,6 +69,31 @@ TEST(RecorderControlsValuesTest, WhatTheBlockShowsFollowsBothAnswersAndTheChoice
     }
 }
 
+// Set up only when the microphone may be used and every answer was read.
+TEST(RecorderControlsValuesTest, TheBlockIsSetUpOnlyWhenEverythingItNeedsWasRead) {
+    struct Row {
+        const char* name;
+        AsyncValue<M> mic;
+        AsyncValue<A> audio;
+        AsyncValue<bool> choice;
+        bool setUp;
+    };
+    const std::vector<Row> rows = {
+        {"all there", data(M::allowed), data(A::available), data(true), true},
+        {"no computer audio to have", data(M::allowed), data(A::unavailable), data(false), true},
+        {"the microphone's read failed", failed<M>(), data(A::available), data(false), false},
+        {"both reads failed", failed<M>(), failed<A>(), data(false), false},
+        {"the computer audio's read failed", data(M::allowed), failed<A>(), data(false), false},
+        {"the choice's read failed", data(M::allowed), data(A::available), failed<bool>(), false},
+        {"no microphone", data(M::unavailable), data(A::available), data(false), false},
+        {"still reading", data(M::allowed), loading<A>(), data(false), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(recorderControlsValues(row.mic, row.audio, row.choice, true).setUp, row.setUp);
+    }
+}
+
 TEST(RecorderControlsValuesTest, TheMicrophoneRowOffersTheActionThatFitsItsState) {
     const AppLocalizations t(l10n::CatalogueLocale::En);
     const std::vector<std::pair<AsyncValue<M>, std::optional<QString>>> rows = {
@@ -224,6 +249,30 @@ TEST_F(RecorderControlsTest, TheSwitchPassesAChangeOnlyOnAFreshAvailableAnswer) 
         auto* r = part<AppListTile>("recorder.computerAudio");
         return r && r->params().subtitle == en.phoneActivecallviewNoDevicesFound();
     }));
+}
+
+// With its reads failed the start cannot be pressed, and the card does not
+// say that everything is set up beside the retries; read again and found,
+// it does.
+TEST_F(RecorderControlsTest, TheCardSaysSetUpOnlyWhenItIs) {
+    channels.answers.erase(QStringLiteral("microphoneAuthorization"));
+    channels.answers.erase(QStringLiteral("computerAudioAvailability"));
+    RecorderControlsParams params;
+    params.onStart = [](std::optional<bool>) {};
+    params.note = en.workflowReadyBody();
+    show(params);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(container->read(recorderMicrophoneProvider).hasError());
+    ASSERT_NE(part("recorder.start"), nullptr);
+    EXPECT_FALSE(part("recorder.start")->isEnabled());
+    EXPECT_EQ(part<QWidget>("recorder.note"), nullptr) << "set up, says the card beside its retries";
+
+    channels.set("microphoneAuthorization", QStringLiteral("allowed"));
+    channels.set("computerAudioAvailability", QStringLiteral("available"));
+    container->invalidate(recorderMicrophoneProvider);
+    container->invalidate(recorderComputerAudioProvider);
+    ASSERT_TRUE(testing::waitUntil([&] { return part<QWidget>("recorder.note") != nullptr; }));
+    EXPECT_TRUE(part("recorder.start")->isEnabled());
 }
 
 TEST_F(RecorderControlsTest, AFailedChoiceOffersItsOwnRetry) {

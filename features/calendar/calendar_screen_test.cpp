@@ -31,6 +31,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -500,6 +501,31 @@ TEST_F(CalendarScreenTest, ActivityAreaBuildsOnlyTheCalendarPage) {
 // The Outcomes page, built first and kept in the activity stack, shows its
 // first item in its own pane only: the calendar's pane stays empty, a close
 // there stays closed through reloads, and Outcomes shows its item again.
+// In a 1024 px window the calendar beside its rail gets some 750 px; with an
+// event open in the pane the month grid fits the space beside it: its last
+// column, and the selected day's disc in it, is not cut by the pane.
+TEST_F(CalendarScreenTest, TheMonthGridFitsBesideTheEventPane) {
+    window.resize(1024, 800);
+    open(1024);
+    screen->setGeometry(272, 0, 1024 - 272, 800);
+    settle();
+    CalendarAgendaList* agenda = calendarView()->dayItems()->list();
+    agenda->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(agenda, Qt::Key_Return);
+    settle();
+    ASSERT_NE(screen->masterDetail()->detail(), nullptr) << "the event opens in the pane";
+    MonthView* month = calendarView()->monthView();
+    auto* scroll = calendarView()->findChild<QScrollArea*>(QStringLiteral("calendar.monthAgendaScroll"));
+    ASSERT_NE(scroll, nullptr);
+    const QRect grid(month->mapTo(scroll->viewport(), QPoint(0, 0)), month->size());
+    EXPECT_LE(grid.right(), scroll->viewport()->width() - 1) << "the last column is cut";
+    const QRect pane(screen->masterDetail()->detail()->mapTo(screen, QPoint(0, 0)),
+                     screen->masterDetail()->detail()->size());
+    EXPECT_LT(month->mapTo(screen, QPoint(month->width() - 1, 0)).x(), pane.left());
+    // Every day's cell holds its disc whole.
+    EXPECT_GE(month->width() / 7.0, month->circleDiameter());
+}
+
 TEST_F(CalendarScreenTest, TheOutcomesPageBehindTheCalendarLeavesItsPaneAlone) {
     const Json quote = {
         {"type", "action"}, {"id", "q1"},        {"title", "Send the quote"},           {"category", "Work"},

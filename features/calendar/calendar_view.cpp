@@ -15,6 +15,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/linear_progress_bar.h"
+#include "core/widgets/popup_placement.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_skeletons.h"
 #include "features/calendar/calendar_event_editor.h"
@@ -643,7 +644,7 @@ void CalendarView::showModeMenu() {
                                      : id == QLatin1String("day") ? CalendarViewMode::day
                                                                   : CalendarViewMode::month);
     });
-    menu->popup(modeButton_->mapToGlobal(QPoint(0, modeButton_->height())));
+    popupMenuUnder(menu, modeButton_);
 }
 
 void CalendarView::showLayoutMenu() {
@@ -665,7 +666,7 @@ void CalendarView::showLayoutMenu() {
                                            ? CalendarLayout::schedule
                                            : CalendarLayout::overlay);
     });
-    menu->popup(layoutButton_->mapToGlobal(QPoint(0, layoutButton_->height())));
+    popupMenuUnder(menu, layoutButton_);
 }
 
 bool CalendarView::eventFilter(QObject* watched, QEvent* event) {

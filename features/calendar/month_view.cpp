@@ -99,6 +99,10 @@ QSize MonthView::sizeHint() const {
     return QSize(7 * 44, static_cast<int>(std::ceil(weekdayRowHeight() + rows() * cellHeight())) + 4);
 }
 
+QSize MonthView::minimumSizeHint() const {
+    return QSize(static_cast<int>(std::ceil(7 * (circleDiameter() + 4))), sizeHint().height());
+}
+
 QRectF MonthView::cellRect(int day) const {
     if (!inputs_.month.isValid() || day < 1 || day > inputs_.month.daysInMonth())
         return {};

@@ -51,7 +51,8 @@ public:
     QStringList hitActions(int index) const override;
     void runHitAction(int index, const QString& name) override;
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Narrower than its hint beside a pane: each day keeps its whole disc.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

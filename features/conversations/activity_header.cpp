@@ -10,6 +10,7 @@
 #include "core/widgets/chrome/duo_bar.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/glass/glass_tab_bar.h"
+#include "core/widgets/popup_placement.h"
 #include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -366,7 +367,7 @@ void ActivityHeader::openMore() {
         if (self && self->config_.onMoreSelected)
             self->config_.onMoreSelected(action->data().toString());
     });
-    menu->popup(more_->mapToGlobal(QPoint(0, more_->height())));
+    popupMenuUnder(menu, more_);
 }
 
 void ActivityHeader::setSearchField(QWidget* field) {

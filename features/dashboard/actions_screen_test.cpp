@@ -12,9 +12,11 @@
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/list_row_accessibility.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/rich_row_delegate.h"
@@ -1358,21 +1360,23 @@ TEST_P(ActionsScreenTest, TheRowsAccessibleDeleteAsksBeforeItDeletes) {
     service.on("DELETE", "/api/v1/me/actions/a1", ScriptedResponse::json(204, nullptr));
     ActionsScreen* s = open(390);
     ASSERT_TRUE(waitUntil([&] { return loaded(); }));
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(s->list()->listView());
+    ASSERT_NE(QAccessible::queryAccessibleInterface(s->list()->listView()), nullptr);
     const auto nodeOf = [&](const char* id) {
-        return list->child(s->model()->rowOfId(QString::fromLatin1(id)));
+        return listRowNode(s->list()->listView(), s->model()->rowOfId(QString::fromLatin1(id)));
     };
     const QString remove = QStringLiteral("Delete");
     QAccessibleInterface* a1 = nodeOf("open/a1");
     ASSERT_TRUE(a1 && a1->actionInterface());
     ASSERT_TRUE(a1->actionInterface()->actionNames().contains(remove));
     int headers = 0;
-    for (int r = 0; r < list->childCount(); ++r) {
+    for (int r = 0; r < s->model()->rowCount(); ++r) {
         const ActionsRow* row = s->model()->itemAt(r);
         if (row &&
             (row->kind == ActionsRow::Kind::callHeader || row->kind == ActionsRow::Kind::categoryHeader)) {
             ++headers;
-            EXPECT_FALSE(list->child(r)->actionInterface()->actionNames().contains(remove)) << r;
+            QAccessibleInterface* header = listRowNode(s->list()->listView(), r);
+            ASSERT_NE(header, nullptr) << r;
+            EXPECT_FALSE(header->actionInterface()->actionNames().contains(remove)) << r;
         }
     }
     EXPECT_GT(headers, 0);
@@ -1407,18 +1411,25 @@ TEST_P(ActionsScreenTest, EachRowAReaderHearsCarriesEveryTextItPaints) {
     ASSERT_NE(list, nullptr);
     int gaps = 0;
     int headers = 0;
+    QList<int> items;
     for (int r = 0; r < s->model()->rowCount(); ++r) {
         const ActionsRow* row = s->model()->itemAt(r);
-        QAccessibleInterface* node = list->child(r);
+        if (row && row->kind == ActionsRow::Kind::gap) {
+            ++gaps;
+            EXPECT_FALSE(s->model()->index(r).flags() & Qt::ItemIsEnabled) << "a gap is no stop of the keys";
+        } else {
+            items << r;
+        }
+    }
+    ASSERT_EQ(list->childCount(), items.size()) << "a gap is no item of the list";
+    for (int i = 0; i < list->childCount(); ++i) {
+        const int r = items[i];
+        const ActionsRow* row = s->model()->itemAt(r);
+        QAccessibleInterface* node = list->child(i);
         if (!row || !node)
             continue;
         SCOPED_TRACE(row->id.toStdString());
-        if (row->kind == ActionsRow::Kind::gap) {
-            ++gaps;
-            EXPECT_TRUE(node->state().invisible) << "a gap is no row of the tree";
-            EXPECT_FALSE(s->model()->index(r).flags() & Qt::ItemIsEnabled) << "nor a stop of the keys";
-            continue;
-        }
+        EXPECT_FALSE(node->state().disabled);
         const std::optional<RichRow> rich = RichRowDelegate::richRowAt(s->model()->index(r));
         ASSERT_TRUE(rich);
         const QString heard = node->text(QAccessible::Name);
@@ -1431,8 +1442,10 @@ TEST_P(ActionsScreenTest, EachRowAReaderHearsCarriesEveryTextItPaints) {
         if (rich->trailing == RichRowTrailing::time)
             painted << rich->trailingText;
         for (const QString& text : painted) {
+            // Heard without the marks a number is isolated with to paint.
             if (!text.isEmpty()) {
-                EXPECT_TRUE(heard.contains(text)) << heard.toStdString() << " lacks " << text.toStdString();
+                EXPECT_TRUE(heard.contains(withoutFormattingMarks(text)))
+                    << heard.toStdString() << " lacks " << text.toStdString();
             }
         }
         if (row->kind == ActionsRow::Kind::callHeader && !rich->title.isEmpty())
@@ -1459,7 +1472,7 @@ TEST_P(ActionsScreenTest, ARunsHeaderIsReadOnceAndPressedOnlyWithACall) {
         SCOPED_TRACE(c.header);
         const int r = s->model()->rowOfId(QString::fromLatin1(c.header));
         ASSERT_GE(r, 0);
-        QAccessibleInterface* node = list->child(r);
+        QAccessibleInterface* node = listRowNode(s->list()->listView(), r);
         ASSERT_TRUE(node && node->actionInterface());
         const std::optional<RichRow> rich = RichRowDelegate::richRowAt(s->model()->index(r));
         ASSERT_TRUE(rich);

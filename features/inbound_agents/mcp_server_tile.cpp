@@ -13,6 +13,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/popup_placement.h"
 #include "features/inbound_agents/inbound_agent_providers.h"
 #include "features/inbound_agents/mcp_scope_selector.h"
 #include "features/inbound_agents/mcp_secret_field.h"
@@ -262,7 +263,11 @@ void McpServerTile::openMenu() {
         }
         connect(item, &QAction::triggered, this, [this, action] { runAction(action); });
     }
-    menu->popup(menu_ ? menu_->mapToGlobal(QPoint(0, menu_->height())) : QCursor::pos());
+    if (menu_) {
+        popupMenuUnder(menu, menu_);
+    } else {
+        menu->popup(QCursor::pos());
+    }
 }
 
 void McpServerTile::runAction(McpServerAction action) {

@@ -6,6 +6,7 @@
 
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
+#include "core/widgets/app_chip.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/lists_test_support.h"
 #include "features/jobs/job_detail_sections.h"
@@ -111,6 +112,23 @@ TEST_F(JobDetailRenderTest, EveryThemeWidthAndLanguageFromTopToEnd) {
             }
         }
     }
+}
+
+// In a narrow column in German the hero's status badge reads whole beside
+// the recipient count, which gives way.
+TEST_F(JobDetailRenderTest, TheHerosStatusReadsWholeInANarrowColumn) {
+    AppLocale locale;
+    locale.language = QStringLiteral("de");
+    lists_testing::ThemedWindow w(Brightness::light, QSize(240, 400), locale);
+    QWidget* hero = newJobHero(&w.window, JobResponse::fromJson(testing::job_fixtures::multiJob()));
+    hero->setParent(&w.window);
+    hero->setGeometry(0, 0, 240, hero->sizeHint().height());
+    w.window.show();
+    settle();
+    auto* status = hero->findChild<AppStatusBadge*>(QStringLiteral("jobs.detail.status"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->accessibleName(), QStringLiteral("Teilweise abgeschlossen"));
+    EXPECT_GE(status->width(), status->sizeHint().width()) << "the status is cut";
 }
 
 } // namespace

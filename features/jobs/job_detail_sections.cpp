@@ -172,7 +172,11 @@ QWidget* newJobHero(const QWidget* context, const JobResponse& job) {
     column->addSpacing(DesignTokens::kSpace8);
     auto* line = new QHBoxLayout;
     line->setSpacing(DesignTokens::kSpace8);
-    line->addWidget(newJobStatusBadge(t, job.status));
+    // The status reads whole ("Teilweise abgeschlossen"); the count gives way.
+    AppStatusBadge* status = newJobStatusBadge(t, job.status);
+    status->setObjectName(QStringLiteral("jobs.detail.status"));
+    status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    line->addWidget(status);
     if (!job.targets.empty())
         line->addWidget(new ElidedLabel(t.jobsDetailRecipientCount(qint64(job.targets.size())),
                                         text.bodySmall, &AppColors::textTertiary));

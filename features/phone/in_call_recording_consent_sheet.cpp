@@ -1,5 +1,7 @@
 #include "features/phone/in_call_recording_consent_sheet.h"
 
+#include "core/adaptive/window_size_class.h"
+
 #include "core/api/api_client.h"
 #include "core/logging/dev_log.h"
 #include "core/providers/app_providers.h"
@@ -231,11 +233,17 @@ void InCallRecordingConsentSheet::place() {
         return;
     }
     setGeometry(host->rect());
-    const int width = std::min(kMaxWidth, host->width());
-    const int limit = std::max(0, host->height() - DesignTokens::kSpace24);
+    // At the bottom edge in a compact window; elsewhere a card kept clear of
+    // every edge, as the kit's sheets are there.
+    const bool edge = windowSizeClassOf(this) == WindowSizeClass::compact;
+    const int inset = edge ? 0 : ModalTokens::kDialogInset;
+    const int width = std::max(0, std::min(kMaxWidth, host->width() - 2 * inset));
+    const int limit = std::max(0, host->height() - (edge ? DesignTokens::kSpace24 : 2 * inset));
     const int wanted = scroll_->widget() ? scroll_->widget()->heightForWidth(width) : 0;
     const int height = std::min(limit, wanted > 0 ? wanted : scroll_->widget()->sizeHint().height());
-    panel_->setGeometry((host->width() - width) / 2, host->height() - height, width, height);
+    const int top = edge ? host->height() - height : (host->height() - height) / 2;
+    panel_->setGeometry((host->width() - width) / 2, top, width, height);
+    atEdge_ = edge;
 }
 
 bool InCallRecordingConsentSheet::eventFilter(QObject* watched, QEvent* event) {
@@ -247,8 +255,9 @@ bool InCallRecordingConsentSheet::eventFilter(QObject* watched, QEvent* event) {
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         const QRectF box(panel_->rect());
-        const qreal r = ModalTokens::kSheetRadius;
-        shape.addRoundedRect(box.adjusted(0, 0, 0, r), r, r);
+        // On the bottom edge its lower corners fall below the panel.
+        const qreal r = atEdge_ ? ModalTokens::kSheetRadius : ModalTokens::kDialogRadius;
+        shape.addRoundedRect(atEdge_ ? box.adjusted(0, 0, 0, r) : box, r, r);
         p.fillPath(shape, AppColors::of(panel_).surfaceRaised);
         return true;
     }

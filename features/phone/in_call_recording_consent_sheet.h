@@ -61,6 +61,8 @@ private:
     std::function<void(bool)> onResult_;
     ProviderContainer* container_;
     bool saving_ = false;
+    // Placed on the window's bottom edge (a compact window), not inset.
+    bool atEdge_ = true;
     QWidget* panel_;
     QScrollArea* scroll_;
     QCheckBox* check_;

@@ -1,5 +1,8 @@
 // The in-call recording consent sheet against the stand-in.
+#include "core/adaptive/media_data.h"
 #include "core/shared/shared_providers.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/design_tokens.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/phone/in_call_recording_consent_sheet.h"
 
@@ -98,6 +101,38 @@ TEST_F(ConsentSheetTest, AFailedSaveKeepsTheTickAndEscapeWaitsForTheSave) {
     EXPECT_TRUE(sheet->acceptButton()->isEnabled());
     QTest::keyClick(sheet->panel(), Qt::Key_Escape);
     EXPECT_EQ(results, std::vector<bool>{false});
+    delete sheet;
+}
+
+// Over a call view that fills the window, the sheet keeps its inset from
+// every edge of a window wider than compact (all its corners rounded); in a
+// compact one it stands on the bottom edge.
+TEST_F(ConsentSheetTest, TheSheetKeepsItsInsetFromTheWindowsEdges) {
+    serveProfile(profileWithRecordingConsent(nullptr));
+    host->setGeometry(window.rect());
+    InCallRecordingConsentSheet* sheet = open();
+    const QRect panel(sheet->panel()->mapTo(&window, QPoint(0, 0)), sheet->panel()->size());
+    const int inset = ModalTokens::kDialogInset;
+    EXPECT_GE(panel.top(), inset);
+    EXPECT_LE(panel.bottom(), window.height() - 1 - inset) << "it touches the window's bottom";
+    EXPECT_GE(panel.left(), inset);
+    EXPECT_LE(panel.right(), window.width() - 1 - inset);
+    // The corner below is the window's, not the panel's surface.
+    const QImage shot = window.grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QColor surface = AppColors::of(sheet->panel()).surfaceRaised;
+    const QPoint corner = panel.bottomLeft() + QPoint(1, -1);
+    EXPECT_NE(shot.pixelColor(QPoint(qFloor(corner.x() * ratio), qFloor(corner.y() * ratio))), surface)
+        << "its lower corners are rounded too";
+    delete sheet;
+
+    MediaData compact = MediaData::of(host);
+    compact.size = QSizeF(390, 700);
+    MediaScope::publish(host, compact);
+    host->setGeometry(0, 0, 390, 700);
+    sheet = open();
+    EXPECT_EQ(sheet->panel()->geometry().bottom(), host->height() - 1) << "on the bottom edge";
+    EXPECT_EQ(sheet->panel()->width(), host->width());
     delete sheet;
 }
 

@@ -249,9 +249,11 @@ void SmsConversationScreen::build() {
             n->tasks().start([n, m](TaskScope::Guard) { return n->checkMessageStatus(m); });
         });
     });
-    // A row whose message changed (a check answered) gets its controls anew.
+    // A row whose message changed (a check answered, a charge settled) gets
+    // its controls anew, placed for its new notes. The rows as the view has
+    // them: the thread is shown reversed, newest at the bottom.
     QListView* view = list_->listView();
-    connect(model_, &QAbstractItemModel::dataChanged, this,
+    connect(view->model(), &QAbstractItemModel::dataChanged, this,
             [view](const QModelIndex& from, const QModelIndex& to) {
                 for (int row = from.row(); row <= to.row(); ++row) {
                     const QModelIndex index = view->model()->index(row, 0);

@@ -1,6 +1,7 @@
 // The conversation screen's rules as tables, and the screen against the
 // stand-in: a text quoted, confirmed, sent and checked.
 #include "features/phone/sms_conversation_screen.h"
+#include "features/phone/sms_thread_rows.h"
 
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
@@ -487,6 +488,69 @@ TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {
     }
     ASSERT_TRUE(waitUntil([&] { return messages().messages.back().status == QStringLiteral("delivered"); }));
     EXPECT_EQ(messages().messages.back().creditsCharged, 1);
+}
+
+// A charge that settles on an older send while its delivery is still
+// unknown adds a note to its bubble: its "Check status" moves down with the
+// bubble's lines and stays off its time and tick, as on a bubble built so.
+TEST_F(SmsConversationScreenTest, ABubblesCheckStaysClearOfItsTimeWhenItsNotesChange) {
+    const auto unknownSend = [](const char* id, const char* key, const char* body, const char* at) {
+        Json m = SmsStandIn::message(id, "+15550100123", "outbound", body, at, "unknown");
+        m["request_id"] = key;
+        return m;
+    };
+    sms.setThread("+15550100123", {unknownSend("m-a", "k-a", "First", "2026-03-01T09:00:00Z"),
+                                   unknownSend("m-b", "k-b", "Second", "2026-03-01T09:01:00Z")});
+    QTest::keyClick(screen, Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return messages().messages.size() == 2 && !messages().isLoading; }));
+    QListView* view = screen->thread()->listView();
+    auto* delegate = dynamic_cast<SmsBubbleDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const auto checkOf = [&](const QString& body) -> QPushButton* {
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            const QModelIndex index = view->model()->index(r, 0);
+            if (index.data(Qt::DisplayRole).toString() != body &&
+                index.data(Qt::AccessibleTextRole).toString() != body)
+                continue;
+            QWidget* holder = view->indexWidget(index);
+            return holder ? holder->findChild<QPushButton*>(QStringLiteral("sms.checkStatus")) : nullptr;
+        }
+        return nullptr;
+    };
+    // Where a bubble built now places it.
+    const auto freshPlace = [&](const QString& body) {
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            const QModelIndex index = view->model()->index(r, 0);
+            if (index.data(Qt::DisplayRole).toString() != body &&
+                index.data(Qt::AccessibleTextRole).toString() != body)
+                continue;
+            std::unique_ptr<QWidget> fresh(delegate->controlsFor(index, view->viewport(), {}));
+            auto* button =
+                fresh ? fresh->findChild<QPushButton*>(QStringLiteral("sms.checkStatus")) : nullptr;
+            return button ? button->geometry() : QRect();
+        }
+        return QRect();
+    };
+    QPushButton* first = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (first = checkOf(QStringLiteral("First"))) && first->isVisible(); }));
+    const QRect before = first->geometry();
+    sms.setResult("k-a", {{"request_id", "k-a"},
+                          {"message_id", "m-a"},
+                          {"status", "unknown"},
+                          {"billing_status", "settled"},
+                          {"credits_charged", 1}});
+    first->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return messages().messages.front().creditsCharged == 1 ||
+               messages().messages.back().creditsCharged == 1;
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        QPushButton* now = checkOf(QStringLiteral("First"));
+        return now && now->isVisible() && !freshPlace(QStringLiteral("First")).isNull();
+    }));
+    const QRect want = freshPlace(QStringLiteral("First"));
+    ASSERT_NE(want.top(), before.top()) << "the note moved the check";
+    EXPECT_EQ(checkOf(QStringLiteral("First"))->geometry(), want) << "the check stands where it stood before";
 }
 
 TEST_F(SmsConversationScreenTest, ARefusedQuoteSendsNothingAndShowsNoDialog) {

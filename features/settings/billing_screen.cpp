@@ -18,6 +18,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/kit_glyph.h"
+#include "core/widgets/popup_placement.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
@@ -261,7 +262,7 @@ QWidget* BillingScreen::cardRowFor(const StripePaymentMethod& card) {
                     remove(card);
                 }
             });
-            menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+            popupMenuUnder(menu, more);
         });
         p.trailing = more;
     }

@@ -143,6 +143,22 @@ public:
         update();
     }
     bool drawsUserIcon() const { return user_.avatarAddress.isEmpty(); }
+    void setOpenSettings(std::function<void()> open) {
+        open_ = std::move(open);
+        setOnTap(pictureOnly_ ? std::function<void()>() : open_);
+    }
+    // Beside the gear (a wide rail) the picture is no second "Settings"
+    // control, only the user's picture; alone (a narrow rail) it is the
+    // settings button.
+    void setPictureOnly(bool pictureOnly, const QString& settings, const QString& photo) {
+        pictureOnly_ = pictureOnly;
+        SurfaceSemantics s = semantics();
+        s.role = pictureOnly ? QAccessible::Graphic : QAccessible::Button;
+        setSemantics(s);
+        setOnTap(pictureOnly ? std::function<void()>() : open_);
+        setAccessibleName(pictureOnly ? photo : settings);
+        setToolTip(pictureOnly ? QString() : settings);
+    }
 
 protected:
     void paintBackground(QPainter* p) override {
@@ -165,6 +181,8 @@ protected:
 
 private:
     NavigationRailUser user_;
+    std::function<void()> open_;
+    bool pictureOnly_ = false;
 };
 
 bool navigationRailIsNarrow(std::optional<bool> collapsed, WindowSizeClass sizeClass, bool collapsedFlag) {
@@ -489,7 +507,7 @@ QWidget* GlassNavigationRail::buildUserBlock() {
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(0);
     avatar_ = new RailUserAvatar;
-    avatar_->setOnTap([this] {
+    avatar_->setOpenSettings([this] {
         if (actions_.onOpenSettings)
             actions_.onOpenSettings();
     });
@@ -593,6 +611,8 @@ void GlassNavigationRail::refresh() {
     userText_->setVisible(labels_);
     entry(QStringLiteral("rail.editProfile"))->setVisible(labels_ && state_.canEditProfile);
     entry(QStringLiteral("rail.settings"))->setVisible(labels_);
+    const AppLocalizations t = localizationsOrEnglish(this);
+    avatar_->setPictureOnly(labels_, t.settingsTitle(), t.profileEditprofilesheetProfilePhoto());
     if (state_.user) {
         const AppLocalizations c = localizationsOrEnglish(this);
         avatar_->setUser(*state_.user);
@@ -613,8 +633,7 @@ void GlassNavigationRail::retranslate() {
     entry(QStringLiteral("rail.editProfile"))->setLabel(c.glassNavigationRailEditProfile());
     entry(QStringLiteral("rail.settings"))->setLabel(c.settingsTitle());
     entry(QStringLiteral("rail.signOut"))->setLabel(c.glassNavigationRailSignOut());
-    avatar_->setAccessibleName(c.settingsTitle());
-    avatar_->setToolTip(c.settingsTitle());
+    avatar_->setPictureOnly(labels_, c.settingsTitle(), c.profileEditprofilesheetProfilePhoto());
     if (state_.user && state_.user->name.isEmpty()) {
         userName_->setText(c.commonUserFallback());
     }

@@ -3,6 +3,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -148,6 +149,39 @@ TEST_F(RailFixture, TheUserRowShowsOnlyWithAProfileAndSignOutIsAlwaysThere) {
     setState(s);
     EXPECT_FALSE(rail->entry(QStringLiteral("rail.editProfile"))->isVisible());
     EXPECT_TRUE(rail->entry(QStringLiteral("rail.settings"))->isVisible());
+}
+
+// The avatar and the gear both opened the settings: beside the gear (a wide
+// rail) the avatar is the user's picture, neither pressed nor a Tab stop nor
+// a second "Settings"; alone (a narrow rail) it is the settings button.
+TEST_F(RailFixture, OneSettingsControlBesideTheUsersPicture) {
+    NavigationRailState s;
+    s.user = NavigationRailUser{};
+    s.user->name = QStringLiteral("Ada Lovelace");
+    setState(s);
+    ASSERT_TRUE(rail->showsLabels());
+    auto* avatar = rail->findChild<QWidget*>(QStringLiteral("rail.avatar"));
+    ASSERT_NE(avatar, nullptr);
+    QWidget* gear = rail->entry(QStringLiteral("rail.settings"));
+    ASSERT_TRUE(gear->isVisible());
+    const auto nodeOf = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
+    EXPECT_EQ(nodeOf(gear)->text(QAccessible::Name), QStringLiteral("Settings"));
+    EXPECT_EQ(avatar->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(nodeOf(avatar)->role(), QAccessible::Graphic);
+    EXPECT_NE(nodeOf(avatar)->text(QAccessible::Name), QStringLiteral("Settings"));
+    QTest::mouseClick(avatar, Qt::LeftButton);
+    EXPECT_TRUE(taps.empty()) << "a picture, not a second way to the same place";
+
+    s.narrow = true;
+    setState(s);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !rail->showsLabels(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_FALSE(gear->isVisible());
+    EXPECT_EQ(avatar->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(nodeOf(avatar)->role(), QAccessible::Button);
+    EXPECT_EQ(nodeOf(avatar)->text(QAccessible::Name), QStringLiteral("Settings"));
+    QTest::mouseClick(avatar, Qt::LeftButton);
+    EXPECT_EQ(taps, (std::vector<QString>{QStringLiteral("settings")}));
 }
 
 } // namespace
