@@ -6,13 +6,7 @@ namespace velquin::testing {
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     // Faults the check sees that are not mended yet, each naming its element.
-    static const std::vector<KnownScreenFault> rows = {
-        // The header's overflow menu is rounded over a transparent window:
-        // without a compositor its corners show black.
-        {"*", "black-corners", "QFrame #header.overflowMenu", "menus without a compositor"},
-        // "Conversation copied" stands over the share button that raised it.
-        {"/dashboard", "toast-over-control", "QToolButton #summary-share", "toast placement"},
-    };
+    static const std::vector<KnownScreenFault> rows = {};
     return rows;
 }
 
