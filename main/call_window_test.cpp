@@ -584,6 +584,30 @@ CallBudget budgetOf(const QString& reservation, qint64 seconds, std::optional<QS
     return b;
 }
 
+TEST(CallFailureNoticeTest, ANoticeNamesTheDeviceWhereTheCatalogueHasItsReason) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    using Device = AudioDeviceUnavailable::Device;
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        QString notice;
+        bool deviceFailure;
+    } cases[] = {
+        {"no microphone", std::make_exception_ptr(AudioDeviceUnavailable(Device::microphone, "x")),
+         en.workflowCallStartFailed() + QLatin1Char(' ') + en.recorderMicrophoneUnavailable(), true},
+        {"no speaker", std::make_exception_ptr(AudioDeviceUnavailable(Device::speaker, "x")),
+         en.workflowCallStartFailed(), true},
+        {"never connected", std::make_exception_ptr(CallConnectionFailed()), en.workflowCallStartFailed(),
+         false},
+        {"anything else", std::make_exception_ptr(std::runtime_error("x")), en.workflowCallStartFailed(),
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(callFailureNotice(en, c.error), c.notice) << c.name;
+        EXPECT_EQ(isAudioDeviceFailure(c.error), c.deviceFailure) << c.name;
+    }
+}
+
 TEST(CallBudgetRefreshTest, OnlyANewStoppedOrEndedReservationRefreshesThePlans) {
     const struct {
         const char* name;
