@@ -359,6 +359,24 @@ TEST_F(AudioDevicesTest, ChosenOutputPlaysTheCall) {
     run(media->hangup());
 }
 
+// The output the user picked plays the next call too, and that call names it
+// as the list does, not by the rule's choice (nor by no choice at all).
+TEST_F(AudioDevicesTest, ThePickedOutputIsTheOneNamedOnTheNextCall) {
+    devices->devices = {output("ear", "Earpiece"), output("null", "Null Output")};
+    startCall();
+    run(voip->refreshAudioOutputDevices());
+    run(voip->selectAudioOutput(QStringLiteral("null")));
+    run(media->hangup());
+    makeVoip(); // the idle state: no lists, no choice
+
+    startCall();
+    run(voip->refreshAudioOutputDevices());
+    ASSERT_TRUE(voip->state().selectedAudioOutput());
+    EXPECT_EQ(voip->state().selectedAudioOutput()->label, QStringLiteral("Null Output"));
+    EXPECT_EQ(engine->lastPeer()->outputDevice, QStringLiteral("null")) << "and it plays";
+    run(media->hangup());
+}
+
 TEST_F(AudioDevicesTest, InputSelectionRollsBackAMediaFailureAndPassesItOn) {
     const struct {
         const char* name;
