@@ -41,6 +41,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,6 +84,17 @@ protected:
         titleBar = shown.titleBar;
         area = shown.area;
         calls = shown.calls;
+        // An answered call's media connects once the answer is in.
+        voip()->addListener([this](const VoIPState& s) {
+            if (answeredMediaConnects && s.status == VoIPCallStatus::connecting && !s.isOutgoingCall &&
+                !voip()->pendingCallId()) {
+                QTimer::singleShot(0, window, [peer = engine->lastPeer()] {
+                    if (peer) {
+                        peer->emitState(PeerConnectionState::connected);
+                    }
+                });
+            }
+        });
     }
     void TearDown() override {
         if (auto v = voipServiceProvider.notifier(*container); v->hasActiveCall()) {
@@ -123,6 +135,7 @@ protected:
         std::make_shared<velquin::testing::FakeMediaEngine>();
     // The answer to the device's registration from the start.
     int deviceStatus = 200;
+    bool answeredMediaConnects = true;
     QWidget* window = nullptr;
     QWidget* titleBar = nullptr;
     QWidget* area = nullptr;

@@ -331,6 +331,7 @@ TEST_F(AudioDevicesTest, OutputSelectionIsOptimisticAndRollsBackAFailedRoute) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        media->setOutputDevice(std::nullopt); // no earlier pick plays
         makeVoip();
         devices->speakerphone.clear();
         devices->failSpeakerphone = false;
