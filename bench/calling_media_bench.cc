@@ -5,6 +5,7 @@
 // of tone bursts each way, from the moment a source captures a burst to the
 // moment a synchronised sink plays it, and the gaps in what the client plays
 // when packets are lost on their way to it. Each reports its median and worst.
+// Last, what a hundred calls leave behind: the descriptors and threads.
 // Needs a network namespace with a veth pair: scripts/calling-bench.sh.
 
 #include "core/calling/gst_call_harness_test_support.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -319,9 +321,9 @@ namespace {
 // first sound: each sample a fresh process of this program that is the
 // client alone (its plugins, its DTLS key and its first call pipeline made
 // anew), answering a far end and a stand-in service that run here. It rings
-// for a second before the click, as a person takes to answer.
+// for the argument's milliseconds before the click: a second, as a person
+// takes to answer, or 200 ms, before the engine's warm-up while it rings ends.
 constexpr int kFreshProcesses = 7;
-constexpr int kRingMs = 1000;
 const char* const kFirstCallSpec = "VELQUIN_BENCH_FIRST_CALL_SPEC";
 
 // The client's side, run only in a process started by the benchmark below
@@ -350,7 +352,7 @@ void BM_FirstAnsweredCallHere(benchmark::State& state) {
         for (const Json& event : spec["candidates"]) {
             call.voip->handleServerICECandidate(event);
         }
-        waitUntil([] { return false; }, kRingMs);
+        waitUntil([] { return false; }, spec.value("ring_ms", 1000));
         const auto clicked = std::chrono::steady_clock::now();
         run(call.voip->answerCall());
         std::optional<testing::SteadyTime> first;
@@ -442,7 +444,8 @@ void BM_FirstAnsweredCallOfProcess(benchmark::State& state) {
                 {"api_base", service.apiBase()},
                 {"call_id", id},
                 {"offer", offer},
-                {"candidates", candidates}}.dump()));
+                {"candidates", candidates},
+                {"ring_ms", state.range(0)}}.dump()));
             spec.close();
 
             QProcess child;
@@ -479,7 +482,97 @@ void BM_FirstAnsweredCallOfProcess(benchmark::State& state) {
     }
     setLocalDevLogWriter({});
 }
-BENCHMARK(BM_FirstAnsweredCallOfProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstAnsweredCallOfProcess)->Arg(1000)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What a day of calls leaves behind: a hundred calls on one client, placed
+// and hung up, refused, and answered and hung up in turn, after a first
+// round that is left out (it loads the media stack for good). Reports the
+// process's open descriptors and threads before and after them, each once
+// the last call's clean-up is done and its threads had a moment to end.
+int entriesOf(const char* dir) {
+    int n = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(dir, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        ++n;
+    }
+    return n;
+}
+
+void BM_DescriptorsAndThreadsAfterCalls(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    constexpr int kDayCalls = 100;
+    for (auto _ : state) {
+        TwoPeerCall call;
+        const auto settled = [&] {
+            return waitUntil(
+                [&] {
+                    return !call.media->currentCall() && !call.media->isStartingCall() &&
+                           call.media->pendingCleanupSteps() == 0;
+                },
+                kConnectMs);
+        };
+        const auto oneCall = [&](int i) {
+            call.newFarEnd();
+            call.states.clear();
+            switch (i % 3) {
+            case 0:
+                call.answerOutboundCalls(600);
+                run(startAiCall(call));
+                if (!call.connectedWithin(kConnectMs)) {
+                    return false;
+                }
+                run(call.media->hangup());
+                break;
+            case 1:
+                call.answerOutboundCalls(600, 1);
+                try {
+                    run(startAiCall(call));
+                    return false;
+                } catch (const std::exception&) {
+                }
+                break;
+            default: {
+                const QString offer = call.ringFromFarEnd("call-in");
+                run(call.media->answerIncomingCall("call-in", Json::array(), offer));
+                for (const Json& event : call.farCandidateEvents("call-in")) {
+                    call.media->addServerICECandidate(event);
+                }
+                if (!call.connectedWithin(kConnectMs)) {
+                    return false;
+                }
+                run(call.media->hangup());
+            }
+            }
+            return settled();
+        };
+        const auto usage = [&] {
+            call.newFarEnd();
+            waitUntil([] { return false; }, 2000);
+            return std::pair{entriesOf("/proc/self/fd"), entriesOf("/proc/self/task")};
+        };
+        bool ok = true;
+        for (int i = 0; i < 3 && ok; ++i) {
+            ok = oneCall(i);
+        }
+        const auto before = usage();
+        for (int i = 0; i < kDayCalls && ok; ++i) {
+            ok = oneCall(i);
+        }
+        if (!ok) {
+            state.SkipWithError("a call went wrong");
+            break;
+        }
+        const auto after = usage();
+        state.counters["descriptors_before"] = before.first;
+        state.counters["descriptors_after"] = after.first;
+        state.counters["threads_before"] = before.second;
+        state.counters["threads_after"] = after.second;
+        state.counters["calls"] = kDayCalls;
+    }
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_DescriptorsAndThreadsAfterCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Gaps in what the client plays, per 6 s of the far end's steady tone, with
 // the given loss (percent) on the way to the client: a hole in the played

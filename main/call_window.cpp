@@ -4,6 +4,7 @@
 
 #include "core/apm/apm_service.h"
 #include "core/calling/calling_providers.h"
+#include "core/calling/media_engine.h"
 #include "core/calling/voip_service.h"
 #include "core/logging/dev_log.h"
 #include "core/router/app_router.h"
@@ -72,8 +73,15 @@ CallFlowHooks withWindowCallFlowHooks(CallFlowHooks base, ProviderContainer& con
     base.dismissSecondaryBanner = [](bool animated) {
         return SecondaryIncomingCallOverlay::dismiss(animated);
     };
-    base.reportStartRefusal = [c](std::exception_ptr error) {
-        (void)callStartRefusalReporterFor(*c).reportError(error);
+    // A paid refusal has the refusal notice; a call without its microphone or
+    // speaker is said over the window.
+    base.reportStartRefusal = [c, context](std::exception_ptr error) {
+        if (callStartRefusalReporterFor(*c).reportError(error) || !context || !isAudioDeviceFailure(error)) {
+            return;
+        }
+        QWidget* where = context->window();
+        AppNotificationOverlay::show(where, callFailureNotice(localizationsOrEnglish(where), error),
+                                     {.isError = true});
     };
     // A paid refusal has the refusal notice; anything else is said over the window.
     base.reportAnswerFailure = [c, context](std::exception_ptr error) {
@@ -81,7 +89,7 @@ CallFlowHooks withWindowCallFlowHooks(CallFlowHooks base, ProviderContainer& con
             return;
         }
         QWidget* where = context->window();
-        AppNotificationOverlay::show(where, localizationsOrEnglish(where).workflowCallStartFailed(),
+        AppNotificationOverlay::show(where, callFailureNotice(localizationsOrEnglish(where), error),
                                      {.isError = true});
     };
     base.afterNextFrame = [context](std::function<void()> fn) {
@@ -92,6 +100,35 @@ CallFlowHooks withWindowCallFlowHooks(CallFlowHooks base, ProviderContainer& con
         return APMService::instance().startLinkedTransaction(operation);
     };
     return base;
+}
+
+bool isAudioDeviceFailure(std::exception_ptr error) {
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const AudioDeviceUnavailable&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+QString callFailureNotice(const AppLocalizations& l10n, std::exception_ptr error) {
+    std::optional<AudioDeviceUnavailable::Device> device;
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const AudioDeviceUnavailable& e) {
+        device = e.device();
+    } catch (...) {
+    }
+    const QString failed = l10n.workflowCallStartFailed();
+    if (device == AudioDeviceUnavailable::Device::microphone) {
+        return failed + QLatin1Char(' ') + l10n.recorderMicrophoneUnavailable();
+    }
+    return failed;
 }
 
 bool budgetChangeRefreshesPlans(const std::optional<CallBudget>& before,

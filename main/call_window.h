@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ class QWidget;
 
 namespace velquin {
 
+class AppLocalizations;
 class AppRouter;
 class CallStartRefusalHost;
 class VoIPService;
@@ -38,6 +40,12 @@ CallFlowHooks withWindowCallFlowHooks(CallFlowHooks base, ProviderContainer& con
 // reservation that only shrinks does not.
 bool budgetChangeRefreshesPlans(const std::optional<CallBudget>& before,
                                 const std::optional<CallBudget>& after);
+
+// The notice of a call that could not be answered or placed: that it failed,
+// and the device as its reason where the catalogue names one.
+QString callFailureNotice(const AppLocalizations& l10n, std::exception_ptr error);
+// Whether a failed start is the call's own audio device (said over the window).
+bool isAudioDeviceFailure(std::exception_ptr error);
 
 class CallWindow : public QObject {
     Q_OBJECT

@@ -41,6 +41,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,6 +84,17 @@ protected:
         titleBar = shown.titleBar;
         area = shown.area;
         calls = shown.calls;
+        // An answered call's media connects once the answer is in.
+        voip()->addListener([this](const VoIPState& s) {
+            if (answeredMediaConnects && s.status == VoIPCallStatus::connecting && !s.isOutgoingCall &&
+                !voip()->pendingCallId()) {
+                QTimer::singleShot(0, window, [peer = engine->lastPeer()] {
+                    if (peer) {
+                        peer->emitState(PeerConnectionState::connected);
+                    }
+                });
+            }
+        });
     }
     void TearDown() override {
         if (auto v = voipServiceProvider.notifier(*container); v->hasActiveCall()) {
@@ -123,6 +135,7 @@ protected:
         std::make_shared<velquin::testing::FakeMediaEngine>();
     // The answer to the device's registration from the start.
     int deviceStatus = 200;
+    bool answeredMediaConnects = true;
     QWidget* window = nullptr;
     QWidget* titleBar = nullptr;
     QWidget* area = nullptr;
@@ -582,6 +595,30 @@ CallBudget budgetOf(const QString& reservation, qint64 seconds, std::optional<QS
     b.maxDurationSeconds = seconds;
     b.stopReason = std::move(stop);
     return b;
+}
+
+TEST(CallFailureNoticeTest, ANoticeNamesTheDeviceWhereTheCatalogueHasItsReason) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    using Device = AudioDeviceUnavailable::Device;
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        QString notice;
+        bool deviceFailure;
+    } cases[] = {
+        {"no microphone", std::make_exception_ptr(AudioDeviceUnavailable(Device::microphone, "x")),
+         en.workflowCallStartFailed() + QLatin1Char(' ') + en.recorderMicrophoneUnavailable(), true},
+        {"no speaker", std::make_exception_ptr(AudioDeviceUnavailable(Device::speaker, "x")),
+         en.workflowCallStartFailed(), true},
+        {"never connected", std::make_exception_ptr(CallConnectionFailed()), en.workflowCallStartFailed(),
+         false},
+        {"anything else", std::make_exception_ptr(std::runtime_error("x")), en.workflowCallStartFailed(),
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(callFailureNotice(en, c.error), c.notice) << c.name;
+        EXPECT_EQ(isAudioDeviceFailure(c.error), c.deviceFailure) << c.name;
+    }
 }
 
 TEST(CallBudgetRefreshTest, OnlyANewStoppedOrEndedReservationRefreshesThePlans) {

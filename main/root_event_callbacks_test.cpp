@@ -309,7 +309,8 @@ TEST_F(RootCallNotificationTest, AnswerOnTheCallNotificationAnswersTheRingingCal
 
     server->invoke(shown->first, QStringLiteral("accept_call"));
     ASSERT_TRUE(testing::waitUntil([&] { return answers() == 1; })) << "the engine sent its answer";
-    ASSERT_TRUE(testing::waitUntil([&] { return voip->state().status == VoIPCallStatus::connected; }));
+    // Answered: it connects once its media does.
+    ASSERT_TRUE(testing::waitUntil([&] { return voip->state().status == VoIPCallStatus::connecting; }));
     EXPECT_TRUE(opened.isEmpty()) << "a call button does not navigate";
 }
 

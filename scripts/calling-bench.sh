@@ -3,7 +3,8 @@
 # phone call, release of a negotiated and of a refused call, the first sound
 # of an answered call (the first one of a process among them, each in a fresh
 # process), the one-way delay of tone bursts each way, each with its median
-# and worst, and the gaps in what the client plays at 5 % and 20 % loss. They run in
+# and worst, the gaps in what the client plays at 5 % and 20 % loss, and the
+# descriptors and threads of a process before and after 100 calls. They run in
 # a network namespace of their own with a veth pair (libnice gathers nothing
 # on the loopback interface), so they need root.
 #   scripts/calling-bench.sh [benchmark flags]

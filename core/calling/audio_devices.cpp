@@ -195,7 +195,10 @@ QCoro::Task<void> VoIPService::refreshAudioOutputDevicesWebRTC() {
         }
         selected = outputByRule(list, true);
     } else if (!selected && !list.empty()) {
-        selected = outputByRule(list, false);
+        // The device the user picked still plays the calls after the last one
+        // ended: it stays the one named.
+        const std::optional<QString> playing = deps_.media ? deps_.media->outputDeviceId() : std::nullopt;
+        selected = playing && outputById(list, *playing) ? *playing : outputByRule(list, false);
     }
     if (selected && !outputById(list, *selected)) {
         if (list.empty()) {

@@ -331,6 +331,7 @@ TEST_F(AudioDevicesTest, OutputSelectionIsOptimisticAndRollsBackAFailedRoute) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        media->setOutputDevice(std::nullopt); // no earlier pick plays
         makeVoip();
         devices->speakerphone.clear();
         devices->failSpeakerphone = false;
@@ -356,6 +357,24 @@ TEST_F(AudioDevicesTest, ChosenOutputPlaysTheCall) {
     devices->failSpeakerphone = true;
     run(voip->selectAudioOutput(QStringLiteral("ear")));
     EXPECT_EQ(engine->lastPeer()->outputDevice, QStringLiteral("hp")) << "the rolled-back device plays again";
+    run(media->hangup());
+}
+
+// The output the user picked plays the next call too, and that call names it
+// as the list does, not by the rule's choice (nor by no choice at all).
+TEST_F(AudioDevicesTest, ThePickedOutputIsTheOneNamedOnTheNextCall) {
+    devices->devices = {output("ear", "Earpiece"), output("null", "Null Output")};
+    startCall();
+    run(voip->refreshAudioOutputDevices());
+    run(voip->selectAudioOutput(QStringLiteral("null")));
+    run(media->hangup());
+    makeVoip(); // the idle state: no lists, no choice
+
+    startCall();
+    run(voip->refreshAudioOutputDevices());
+    ASSERT_TRUE(voip->state().selectedAudioOutput());
+    EXPECT_EQ(voip->state().selectedAudioOutput()->label, QStringLiteral("Null Output"));
+    EXPECT_EQ(engine->lastPeer()->outputDevice, QStringLiteral("null")) << "and it plays";
     run(media->hangup());
 }
 

@@ -49,7 +49,9 @@ GstMediaEngineOptions TwoPeerCall::clientAudio() {
                          {QStringLiteral("tone-mic"),
                           QStringLiteral("audiotestsrc is-live=true wave=sine freq=660 volume=0.5")}},
         // A call that hears nothing for this long fails (30 s in the product).
-        .silentConnectionLimit = std::chrono::seconds(3)};
+        .silentConnectionLimit = std::chrono::seconds(3),
+        // A step of a test call may take this long (30 s in the product).
+        .connectionSetupLimit = std::chrono::milliseconds(kCaseMs)};
 }
 
 TwoPeerCall::TwoPeerCall(GstMediaEngineOptions clientOptions, GstFarEnd::Options far)
@@ -268,6 +270,8 @@ void TwoPeerCall::startCallingEngine() {
                   Json::array({Json{{"number", "+15550100999"}, {"outbound_status", "verified"}}})}});
     };
     hooks.startTrace = [](const QString&) { return LinkedTransaction{}; };
+    hooks.reportAnswerFailure = [this](std::exception_ptr e) { answerFailures.push_back(e); };
+    hooks.reportStartRefusal = [this](std::exception_ptr e) { startFailures.push_back(e); };
     voip->setCallFlowHooks(std::move(hooks));
 }
 

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,9 @@ public:
     // The records of receptionist test calls, kept for the signed-in "u1" as the device does.
     std::shared_ptr<ReceptionistPreviewRecoveryStore> previewStore;
     std::shared_ptr<VoIPService> voip;
+    // What the calling engine told the user of answers and starts that failed.
+    std::vector<std::exception_ptr> answerFailures;
+    std::vector<std::exception_ptr> startFailures;
 
 private:
     void setUp(const std::string& apiBase);

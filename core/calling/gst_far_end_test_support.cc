@@ -574,8 +574,14 @@ GstFarEnd::GstFarEnd(Options options) : state_(std::make_shared<State>()) {
     state_->connect(state_, "notify::connection-state", G_CALLBACK(&State::onConnection));
     state_->connect(state_, "pad-added", G_CALLBACK(&State::onPad));
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(state_->pipeline));
+    // A dropped message is the handler's to release (it holds its source).
     gst_bus_set_sync_handler(
-        bus, [](GstBus*, GstMessage*, gpointer) { return GST_BUS_DROP; }, nullptr, nullptr);
+        bus,
+        [](GstBus*, GstMessage* message, gpointer) {
+            gst_message_unref(message);
+            return GST_BUS_DROP;
+        },
+        nullptr, nullptr);
     gst_object_unref(bus);
     gst_element_set_state(state_->pipeline, GST_STATE_PLAYING);
 }

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 namespace velquin {
@@ -27,6 +28,8 @@ const std::string kCalls = kWebRTCCalls;
 
 class GstMediaCallTest : public ::testing::Test, protected TwoPeerCall {
 protected:
+    GstMediaCallTest() = default;
+    explicit GstMediaCallTest(GstMediaEngineOptions client) : TwoPeerCall(std::move(client)) {}
     void SetUp() override {
         setLocalDevLogWriter([this](const LocalLogEntry& entry) { log << entry.line; });
     }
@@ -119,7 +122,10 @@ TEST_F(GstMediaCallTest, AFarEndThatFallsSilentIsHeardAsSilenceAndTheCallEnds) {
     EXPECT_EQ(states.back(), WebRTCCallState::connected) << "silence alone does not end the call at once";
     ASSERT_TRUE(waitUntil([&] { return states.back() == WebRTCCallState::disconnected; }, kCaseMs))
         << "a call that hears nothing fails";
-    EXPECT_GE(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(2500));
+    // Ended by the limit, and not much later (a limit twice as long would not pass).
+    const auto silentFor = std::chrono::steady_clock::now() - stopped;
+    EXPECT_GE(silentFor, std::chrono::milliseconds(2500));
+    EXPECT_LE(silentFor, std::chrono::milliseconds(4500));
     EXPECT_EQ(log.filter(QStringLiteral("WebRTC connection state: failed")).size(), 1);
     ASSERT_TRUE(
         waitUntil([&] { return !media->currentCall() && media->pendingCleanupSteps() == 0; }, kCaseMs));
@@ -351,9 +357,89 @@ TEST_F(GstMediaCallTest, AnOfferThatAsksToBeTheDtlsServerIsAnsweredActive) {
     run(media->hangup());
 }
 
+// What the process holds: its open descriptors and its threads.
+struct ProcessUsage {
+    int descriptors = 0;
+    int threads = 0;
+};
+
+ProcessUsage processUsage() {
+    const auto count = [](const char* dir) {
+        int n = 0;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator(dir, error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            ++n;
+        }
+        return n;
+    };
+    return {count("/proc/self/fd"), count("/proc/self/task")};
+}
+
+// Every call gives back what it took: after calls placed, refused and
+// answered in one process, and each one's clean-up, the descriptors and
+// threads are back at their level before them.
+TEST_F(GstMediaCallTest, EndedAndFailedCallsGiveBackTheirDescriptorsAndThreads) {
+    const auto cleanedUp = [&] {
+        return waitUntil(
+            [&] {
+                return !media->currentCall() && !media->isStartingCall() && media->pendingCleanupSteps() == 0;
+            },
+            kCaseMs);
+    };
+    const auto round = [&] {
+        newFarEnd();
+        answerOutboundCalls(600);
+        run(startAiCall());
+        ASSERT_TRUE(connectedWithin(kCaseMs)) << "placed";
+        ASSERT_TRUE(clientHears());
+        run(media->hangup());
+        ASSERT_TRUE(cleanedUp());
+
+        newFarEnd();
+        answerOutboundCalls(600, 1);
+        EXPECT_ANY_THROW(run(startAiCall())) << "refused";
+        ASSERT_TRUE(cleanedUp());
+
+        newFarEnd();
+        states.clear();
+        const QString offer = ringFromFarEnd("call-in");
+        run(media->answerIncomingCall("call-in", Json::array(), offer));
+        for (const Json& event : farCandidateEvents("call-in")) {
+            media->addServerICECandidate(event);
+        }
+        ASSERT_TRUE(connectedWithin(kCaseMs)) << "answered";
+        ASSERT_TRUE(clientHears());
+        run(media->hangup());
+        ASSERT_TRUE(cleanedUp());
+        states.clear();
+        // The far end of the last call goes with it.
+        newFarEnd();
+    };
+    // The first call of a process loads the media stack for good.
+    round();
+    ASSERT_FALSE(HasFatalFailure());
+    const ProcessUsage before = processUsage();
+    for (int i = 0; i < 3; ++i) {
+        round();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    ProcessUsage after;
+    const bool given = waitUntil(
+        [&] {
+            after = processUsage();
+            return after.descriptors <= before.descriptors && after.threads <= before.threads;
+        },
+        kCaseMs);
+    EXPECT_TRUE(given) << "descriptors " << before.descriptors << " -> " << after.descriptors << ", threads "
+                       << before.threads << " -> " << after.threads;
+}
+
 // The calling engine over the real media call.
 class GstVoipCallTest : public GstMediaCallTest {
 protected:
+    GstVoipCallTest() = default;
+    explicit GstVoipCallTest(GstMediaEngineOptions client) : GstMediaCallTest(std::move(client)) {}
     void SetUp() override {
         GstMediaCallTest::SetUp();
         startCallingEngine();
@@ -397,7 +483,7 @@ TEST_F(GstVoipCallTest, AnsweredCallWhoseFarEndGoesAwayEnds) {
         voip->handleServerICECandidate(event);
     }
     run(voip->answerCall());
-    ASSERT_EQ(voip->state().status, VoIPCallStatus::connected);
+    ASSERT_TRUE(waitUntil([&] { return voip->state().status == VoIPCallStatus::connected; }, kCaseMs));
     ASSERT_TRUE(clientHears());
 
     endFarEnd();
@@ -426,11 +512,16 @@ TEST_F(GstVoipCallTest, AnsweredCallWhoseOnlyCandidateCannotBeReachedEnds) {
              {"sdp_mid", nullptr}});
     run(voip->answerCall());
     ASSERT_EQ(service.count("POST", kCalls + "/call-1/answer"), 1);
-    ASSERT_NE(voip->state().status, VoIPCallStatus::disconnected) << "the answer itself went through";
+    ASSERT_EQ(voip->state().status, VoIPCallStatus::connecting) << "answered, not yet live";
+    EXPECT_FALSE(voip->state().callStartTime) << "no clock before the voice";
 
     ASSERT_TRUE(waitUntil([&] { return voip->state().status == VoIPCallStatus::disconnected; }, 30000))
         << "ICE never failed";
     EXPECT_FALSE(connectedWithin(0)) << "it never connected";
+    ASSERT_EQ(answerFailures.size(), 1u) << "the user hears that the answer came to nothing";
+    EXPECT_THROW(std::rethrow_exception(answerFailures[0]), CallConnectionFailed);
+    EXPECT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/hangup") == 1; }, kCaseMs))
+        << "the service hears the call ended";
     EXPECT_EQ(states.back(), WebRTCCallState::disconnected);
     EXPECT_EQ(log.filter(QStringLiteral("Incoming WebRTC call disconnected")).size(), 1);
     ASSERT_TRUE(
@@ -440,22 +531,22 @@ TEST_F(GstVoipCallTest, AnsweredCallWhoseOnlyCandidateCannotBeReachedEnds) {
 }
 
 // While the call rings, the engine makes what the answer would otherwise
-// wait for; the answer then connects as ever.
+// wait for, and an answer pressed at once sets up on the warmed engine
+// rather than racing the warm-up; the answer then connects as ever.
 TEST_F(GstVoipCallTest, ARingingCallWarmsTheEngineBeforeTheAnswer) {
     const QString offer = ringFromFarEnd("call-1");
     voip->handleIncomingWebRTCOffer(
         {.callId = QStringLiteral("call-1"), .callerNumber = QStringLiteral("+15550100123"), .sdp = offer});
-    ASSERT_TRUE(
-        waitUntil([&] { return !log.filter(QStringLiteral("Media engine warmed up")).isEmpty(); }, kCaseMs))
-        << "warmed while it rings";
     EXPECT_EQ(voip->state().status, VoIPCallStatus::ringing);
-    EXPECT_EQ(service.count("POST", kCalls + "/call-1/answer"), 0) << "nothing is answered yet";
     EXPECT_FALSE(media->currentCall()) << "no call, no microphone before the answer";
     EXPECT_FALSE(media->isStartingCall());
     for (const Json& event : farCandidateEvents("call-1")) {
         voip->handleServerICECandidate(event);
     }
     run(voip->answerCall());
+    EXPECT_FALSE(log.filter(QStringLiteral("Media engine warmed up")).isEmpty()) << "warmed while it rang";
+    EXPECT_EQ(client->coldSetups(), 0) << "the answer's capture and call were made on the warmed engine";
+    EXPECT_EQ(service.count("POST", kCalls + "/call-1/answer"), 1);
     ASSERT_TRUE(clientHears());
     EXPECT_TRUE(farHears());
 }
@@ -480,7 +571,7 @@ TEST_F(GstVoipCallTest, IncomingCallAnsweredWhileAnotherRings) {
     EXPECT_EQ(alerts->rung, QStringList{QStringLiteral("call-1")}) << "one ringtone";
 
     run(voip->answerCall());
-    EXPECT_EQ(voip->state().status, VoIPCallStatus::connected);
+    EXPECT_TRUE(waitUntil([&] { return voip->state().status == VoIPCallStatus::connected; }, kCaseMs));
     EXPECT_EQ(voip->state().activeCallId, QStringLiteral("call-1"));
     ASSERT_TRUE(waitUntil([&] { return far()->connected(); }, kCaseMs))
         << "the held candidates connected the call";
@@ -493,6 +584,101 @@ TEST_F(GstVoipCallTest, IncomingCallAnsweredWhileAnotherRings) {
     EXPECT_FALSE(voip->state().secondaryIncoming);
     EXPECT_EQ(voip->state().status, VoIPCallStatus::connected) << "the answered call goes on";
 }
+
+// A call whose set-up is held to a short time, for a connection that is never made.
+class GstVoipSetupTimeTest : public GstVoipCallTest {
+protected:
+    GstVoipSetupTimeTest() : GstVoipCallTest(shortSetup()) {}
+    static GstMediaEngineOptions shortSetup() {
+        GstMediaEngineOptions options = clientAudio();
+        options.connectionSetupLimit = std::chrono::seconds(3);
+        return options;
+    }
+};
+
+// An answered call whose far end's candidates never come (and which never
+// hears of the client's): ICE waits for good, so the set-up time ends it as
+// a failed call, which the user hears of; it is not left connecting.
+TEST_F(GstVoipSetupTimeTest, AnAnsweredCallThatNeverConnectsEndsAsFailed) {
+    relayClientCandidates(false);
+    const QString offer = ringFromFarEnd("call-1");
+    voip->handleIncomingWebRTCOffer(
+        {.callId = QStringLiteral("call-1"), .callerNumber = QStringLiteral("+15550100123"), .sdp = offer});
+    run(voip->answerCall());
+    ASSERT_EQ(service.count("POST", kCalls + "/call-1/answer"), 1);
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::connecting);
+
+    ASSERT_TRUE(
+        waitUntil([&] { return voip->state().status == VoIPCallStatus::disconnected; }, 3000 + kCaseMs))
+        << "the call is still " << voipCallStatusText(voip->state().status).toStdString();
+    EXPECT_FALSE(connectedWithin(0));
+    EXPECT_EQ(log.filter(QStringLiteral("No connection within 3000 ms")).size(), 1);
+    ASSERT_EQ(answerFailures.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(answerFailures[0]), CallConnectionFailed);
+    EXPECT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/hangup") == 1; }, kCaseMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return !media->currentCall() && media->pendingCleanupSteps() == 0; }, kCaseMs));
+}
+
+// No sound server: the speaker or the microphone does not open. Answering
+// and placing a call fail at once, and the user is told which device it was.
+struct DeviceCase {
+    const char* name;
+    bool microphone;
+};
+
+class GstVoipDeviceTest : public GstVoipCallTest, public ::testing::WithParamInterface<DeviceCase> {
+protected:
+    GstVoipDeviceTest() : GstVoipCallTest(withoutSoundServer(GetParam().microphone)) {}
+    static GstMediaEngineOptions withoutSoundServer(bool microphone) {
+        GstMediaEngineOptions options = clientAudio();
+        const QString server = QStringLiteral(" server=unix:/nonexistent/velquin-pulse");
+        (microphone ? options.microphone : options.playback) =
+            (microphone ? QStringLiteral("pulsesrc") : QStringLiteral("pulsesink")) + server;
+        return options;
+    }
+    AudioDeviceUnavailable::Device device() const {
+        return GetParam().microphone ? AudioDeviceUnavailable::Device::microphone
+                                     : AudioDeviceUnavailable::Device::speaker;
+    }
+    void expectDevice(const std::vector<std::exception_ptr>& told) {
+        ASSERT_EQ(told.size(), 1u) << "one notice";
+        try {
+            std::rethrow_exception(told[0]);
+        } catch (const AudioDeviceUnavailable& e) {
+            EXPECT_EQ(e.device(), device());
+        } catch (...) {
+            ADD_FAILURE() << "not a device failure";
+        }
+    }
+};
+
+TEST_P(GstVoipDeviceTest, AnAnswerThatCannotOpenADeviceSaysWhich) {
+    const QString offer = ringFromFarEnd("call-1");
+    voip->handleIncomingWebRTCOffer(
+        {.callId = QStringLiteral("call-1"), .callerNumber = QStringLiteral("+15550100123"), .sdp = offer});
+    run(voip->answerCall());
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::disconnected);
+    expectDevice(answerFailures);
+    EXPECT_EQ(service.count("POST", kCalls + "/call-1/answer"), 0);
+    EXPECT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/hangup") == 1; }, kCaseMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return !media->currentCall() && media->pendingCleanupSteps() == 0; }, kCaseMs));
+}
+
+TEST_P(GstVoipDeviceTest, APlacedCallThatCannotOpenADeviceSaysWhich) {
+    answerOutboundCalls(600);
+    run(voip->makeCall(QStringLiteral("ai")));
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::disconnected);
+    expectDevice(startFailures);
+    EXPECT_EQ(service.count("POST", kCalls), 0) << "no call was asked for";
+    ASSERT_TRUE(
+        waitUntil([&] { return !media->isStartingCall() && media->pendingCleanupSteps() == 0; }, kCaseMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(NoSoundServer, GstVoipDeviceTest,
+                         ::testing::Values(DeviceCase{"Speaker", false}, DeviceCase{"Microphone", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velquin

@@ -145,6 +145,9 @@ QCoro::Task<std::shared_ptr<MediaStream>> GstMediaEngine::getUserMedia(CaptureRe
         const bool wanted = c.value(key, true);
         return wanted && mandatory.value(goog, std::string("true")) == "true";
     };
+    if (!d->warm) {
+        ++d->coldSetups;
+    }
     const int serial = ++g_serial;
     const QString trackId = QStringLiteral("velquin-mic-%1").arg(serial);
     GstElement* bin = gst_bin_new(QStringLiteral("velquin-capture-%1").arg(serial).toUtf8().constData());
@@ -213,6 +216,9 @@ GstMediaEngine::createPeerConnection(PeerConfiguration configuration) {
     if (!d->initialized) {
         throw GstFailure("the media engine is not initialised");
     }
+    if (!d->warm) {
+        ++d->coldSetups;
+    }
     co_return gst_parts::startPeer(d, configuration);
 }
 
@@ -262,8 +268,10 @@ QCoro::Task<void> GstMediaEngine::prewarm() {
         }
         elapsed->store((g_get_monotonic_time() - begin) / 1000);
     };
+    std::shared_ptr<Impl> impl = d;
     auto task = gst_parts::offThread(std::move(work));
     co_await task;
+    impl->warm = true;
     devLog(QStringLiteral("Media engine warmed up in %1 ms").arg(elapsed->load()), QStringLiteral("WebRTC"));
 }
 
@@ -306,6 +314,10 @@ void GstMediaEngine::serveLoopbackChannel(const QString& channel) {
 
 bool GstMediaEngine::loopbackMode() const {
     return d->loopback;
+}
+
+int GstMediaEngine::coldSetups() const {
+    return d->coldSetups;
 }
 
 } // namespace velquin

@@ -30,6 +30,9 @@ struct GstMediaEngineOptions {
     // (no media, no RTCP) before it counts as failed: our own consent
     // freshness, as webrtcbin's ICE agent here checks none.
     std::chrono::milliseconds silentConnectionLimit{30000};
+    // How long a call may take to connect once both descriptions are set
+    // before it counts as failed.
+    std::chrono::milliseconds connectionSetupLimit{30000};
 };
 
 // The WebRTC stack on GStreamer: webrtcbin with libnice, Opus over RTP,
@@ -54,6 +57,8 @@ public:
     // capture mixes the default output's monitor in.
     void serveLoopbackChannel(const QString& channel = QStringLiteral("velquin/loopback_audio"));
     bool loopbackMode() const;
+    // How many captures and calls were made before a warm-up had finished.
+    int coldSetups() const;
 
     struct Impl;
 

@@ -23,6 +23,10 @@ struct GstMediaEngine::Impl {
     GstMediaEngineOptions options;
     bool initialized = false;
     bool prewarmed = false;
+    // The warm-up has made what a call is built from.
+    bool warm = false;
+    // Captures and calls made before that.
+    int coldSetups = 0;
     std::optional<QString> inputDevice;
     bool loopback = false;
     QString lastLoopbackState = QStringLiteral("starting");

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace velquin {
@@ -247,6 +248,18 @@ public:
             if (hasProperty(ice, "ice-tcp")) {
                 g_object_set(ice, "ice-tcp", configuration.tcpCandidates ? TRUE : FALSE, nullptr);
             }
+            // No UPnP-IGD discovery: it multicasts on the user's network for
+            // every call and keeps a thread and sockets of its own.
+            GObject* agent = nullptr;
+            if (hasProperty(ice, "agent")) {
+                g_object_get(ice, "agent", &agent, nullptr);
+            }
+            if (agent) {
+                if (hasProperty(agent, "upnp")) {
+                    g_object_set(agent, "upnp", FALSE, nullptr);
+                }
+                g_object_unref(agent);
+            }
             gst_object_unref(ice);
         }
         bool stunSet = false;
@@ -281,9 +294,11 @@ public:
     }
 
     ~GstPeer() override {
-        if (livenessTimer_) {
-            // It lives on the Qt thread; the last owner may let go on another.
-            livenessTimer_->deleteLater();
+        for (QTimer* timer : {livenessTimer_, setupTimer_}) {
+            if (timer) {
+                // It lives on the Qt thread; the last owner may let go on another.
+                timer->deleteLater();
+            }
         }
         disconnectSignals();
         if (pipeline_) {
@@ -315,6 +330,11 @@ public:
         gst_bus_set_sync_handler(bus, &GstPeer::onBusMessage, new std::shared_ptr<Shared>(shared_),
                                  [](gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
         gst_object_unref(bus);
+        // The speaker opens first, so a call without one says so.
+        if (gst_element_set_state(sink_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+            throw AudioDeviceUnavailable(AudioDeviceUnavailable::Device::speaker,
+                                         "the speaker does not open");
+        }
         if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
             throw GstFailure("the call pipeline does not start");
         }
@@ -555,12 +575,17 @@ public:
         attached_ = capture;
         micLevelName_ = capture->track()->levelName();
         GstElement* bin = GST_ELEMENT(gst_object_ref(capture->bin()));
-        std::function<void()> start = [bin] {
-            gst_element_sync_state_with_parent(bin);
+        auto opened = std::make_shared<std::atomic<bool>>(false);
+        std::function<void()> start = [bin, opened] {
+            opened->store(gst_element_sync_state_with_parent(bin));
             gst_object_unref(bin);
         };
         auto starting = offThread(std::move(start));
         co_await starting;
+        if (!opened->load()) {
+            throw AudioDeviceUnavailable(AudioDeviceUnavailable::Device::microphone,
+                                         "the microphone does not open");
+        }
     }
 
     // The speaker level is that of what the received stream plays: 0 once
@@ -607,8 +632,9 @@ private:
     // Consent freshness of our own: a connected call hears from its far end
     // all the time (media, and RTCP at least every few seconds); one that
     // heard nothing for the limit has lost its far end or its network, and
-    // fails. The ICE agent sends no consent checks of its own here, and a
-    // far end that goes away without a word leaves it connected for good.
+    // fails. libnice offers RFC 7675 consent checks only as an option its
+    // agent is built with, and webrtcbin builds its agent without it; so a
+    // far end that goes away without a word would leave it connected for good.
     void watchLiveness() {
         if (!inboundWatched_) {
             GstIterator* it = gst_bin_iterate_recurse(GST_BIN(webrtc_));
@@ -638,7 +664,7 @@ private:
         }
         const auto limit = engine_->options.silentConnectionLimit;
         livenessTimer_ = new QTimer();
-        livenessTimer_->setInterval(int(std::clamp<qint64>(limit.count() / 4, 50, 1000)));
+        livenessTimer_->setInterval(int(std::clamp<qint64>(limit.count() / 10, 50, 1000)));
         std::weak_ptr<GstPeer> weak = weak_from_this();
         QObject::connect(livenessTimer_, &QTimer::timeout, [weak] {
             if (auto self = weak.lock()) {
@@ -646,6 +672,37 @@ private:
             }
         });
         livenessTimer_->start();
+    }
+
+    // A connection that is not made within the set-up time (the far end's
+    // candidates never came, none of them answers) fails, as one that
+    // falls silent does; ICE alone may keep checking for good.
+    void watchSetup() {
+        if (setupTimer_ || everConnected_) {
+            return;
+        }
+        setupTimer_ = new QTimer();
+        setupTimer_->setSingleShot(true);
+        std::weak_ptr<GstPeer> weak = weak_from_this();
+        QObject::connect(setupTimer_, &QTimer::timeout, [weak] {
+            if (auto self = weak.lock()) {
+                self->checkSetup();
+            }
+        });
+        setupTimer_->start(int(engine_->options.connectionSetupLimit.count()));
+    }
+
+    void checkSetup() {
+        if (everConnected_ || livenessLost_ || closing_) {
+            return;
+        }
+        livenessLost_ = true;
+        devWarn(QStringLiteral("No connection within %1 ms: the connection failed")
+                    .arg(engine_->options.connectionSetupLimit.count()),
+                kTag);
+        connectionState_ = GST_WEBRTC_PEER_CONNECTION_STATE_FAILED;
+        updateSending();
+        reportConnectionState(PeerConnectionState::failed);
     }
 
     void checkLiveness() {
@@ -719,6 +776,10 @@ private:
             self->connectionState_ = state;
             self->updateSending();
             if (state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+                self->everConnected_ = true;
+                if (self->setupTimer_) {
+                    self->setupTimer_->stop();
+                }
                 self->watchLiveness();
             }
             self->reportConnectionState(stateFrom(state));
@@ -803,13 +864,19 @@ private:
             g_clear_error(&error);
             onQtThread([text] { devWarn(QStringLiteral("GStreamer call error: ") + text, kTag); });
         }
+        // A dropped message is the handler's to release: each one kept holds
+        // its source, and so the whole call (its threads and sockets) for good.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
 
     QCoro::Task<SessionDescription> describe(const char* signal, const char* field) {
         auto self = shared_from_this();
         auto result = std::make_shared<PromiseResult>();
-        g_signal_emit_by_name(webrtc_, signal, nullptr, promiseFor(result));
+        GstPromise* promise = promiseFor(result);
+        g_signal_emit_by_name(webrtc_, signal, nullptr, promise);
+        // webrtcbin holds the promise while it works on it.
+        gst_promise_unref(promise);
         co_await waitFor(result->done);
         throwOnPromiseError(result->reply);
         GstWebRTCSessionDescription* desc = nullptr;
@@ -827,11 +894,17 @@ private:
         auto self = shared_from_this();
         GstWebRTCSessionDescription* desc = descriptionFrom(description);
         auto result = std::make_shared<PromiseResult>();
-        g_signal_emit_by_name(webrtc_, signal, desc, promiseFor(result));
+        GstPromise* promise = promiseFor(result);
+        g_signal_emit_by_name(webrtc_, signal, desc, promise);
+        gst_promise_unref(promise);
         gst_webrtc_session_description_free(desc);
         co_await waitFor(result->done);
         throwOnPromiseError(result->reply);
+        (std::string_view(signal) == "set-local-description" ? localSet_ : remoteSet_) = true;
         updateSending();
+        if (localSet_ && remoteSet_) {
+            watchSetup();
+        }
     }
 
     // The "a=mid" of an m-line of the local description.
@@ -900,6 +973,10 @@ private:
     bool inboundWatched_ = false;
     bool livenessLost_ = false;
     QTimer* livenessTimer_ = nullptr;
+    bool localSet_ = false;
+    bool remoteSet_ = false;
+    bool everConnected_ = false;
+    QTimer* setupTimer_ = nullptr;
 };
 
 std::shared_ptr<PeerConnection> gst_parts::startPeer(std::shared_ptr<GstMediaEngine::Impl> engine,

@@ -10,9 +10,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace velquin {
+
+// A call's microphone or speaker that does not open: no sound server runs,
+// or the device went away.
+class AudioDeviceUnavailable : public std::runtime_error {
+public:
+    enum class Device { microphone, speaker };
+    AudioDeviceUnavailable(Device device, const std::string& what)
+        : std::runtime_error(what), device_(device) {}
+    Device device() const { return device_; }
+
+private:
+    Device device_;
+};
 
 struct IceServer {
     QStringList urls;

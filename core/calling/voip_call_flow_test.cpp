@@ -137,6 +137,8 @@ protected:
             return LinkedTransaction{QStringLiteral("trace-1"), nullptr};
         };
         h.reportStartRefusal = [this](std::exception_ptr e) { reportedFailures.push_back(e); };
+        h.reportAnswerFailure = [this](std::exception_ptr e) { answerFailures.push_back(e); };
+        h.refreshAudioDevices = [this] { ++deviceRefreshes; };
         h.confirmRecordingStart = [this] { ++recordingConfirms; };
         h.startRecordingFallbackTimer = [this] { ++recordingFallbacks; };
         return h;
@@ -189,6 +191,8 @@ protected:
     int bannerDismissals = 0, recordingConfirms = 0, recordingFallbacks = 0;
     std::vector<VoIPCallStatus> statuses;
     std::vector<std::exception_ptr> reportedFailures;
+    std::vector<std::exception_ptr> answerFailures;
+    int deviceRefreshes = 0;
 };
 
 using S = VoIPCallStatus;
@@ -577,15 +581,24 @@ TEST_F(VoIPCallFlowTest, ADialledExtensionPlaysAfterConnectingWithItsPausesGapsA
 }
 
 TEST_F(VoIPCallFlowTest, IncomingCalls) {
-    enum class Step { offer, repeatOffer, answer, wait89s, wait1s, farEnd };
+    enum class Step { offer, repeatOffer, answer, media, connectionFails, wait89s, wait1s, farEnd };
     struct Row {
         const char* name;
         std::vector<std::pair<Step, S>> steps;
         int alertsShown;
         int answers;
+        int answerFailures = 0;
     } rows[] = {
         {"answered, then ended by the far end",
-         {{Step::offer, S::ringing}, {Step::answer, S::connected}, {Step::farEnd, S::disconnected}},
+         {{Step::offer, S::ringing},
+          {Step::answer, S::connecting},
+          {Step::media, S::connected},
+          {Step::farEnd, S::disconnected}},
+         1,
+         1},
+        {"answered, but its connection is never made",
+         {{Step::offer, S::ringing}, {Step::answer, S::connecting}, {Step::connectionFails, S::disconnected}},
+         1,
          1,
          1},
         {"not answered within 90 s",
@@ -606,6 +619,9 @@ TEST_F(VoIPCallFlowTest, IncomingCalls) {
         service.clearRequests();
         alerts->shown.clear();
         alerts->dismissed.clear();
+        answerFailures.clear();
+        deviceRefreshes = 0;
+        std::optional<QDateTime> connectedAt;
         for (const auto& [step, expected] : row.steps) {
             switch (step) {
             case Step::offer:
@@ -614,6 +630,15 @@ TEST_F(VoIPCallFlowTest, IncomingCalls) {
                 break;
             case Step::answer:
                 run(voip->answerCall());
+                clock.advance(250);
+                break;
+            case Step::media:
+                connectedAt = Clock::instance().now();
+                connectPeer();
+                EXPECT_EQ(deviceRefreshes, 1) << "the connected call lists its devices";
+                break;
+            case Step::connectionFails:
+                peer()->emitState(PeerConnectionState::failed);
                 break;
             case Step::wait89s:
                 clock.advance(89999);
@@ -627,8 +652,14 @@ TEST_F(VoIPCallFlowTest, IncomingCalls) {
             }
             waitUntil([] { return false; }, 20);
             EXPECT_EQ(voip->state().status, expected);
+            // The clock runs from the connection, not from the answer.
+            EXPECT_EQ(voip->state().callStartTime, expected == S::connected ? connectedAt : std::nullopt);
         }
         EXPECT_EQ(alerts->shown.size(), row.alertsShown);
+        ASSERT_EQ(int(answerFailures.size()), row.answerFailures) << "the user hears why nothing came of it";
+        for (const auto& failure : answerFailures) {
+            EXPECT_THROW(std::rethrow_exception(failure), CallConnectionFailed);
+        }
         if (!alerts->shown.isEmpty()) {
             EXPECT_EQ(alerts->shown[0], QStringLiteral("in-1|Incoming call|From Ann"));
         }
@@ -708,7 +739,7 @@ TEST_F(VoIPCallFlowTest, SecondIncomingCall) {
          {Step::offerB, Step::accept},
          std::nullopt,
          false,
-         S::connected,
+         S::connecting,
          QStringLiteral("in-B"),
          {"/call-1/hangup"},
          1},

@@ -204,6 +204,7 @@ private:
     // Follows the media call of one set-up (its generation, told when the set-up begins).
     void listenToMediaCall(std::shared_ptr<quint64> generation, bool incoming);
     void onOutboundConnected();
+    void onIncomingConnected();
     void startIncomingCallRingTimeout(const QString& callId);
     void cancelRingTimeout();
     void handleSecondaryIncomingOffer(const IncomingCallOffer& offer);

@@ -308,12 +308,19 @@ void VoIPService::listenToMediaCall(std::shared_ptr<quint64> generation, bool in
                 return;
             }
             if (incoming) {
-                if (e.state == WebRTCCallState::disconnected) {
+                if (e.state == WebRTCCallState::connected) {
+                    onIncomingConnected();
+                } else if (e.state == WebRTCCallState::disconnected) {
                     devLog(QStringLiteral("Incoming WebRTC call disconnected"), kTag);
+                    // Answered, but its connection was never made: the user hears why.
+                    const bool neverConnected = e.connectionFailed && !callHasConnected_;
                     if (hooks_.resetRecordingState) {
                         hooks_.resetRecordingState();
                     }
                     resetCallState();
+                    if (neverConnected && hooks_.reportAnswerFailure) {
+                        hooks_.reportAnswerFailure(std::make_exception_ptr(CallConnectionFailed()));
+                    }
                 }
                 return;
             }
@@ -335,6 +342,23 @@ void VoIPService::listenToMediaCall(std::shared_ptr<quint64> generation, bool in
                 break;
             }
         });
+}
+
+// The answered call's media flows: the call is live from here, its clock with it.
+void VoIPService::onIncomingConnected() {
+    if (callHasConnected_) {
+        return;
+    }
+    const QDateTime now = Clock::instance().now();
+    callConnectedAt_ = now;
+    callHasConnected_ = true;
+    setState(state().copyWith({.status = VoIPCallStatus::connected,
+                               .isLoopbackActive = deps_.media->nativeLoopbackActive(),
+                               .callStartTime = now}));
+    devLog(QStringLiteral("WebRTC call connected"), kTag);
+    if (hooks_.refreshAudioDevices) {
+        hooks_.refreshAudioDevices();
+    }
 }
 
 void VoIPService::onOutboundConnected() {

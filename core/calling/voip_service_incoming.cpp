@@ -218,14 +218,15 @@ QCoro::Task<void> VoIPService::answerCall() {
         pendingBridgeId_.reset();
         pendingOfferSdp_.reset();
         pendingIceServers_.reset();
-        const QDateTime now = Clock::instance().now();
-        callConnectedAt_ = now;
-        callHasConnected_ = true;
         const bool autoRecord = deps_.preferences->value(kAutoRecordInbound).toBool();
         const bool unavailable = deps_.media->recordingUnavailableFor(callId).has_value();
-        setState(state().copyWith({.status = VoIPCallStatus::connected,
-                                   .isAutoRecording = autoRecord && !unavailable,
-                                   .callStartTime = now}));
+        // Answered is not yet live: the call connects (and its clock starts)
+        // when its media does, which may have happened during the answer.
+        VoIPState answered = state().copyWith({.isAutoRecording = autoRecord && !unavailable});
+        if (!callHasConnected_) {
+            answered = answered.copyWith({.status = VoIPCallStatus::connecting});
+        }
+        setState(std::move(answered));
         devLog(QStringLiteral("Call answered (autoRecordInbound=") +
                    (autoRecord ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(')'),
                kTag);

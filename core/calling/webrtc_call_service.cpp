@@ -150,9 +150,9 @@ void WebRTCCallService::requireCallSetup(quint64 generation) {
     }
 }
 
-void WebRTCCallService::updateState(WebRTCCallState state) {
+void WebRTCCallService::updateState(WebRTCCallState state, bool connectionFailed) {
     if (!isDisposed_) {
-        stateStream_.add({state, callGeneration_});
+        stateStream_.add({state, callGeneration_, connectionFailed});
     }
 }
 
@@ -362,6 +362,12 @@ QCoro::Task<void> WebRTCCallService::answerIncomingCall(QString callId, Json ice
         check();
         installBudget(callId, budget);
         check();
+        // An answer pressed early in the ring sets up on the warmed engine
+        // rather than racing its warm-up for the same plugins and keys.
+        if (const auto warming = warmUp_; warming && !warming->isDone()) {
+            co_await waitFor(warming);
+            check();
+        }
         auto captureTask = getUserMedia(preferredInputDeviceId_, wantsLoopback_, false);
         const auto stream = co_await captureTask;
         localStream_ = stream;
@@ -447,13 +453,25 @@ void WebRTCCallService::prepareForIncomingCall() {
     if (isDisposed_ || !deps_.engine) {
         return;
     }
-    auto warm = [](std::shared_ptr<MediaEngine> engine) -> QCoro::Task<void> {
-        auto init = CallAudioProcessing::ensureWebRTCInitialized(engine);
-        co_await init;
-        auto task = engine->prewarm();
-        co_await task;
+    if (warmUp_ && !warmUp_->isDone()) {
+        return;
+    }
+    auto done = std::make_shared<Completion>();
+    warmUp_ = done;
+    auto warm = [](std::shared_ptr<MediaEngine> engine,
+                   std::shared_ptr<Completion> done) -> QCoro::Task<void> {
+        try {
+            auto init = CallAudioProcessing::ensureWebRTCInitialized(engine);
+            co_await init;
+            auto task = engine->prewarm();
+            co_await task;
+        } catch (...) {
+            done->finish();
+            throw;
+        }
+        done->finish();
     };
-    detach(warm(deps_.engine), QStringLiteral("media warm-up"));
+    detach(warm(deps_.engine, done), QStringLiteral("media warm-up"));
 }
 
 QCoro::Task<void> WebRTCCallService::logTransceivers(std::shared_ptr<PeerConnection> peer,
@@ -523,10 +541,17 @@ WebRTCCallService::createPeerConnection(std::vector<IceServer> servers) {
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, live] {
-                    if (live()) {
-                        self->updateState(WebRTCCallState::disconnected);
-                        self->startCleanupDetached();
+                    if (!live()) {
+                        return;
                     }
+                    // The service still holds a call this side lost: it hears of its
+                    // end (a set-up under way sends its own notice when it fails).
+                    if (self->currentCall_ && !self->isStartingCall_) {
+                        detach(self->notifyBackendHangup(self->currentCall_->callId),
+                               QStringLiteral("hangup notice"));
+                    }
+                    self->updateState(WebRTCCallState::disconnected, true);
+                    self->startCleanupDetached();
                 },
                 Qt::QueuedConnection);
         } else if (state == PeerConnectionState::connected) {

@@ -35,6 +35,12 @@ public:
     explicit CallStateError(const QString& message) : std::logic_error(message.toStdString()) {}
 };
 
+// A call whose connection failed before it ever carried audio.
+class CallConnectionFailed : public std::runtime_error {
+public:
+    CallConnectionFailed() : std::runtime_error("The call's connection was never made") {}
+};
+
 enum class WebRTCCallState { connecting, ringing, connected, disconnected };
 
 // A published media state with the call generation it belongs to, so a
@@ -42,6 +48,9 @@ enum class WebRTCCallState { connecting, ringing, connected, disconnected };
 struct WebRTCCallStateEvent {
     WebRTCCallState state;
     quint64 generation = 0;
+    // A disconnected call whose connection failed or was never made (not
+    // one hung up or ended by the service).
+    bool connectionFailed = false;
 };
 
 // Told the generation of a set-up as soon as it begins.
@@ -142,6 +151,8 @@ public:
     QCoro::Task<void> swapInputDevice(std::optional<QString> deviceId, bool wantsLoopback, bool muted);
     void setMicrophoneMuted(bool muted);
     void setOutputDevice(std::optional<QString> deviceId);
+    // The output the calls play on; none is the system default.
+    std::optional<QString> outputDeviceId() const { return outputDeviceId_; }
     QCoro::Task<void> sendDTMF(QString digits);
     QCoro::Task<void> prepareMeetingAudio();
     QCoro::Task<void> discardPreparedMeetingAudio();
@@ -159,7 +170,7 @@ private:
 
     quint64 beginCallSetup();
     void requireCallSetup(quint64 generation);
-    void updateState(WebRTCCallState state);
+    void updateState(WebRTCCallState state, bool connectionFailed = false);
     QCoro::Task<void> notifyBackendHangup(QString callId);
     void breadcrumb(const QString& message) const { deps_.breadcrumbs.write(message); }
     QCoro::Task<std::shared_ptr<PeerConnection>> createPeerConnection(std::vector<IceServer> servers);
@@ -242,6 +253,8 @@ private:
 
     // Clean-up.
     std::shared_ptr<Completion> cleanupInFlight_;
+    // The engine's warm-up while a call rings; the answer waits for it.
+    std::shared_ptr<Completion> warmUp_;
     std::vector<CleanupStep> pendingCleanupSteps_;
     bool cleanupUnconfirmed_ = false;
 

@@ -49,7 +49,8 @@ QString activeCallStatusText(const AppLocalizations& l10n, VoIPCallStatus status
     case VoIPCallStatus::disconnected:
         return l10n.phoneActiveCallStatusEnded();
     case VoIPCallStatus::connecting:
-        return l10n.phoneActiveCallStatusCalling();
+        // An answered call connects; a placed one is still calling.
+        return isOutgoing ? l10n.phoneActiveCallStatusCalling() : l10n.phoneActiveCallStatusConnecting();
     case VoIPCallStatus::ringing:
         return isOutgoing ? l10n.phoneActiveCallStatusRinging() : l10n.phoneActiveCallStatusIncoming();
     case VoIPCallStatus::connected:

@@ -28,6 +28,7 @@ TEST(ActiveCallRulesTest, StatusLine) {
     } cases[] = {
         {VoIPCallStatus::disconnected, true, false, en().phoneActiveCallStatusEnded()},
         {VoIPCallStatus::connecting, true, false, en().phoneActiveCallStatusCalling()},
+        {VoIPCallStatus::connecting, false, false, en().phoneActiveCallStatusConnecting()},
         {VoIPCallStatus::ringing, true, false, en().phoneActiveCallStatusRinging()},
         {VoIPCallStatus::ringing, false, false, en().phoneActiveCallStatusIncoming()},
         {VoIPCallStatus::connected, true, false, en().phoneActiveCallStatusConnected()},

@@ -697,7 +697,8 @@ void ActiveCallView::refreshControls() {
     const std::optional<AudioOutputDevice> output = state_.selectedAudioOutput();
     const bool routed =
         output && (output->type == AudioOutputType::bluetooth || output->type == AudioOutputType::wired);
-    const QString shortName = output ? inCallOutputShortName(t, *output) : QString();
+    // The output by the name the device list shows for it.
+    const QString shortName = output ? output->label : QString();
     InCallControlParams audio = controlButton(
         output ? inCallOutputIcon(output->type) : icon_glyphs::volumeHigh,
         output ? shortName : t.phoneActiveCallAudio(), routed || pickerOpen_ || state_.isLoopbackActive,

@@ -262,9 +262,10 @@ void AiConversationView::refreshControls() {
         output && (output->type == AudioOutputType::bluetooth || output->type == AudioOutputType::wired);
     InCallControlParams audio;
     audio.icon = output ? inCallOutputIcon(output->type) : icon_glyphs::volumeHigh;
-    audio.label = output ? inCallOutputShortName(t, *output) : t.phoneActiveCallAudio();
+    // The output by the name the device list shows for it.
+    audio.label = output ? output->label : t.phoneActiveCallAudio();
     audio.semanticLabel = t.phoneActiveCallAudio();
-    audio.spokenValue = output ? inCallOutputShortName(t, *output) : QString();
+    audio.spokenValue = output ? output->label : QString();
     audio.isActive = routed || picker_ == Picker::audio || (!meeting && state_.isLoopbackActive);
     audio.activeColor = tint;
     audio.expanded = picker_ == Picker::audio;
