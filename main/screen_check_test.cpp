@@ -23,6 +23,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/painted_switch.h"
+#include "core/widgets/popup_translucency.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_base.h"
@@ -180,6 +181,10 @@ protected:
         // The phone library started as the program starts it: numbers show
         // in their display forms.
         testing::run(PhoneNumberService::init());
+        // The desktop the check looks at has no compositor (its black-corners
+        // rule paints the window system's black behind each pop-up): the
+        // program is told so, as it finds out on such an X server.
+        overrideTranslucentPopupsBlend(false);
         for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
         // The account dated around the program's clock: today's events are
@@ -191,6 +196,7 @@ protected:
         account = std::make_unique<fake::StandInAccount>(service, options);
     }
     void TearDown() override {
+        overrideTranslucentPopupsBlend(std::nullopt);
         for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         account->control().clear();

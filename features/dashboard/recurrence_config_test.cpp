@@ -33,7 +33,7 @@ TEST(RecurrenceConfigTest, Summaries) {
         // A count of 0 gives way to the end date.
         {{.frequency = F::daily, .count = 0, .until = until},
          "Daily, until May 1, 2026",
-         "Täglich, bis 1. Mai 2026"},
+         "Täglich, bis zum 1. Mai 2026"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);

@@ -503,7 +503,11 @@ QJsonObject look(const QJsonObject& request) {
                                                     : focus->objectName())
                    : QString()},
             {QStringLiteral("controls"), QJsonArray::fromStringList(reachableControls())},
-            {QStringLiteral("locale"), QLocale().name()},
+            // The language the window speaks (its localisation scope's locale);
+            // the program may format in another.
+            {QStringLiteral("language"), widgetNamed(QStringLiteral("app.shell"))
+                                             ? widgetNamed(QStringLiteral("app.shell"))->locale().name()
+                                             : QString()},
             {QStringLiteral("modal"), shownModal()},
             {QStringLiteral("failures"), failures},
             {QStringLiteral("texts"), texts},

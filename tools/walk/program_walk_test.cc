@@ -592,9 +592,14 @@ private:
         return catalogues_[language] = own.empty() && language != "en" ? walk::Catalogue() : merged;
     }
 
-    // The catalogue's name of the locale the program formats in ("de_DE" ->
-    // "de", "pt_BR" stays), or empty.
+    // The catalogue's name of the language the program's window speaks
+    // ("de_DE" -> "de"), or empty where the locale's name does not tell
+    // (Qt names Portuguese and Brazilian Portuguese alike "pt_BR", both
+    // Chinese catalogues "zh_CN").
     std::string languageOf(const QString& locale) {
+        if (locale == QLatin1String("pt_BR") || locale.startsWith(QLatin1String("zh"))) {
+            return {};
+        }
         for (const QString& tag : {locale, locale.section(QLatin1Char('_'), 0, 0)}) {
             if (!catalogue(tag.toStdString()).empty()) {
                 return tag.toStdString();
@@ -618,12 +623,13 @@ private:
                 lastRoute_ = look.route;
                 routeEnteredAt_ = walkClock_.elapsed();
             }
-            if (const std::string now = languageOf(seen.value(QStringLiteral("locale")).toString());
-                !now.empty() && now != language_) {
+            if (const std::string now = languageOf(seen.value(QStringLiteral("language")).toString());
+                now != language_) {
                 if (!language_.empty()) {
                     formerLanguages_.insert(language_);
                 }
                 formerLanguages_.erase(now);
+                // A language the walk cannot tell is not judged.
                 language_ = now;
                 // Texts follow the language at once; a rebuild may take a moment.
                 pause(1000);
@@ -1013,14 +1019,43 @@ private:
             pause(3000);
             now = resources();
             baseline_ = now;
+            baselineThreads_ = threadNames();
         }
         resident_.push_back(resident());
         note(what + ": descriptors " + std::to_string(now.descriptors) + ", threads " +
              std::to_string(now.threads));
-        if (const auto finding = walk::callResourcesRule(what, *baseline_, now)) {
+        if (auto finding = walk::callResourcesRule(what, *baseline_, now)) {
+            finding->what += "; threads since the first call: " + newThreads();
             return failed(*finding);
         }
         return {};
+    }
+
+    // The names of the program's threads.
+    std::multiset<std::string> threadNames() const {
+        const QString tasks = QStringLiteral("/proc/") + QString::number(program_.processId()) + "/task";
+        std::multiset<std::string> out;
+        for (const QString& id : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks + "/" + id + "/comm");
+            if (comm.open(QIODevice::ReadOnly)) {
+                out.insert(comm.readAll().trimmed().toStdString());
+            }
+        }
+        return out;
+    }
+    // Threads standing now that did not after the first call, by name.
+    std::string newThreads() const {
+        std::multiset<std::string> now = threadNames();
+        for (const std::string& name : baselineThreads_) {
+            if (const auto found = now.find(name); found != now.end()) {
+                now.erase(found);
+            }
+        }
+        std::string out;
+        for (const std::string& name : now) {
+            out += (out.empty() ? "" : ", ") + name;
+        }
+        return out.empty() ? "none by name" : out;
     }
 
     std::string incoming(Incoming how) {
@@ -1241,6 +1276,7 @@ private:
     // Where the program stood after the first call's clean-up, and its
     // resident memory after every call.
     std::optional<walk::Resources> baseline_;
+    std::multiset<std::string> baselineThreads_;
     std::vector<long> resident_;
     // What the walk did to the account's answers since it last cleared them.
     bool troublesMade_ = false;
