@@ -1,0 +1,155 @@
+// Where the keyboard is once a plan change made from a plan card by the
+// keyboard is saved and the plan tab is drawn again: in that plan's card,
+// never on another card's button, which buys.
+#include "core/navigation/desktop_title_bar_binding.h"
+#include "core/router/router_view.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/kit_test_support.h"
+#include "main/app_root.h"
+#include "main/signed_in_assembly_test_support.h"
+#include "tools/testing/test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using velquin::testing::waitUntil;
+
+class PlanChangeKeyboardTest : public testing::SampleAccountAssemblyTest {
+protected:
+    void SetUp() override {
+        testing::SampleAccountAssemblyTest::SetUp();
+        auto* slot = new QVBoxLayout(root->titleBarSlot());
+        slot->setContentsMargins(0, 0, 0, 0);
+        slot->addWidget(createDesktopTitleBar(*container, router, root->routerView()));
+    }
+    QAbstractButton* shownButton(const QString& name) const {
+        for (auto* b : root->findChildren<QAbstractButton*>(name)) {
+            if (b->isVisible() && b->isEnabled())
+                return b;
+        }
+        return nullptr;
+    }
+    QWidget* shownControl(const QString& name) const {
+        for (auto* w : root->findChildren<QWidget*>(name)) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                return w;
+        }
+        return nullptr;
+    }
+    // Presses the shown control of that name by the keyboard.
+    void press(const QString& name) {
+        QWidget* b = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (b = shownControl(name)) != nullptr; }, 20000))
+            << name.toStdString();
+        waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(waitUntil([&] { return (b = shownControl(name)) != nullptr; })) << name.toStdString();
+        b->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == b; }));
+        QTest::keyClick(b, Qt::Key_Space);
+    }
+    // The sheet's confirming button, pressed by the keyboard.
+    void confirmSheet() {
+        QAbstractButton* confirm = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const char* id :
+                     {"billing.change_sheet.confirm", "billing.change_sheet.switch_at_renewal"}) {
+                    if ((confirm = shownButton(QString::fromLatin1(id))))
+                        return true;
+                }
+                return false;
+            },
+            10000))
+            << kit_testing::focusedControlName();
+        confirm->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(confirm, Qt::Key_Space);
+    }
+    // The keyboard in the card of that plan, and not on a plan button that
+    // buys or changes the plan.
+    bool keyboardInCardOf(const char* plan) const {
+        QWidget* f = QApplication::focusWidget();
+        if (!f || !f->isVisible())
+            return false;
+        if (f->objectName().startsWith(QLatin1String("billing.plan.")) &&
+            f->objectName().contains(QLatin1String(".action.")) && f->isEnabled())
+            return false;
+        for (QWidget* card :
+             root->findChildren<QWidget*>(QStringLiteral("billing.plan.") + QLatin1String(plan))) {
+            if (card->isVisible() && (card == f || card->isAncestorOf(f)))
+                return true;
+        }
+        return false;
+    }
+};
+
+// The scheduled downgrade undone, Starter's "Switch at renewal" scheduled
+// again through the sheet's "Schedule change": the card now reads
+// "Scheduled change", and the keyboard stays in it, not on Pro's
+// "Upgrade now". Then in the yearly view a change that applies at renewal
+// and one that applies at once, each leaving the keyboard in its own card.
+TEST_F(PlanChangeKeyboardTest, APlanChangeSavedLeavesTheKeyboardInItsOwnCard) {
+    router.go(QStringLiteral("/profile?tab=1"));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("billing.pending_change.undo")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("billing.plan.starter.monthly.action.switch_at_renewal")));
+    ASSERT_NO_FATAL_FAILURE(confirmSheet());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* w : root->findChildren<QWidget*>(
+                     QStringLiteral("billing.plan.starter.monthly.action.scheduled")))
+                if (w->isVisible())
+                    return true;
+            return false;
+        },
+        10000));
+    waitUntil([] { return false; }, 600);
+    EXPECT_TRUE(keyboardInCardOf("starter")) << kit_testing::focusedControlName();
+    EXPECT_FALSE(waitUntil([&] { return !keyboardInCardOf("starter"); }, 2000))
+        << kit_testing::focusedControlName();
+
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("billing.cadence.yearly")));
+    const struct {
+        const char* plan;
+        const char* pressed;
+        const char* drawn;
+    } changes[] = {
+        // Applies at renewal: the card reads "Scheduled change".
+        {"plus", "billing.plan.plus.yearly.action.switch_at_renewal",
+         "billing.plan.plus.yearly.action.scheduled"},
+        // Applies at once: the card reads "Current plan".
+        {"pro", "billing.plan.pro.yearly.action.upgrade_now", "billing.plan.pro.yearly.action.current"},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.pressed);
+        ASSERT_NO_FATAL_FAILURE(press(QString::fromLatin1(change.pressed)));
+        ASSERT_NO_FATAL_FAILURE(confirmSheet());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (QWidget* w : root->findChildren<QWidget*>(QString::fromLatin1(change.drawn)))
+                    if (w->isVisible())
+                        return true;
+                return false;
+            },
+            10000));
+        // A plan with more number lines offers one; "Not now" by the keyboard.
+        waitUntil([&] { return shownButton(QStringLiteral("appDialogCancel")) != nullptr; }, 1500);
+        if (QAbstractButton* notNow = shownButton(QStringLiteral("appDialogCancel"))) {
+            notNow->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(notNow, Qt::Key_Space);
+        }
+        waitUntil([] { return false; }, 600);
+        EXPECT_TRUE(keyboardInCardOf(change.plan)) << kit_testing::focusedControlName();
+        EXPECT_FALSE(waitUntil([&] { return !keyboardInCardOf(change.plan); }, 2000))
+            << kit_testing::focusedControlName();
+    }
+}
+
+} // namespace
+} // namespace velquin
