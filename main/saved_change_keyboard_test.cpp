@@ -1,9 +1,11 @@
-// Where the keyboard is once a plan change made from a plan card by the
-// keyboard is saved and the plan tab is drawn again: in that plan's card,
-// never on another card's button, which buys.
+// Where the keyboard is once a change made by the keyboard is saved and the
+// page is drawn again: in the card or row it was made in, never on another
+// card's button, which buys, nor on another row's, which releases.
 #include "core/navigation/desktop_title_bar_binding.h"
 #include "core/router/router_view.h"
+#include "core/shared/shared_providers.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
 #include "main/app_root.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -22,7 +24,7 @@ namespace {
 
 using velquin::testing::waitUntil;
 
-class PlanChangeKeyboardTest : public testing::SampleAccountAssemblyTest {
+class SavedChangeKeyboardTest : public testing::SampleAccountAssemblyTest {
 protected:
     void SetUp() override {
         testing::SampleAccountAssemblyTest::SetUp();
@@ -95,7 +97,7 @@ protected:
 // "Scheduled change", and the keyboard stays in it, not on Pro's
 // "Upgrade now". Then in the yearly view a change that applies at renewal
 // and one that applies at once, each leaving the keyboard in its own card.
-TEST_F(PlanChangeKeyboardTest, APlanChangeSavedLeavesTheKeyboardInItsOwnCard) {
+TEST_F(SavedChangeKeyboardTest, APlanChangeSavedLeavesTheKeyboardInItsOwnCard) {
     router.go(QStringLiteral("/profile?tab=1"));
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("billing.pending_change.undo")));
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("billing.plan.starter.monthly.action.switch_at_renewal")));
@@ -149,6 +151,100 @@ TEST_F(PlanChangeKeyboardTest, APlanChangeSavedLeavesTheKeyboardInItsOwnCard) {
         EXPECT_FALSE(waitUntil([&] { return !keyboardInCardOf(change.plan); }, 2000))
             << kit_testing::focusedControlName();
     }
+}
+
+// A rented number's release scheduled by the keyboard from its row, its
+// "Keep this number" holding the keyboard when the release lapses: the list
+// rebuilt with the number kept leaves the keyboard on that row's
+// "Keep this number", not on the primary number's "Schedule release".
+TEST_F(SavedChangeKeyboardTest, AReleaseThatLapsesLeavesTheKeyboardOnItsRow) {
+    // A second rented number below the primary one.
+    account->change([](Json& db) {
+        Json& numbers = db["numbers"];
+        Json second = numbers["registered_numbers"][0];
+        second["number"] = second["phone_e164"] = "+14155550133";
+        second["label"] = "Front desk";
+        second["is_primary"] = false;
+        second["purchase_id"] = "pur_front_desk";
+        numbers["registered_numbers"].push_back(second);
+        numbers["did_count"] = 2;
+    });
+    router.go(QStringLiteral("/profile"));
+    const auto rowLabel = [](QWidget* w) -> QString {
+        for (; w; w = w->parentWidget()) {
+            if (w->objectName() == QLatin1String("numbers.row")) {
+                auto* label = w->findChild<ElidedLabel*>(QStringLiteral("numbers.row.label"));
+                return label ? label->text() : QString();
+            }
+        }
+        return {};
+    };
+    // The control of that name in the row of that label, shown and enabled.
+    const auto inRow = [&](const QString& label, const QString& name) -> QWidget* {
+        for (QWidget* w : root->findChildren<QWidget*>(name)) {
+            if (w->isVisible() && w->isEnabled() && rowLabel(w) == label)
+                return w;
+        }
+        return nullptr;
+    };
+    QWidget* schedule = nullptr;
+    QString label;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* w : root->findChildren<QWidget*>(QStringLiteral("numbers.row.schedule"))) {
+                if (!w->isVisible() || !w->isEnabled())
+                    continue;
+                QWidget* row = w;
+                while (row && row->objectName() != QLatin1String("numbers.row"))
+                    row = row->parentWidget();
+                // Not the primary number: its Schedule release is what the keyboard must not fall on.
+                if (row && !row->findChild<QWidget*>(QStringLiteral("numbers.row.primary"))) {
+                    schedule = w;
+                    label = rowLabel(w);
+                }
+            }
+            return schedule != nullptr;
+        },
+        20000));
+    ASSERT_TRUE(waitUntil([&] { return inRow(label, QStringLiteral("numbers.row.schedule")) != nullptr; }));
+    waitUntil([] { return false; }, 300);
+    schedule = inRow(label, QStringLiteral("numbers.row.schedule"));
+    ASSERT_NE(schedule, nullptr);
+    schedule->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(schedule, Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("numbers.schedule.confirm")));
+    // The dialog tells the schedule; closed by the keyboard when it stays.
+    waitUntil(
+        [&] { return root->findChildren<QWidget*>(QStringLiteral("numbers.schedule_dialog")).isEmpty(); },
+        1500);
+    for (const char* close : {"numbers.schedule.dismiss", "numbers.release.close"}) {
+        if (QAbstractButton* b = shownButton(QString::fromLatin1(close))) {
+            b->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(b, Qt::Key_Space);
+        }
+    }
+    QWidget* keep = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (keep = inRow(label, QStringLiteral("numbers.row.keep_scheduled"))) != nullptr; },
+        10000))
+        << kit_testing::focusedControlName();
+    waitUntil([] { return false; }, 300);
+    keep = inRow(label, QStringLiteral("numbers.row.keep_scheduled"));
+    ASSERT_NE(keep, nullptr);
+    keep->setFocus(Qt::TabFocusReason);
+    account->advanceClock(25LL * 24 * 3600);
+    // Read again, as the service's update leads the profile to.
+    container->invalidate(registeredNumbersProvider);
+    ASSERT_TRUE(
+        waitUntil([&] { return inRow(label, QStringLiteral("numbers.row.restore")) != nullptr; }, 10000))
+        << kit_testing::focusedControlName();
+    waitUntil([] { return false; }, 600);
+    const auto onKept = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && f == inRow(label, QStringLiteral("numbers.row.restore"));
+    };
+    EXPECT_TRUE(onKept()) << kit_testing::focusedControlName();
+    EXPECT_TRUE(waitUntil(onKept, 3000)) << kit_testing::focusedControlName();
 }
 
 } // namespace
