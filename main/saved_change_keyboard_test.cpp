@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -245,6 +246,35 @@ TEST_F(SavedChangeKeyboardTest, AReleaseThatLapsesLeavesTheKeyboardOnItsRow) {
     };
     EXPECT_TRUE(onKept()) << kit_testing::focusedControlName();
     EXPECT_TRUE(waitUntil(onKept, 3000)) << kit_testing::focusedControlName();
+}
+
+// "Set custom password" pressed by the keyboard, the password saved by
+// Enter in its field: the card now offers "Change password" in its place,
+// which takes the keyboard, not the usage history's expand icon below.
+TEST_F(SavedChangeKeyboardTest, ACustomPasswordSavedByEnterLeavesTheKeyboardInItsCard) {
+    router.go(QStringLiteral("/profile"));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("profile.security.set_password")));
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            // The sheet starts on its password field.
+            field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return field && field->isVisible();
+        },
+        5000))
+        << kit_testing::focusedControlName();
+    QTest::keyClicks(field, QStringLiteral("48151623"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownButton(QStringLiteral("profile.security.change_password")) != nullptr; }, 10000))
+        << kit_testing::focusedControlName();
+    waitUntil([] { return false; }, 600);
+    const auto onChange = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && f == shownButton(QStringLiteral("profile.security.change_password"));
+    };
+    EXPECT_TRUE(onChange()) << kit_testing::focusedControlName();
+    EXPECT_FALSE(waitUntil([&] { return !onChange(); }, 2000)) << kit_testing::focusedControlName();
 }
 
 } // namespace
