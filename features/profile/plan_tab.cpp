@@ -440,6 +440,7 @@ void PlanTab::keepKeyboardInCard(const QString& planId, const QString& pressed) 
     }
     keyboardCard_ = QStringLiteral("billing.plan.") + BillingIds::part(planId);
     keyboardPressed_ = pressed;
+    keyboardCardHeld_ = 0;
     // The tab reads the change within moments; a keyboard moved on meanwhile stays where it went.
     delete keyboardCardExpiry_.data();
     auto* expiry = new QTimer(this);
@@ -491,10 +492,18 @@ void PlanTab::giveKeyboardToCard() {
             break;
         }
     }
+    if (window()->focusWidget() != target &&
+        !(target == card && card->isAncestorOf(window()->focusWidget()))) {
+        target->setFocus(handOverFocusReason());
+    }
+    // Held a moment, past the window's own hand-back to the sheet's opener.
+    if (++keyboardCardHeld_ < kKeyboardCardHeldTries) {
+        later();
+        return;
+    }
     keyboardCard_.clear();
     keyboardPressed_.clear();
     delete keyboardCardExpiry_.data();
-    target->setFocus(handOverFocusReason());
 }
 
 } // namespace velquin

@@ -139,6 +139,8 @@ private:
     QPointer<QObject> keyboardCardExpiry_;
     static constexpr int kKeyboardCardMs = 5000;
     static constexpr int kKeyboardCardRetryMs = 25;
+    static constexpr int kKeyboardCardHeldTries = 8;
+    int keyboardCardHeld_ = 0;
 };
 
 } // namespace velquin
