@@ -231,6 +231,34 @@ TEST_F(KeyboardAssemblyTest, APageReachedByALinkTakesTheKeyboardAndEscapeLeavesI
     }
 }
 
+// Settings come back to by Escape after a row's page, a link to another
+// settings page and Security: the keyboard on Security's row, the page the
+// user came back from, not on the row of the earlier visit.
+TEST_F(KeyboardAssemblyTest, EscapeBackToSettingsComesToTheRowOfThePageLeft) {
+    addTitleBar();
+    router.go(QStringLiteral("/settings"));
+    ASSERT_NO_FATAL_FAILURE(pressRow(QStringLiteral("settings.language")));
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/language"); }));
+    ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 5000)) << kit_testing::focusedControlName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return keyboardInPageOn(QStringLiteral("settings.language")); }, 5000))
+        << kit_testing::focusedControlName();
+    router.go(QStringLiteral("/settings/devices"));
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/devices"); }));
+    ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 20000)) << kit_testing::focusedControlName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/security"); }, 5000))
+        << router.currentLocation().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return keyboardInPage(); }, 20000)) << kit_testing::focusedControlName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }, 5000))
+        << router.currentLocation().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keyboardInPageOn(QStringLiteral("settings.security")); }, 5000))
+        << kit_testing::focusedControlName();
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(keyboardInPageOn(QStringLiteral("settings.security"))) << kit_testing::focusedControlName();
+}
+
 // The quick action's entries pressed by the pointer: the sheet each opens
 // gives the keyboard back, on Escape, to the button the menu came from,
 // never to the title bar.

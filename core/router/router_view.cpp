@@ -420,6 +420,7 @@ void RouterView::sync() {
         shownLocations_[top->id] = top->location;
         // Built anew for a way back: the control it was left from is looked for.
         returningTo_ = !backTo_.isEmpty() && top->location == backTo_ ? top->id : 0;
+        returningFrom_ = returningTo_ ? backFrom_ : QString();
         focusFirstControl(top->id);
     }
     AppNotificationOverlay::raiseNotices(this);

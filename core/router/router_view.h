@@ -181,10 +181,15 @@ private:
     struct LeftControl {
         QString location;
         FocusMark mark;
+        // Where the user went from it.
+        QString to;
     };
     std::deque<LeftControl> leftControls_;
     QString backTo_;
     quint64 returningTo_ = 0;
+    // The location a way back leaves, and the one the page returned to was left from.
+    QString backFrom_;
+    QString returningFrom_;
     static constexpr size_t kLeftControlsKept = 16;
     QMetaObject::Connection focusWatch_;
     FocusMark focusedMark_;

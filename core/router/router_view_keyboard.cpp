@@ -4,6 +4,7 @@
 #include "core/router/focus_rules.h"
 #include "core/router/modal_focus_trap.h"
 #include "core/widgets/content_rebuild.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/tab_order.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 // Where the router view puts the keyboard as pages come and go: into the
 // page that comes up, back to the control a page was left from, held on no
@@ -267,7 +269,7 @@ void RouterView::rememberLeftControl() {
         if (stays)
             openers_[shownTop_] = left;
         if (const auto at = shownLocations_.find(shownTop_); at != shownLocations_.end()) {
-            leftControls_.push_front({at->second, left});
+            leftControls_.push_front({at->second, left, top->location});
             if (leftControls_.size() > kLeftControlsKept)
                 leftControls_.pop_back();
         }
@@ -519,8 +521,11 @@ void RouterView::goBack(const QString& location) {
     if (!router_)
         return;
     backTo_ = location;
+    if (const auto at = shownLocations_.find(shownTop_); at != shownLocations_.end())
+        backFrom_ = at->second;
     router_->go(location);
     backTo_.clear();
+    backFrom_.clear();
 }
 
 void RouterView::focusFirstControl(quint64 entryId, QPointer<QWidget> passedTo) {
@@ -610,14 +615,26 @@ QWidget* RouterView::returnControl(quint64 entryId, QWidget* page) {
     if (at == shownLocations_.end() || returningTo_ != entryId)
         return nullptr;
     returningTo_ = 0;
-    for (auto it = leftControls_.begin(); it != leftControls_.end(); ++it) {
-        if (it->location != at->second)
-            continue;
-        const FocusMark mark = it->mark;
-        leftControls_.erase(it);
-        return findMarked(page, mark);
+    const QString from = std::exchange(returningFrom_, QString());
+    // Left for the page the user comes back from; else, when the user went
+    // elsewhere from that control (a link, then a way round), the control
+    // that opens the page come back from stands first.
+    const auto leftFor = [&](bool sameWay) {
+        return std::find_if(leftControls_.begin(), leftControls_.end(), [&](const LeftControl& left) {
+            return left.location == at->second && (!sameWay || left.to == from);
+        });
+    };
+    auto it = leftFor(true);
+    if (it == leftControls_.end()) {
+        if (QWidget* opens = controlLeadingTo(keyboardScope(page), from.section(QLatin1Char('?'), 0, 0)))
+            return opens;
+        it = leftFor(false);
     }
-    return nullptr;
+    if (it == leftControls_.end())
+        return nullptr;
+    const FocusMark mark = it->mark;
+    leftControls_.erase(it);
+    return findMarked(page, mark);
 }
 
 } // namespace velquin

@@ -187,6 +187,25 @@ QWidget* nearestControl(QWidget* scope, const QRect& place) {
     return nearestWithin(scope, place);
 }
 
+namespace {
+constexpr const char* kLeadsToProperty = "velquinLeadsTo";
+} // namespace
+
+void markLeadsTo(QWidget* control, const QString& location) {
+    if (control)
+        control->setProperty(kLeadsToProperty, location);
+}
+
+QWidget* controlLeadingTo(QWidget* scope, const QString& location) {
+    if (!scope || location.isEmpty())
+        return nullptr;
+    for (QWidget* w : scope->findChildren<QWidget*>()) {
+        if (w->property(kLeadsToProperty).toString() == location && takesKeyboard(w))
+            return w;
+    }
+    return nullptr;
+}
+
 QWidget* findMarkedOrNearest(QWidget* scope, const FocusMark& mark) {
     if (QWidget* same = findMarked(scope, mark)) {
         return same;

@@ -48,6 +48,12 @@ QWidget* nearestControl(QWidget* scope, const QRect& place);
 // inside scope to where it stood.
 QWidget* findMarkedOrNearest(QWidget* scope, const FocusMark& mark);
 
+// A control that opens the page at location (a settings row): a return to
+// its page from there by Escape or back comes to it.
+void markLeadsTo(QWidget* control, const QString& location);
+// The control inside scope that takes the keyboard and opens location; null when none.
+QWidget* controlLeadingTo(QWidget* scope, const QString& location);
+
 // Whether the user's last press was a key (or nothing was pressed yet), not
 // the mouse or a touch: the kit rings a control handed the keyboard by code
 // only then, and the one that has it once a key is used.

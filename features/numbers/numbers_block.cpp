@@ -32,6 +32,10 @@
 namespace velquin {
 
 namespace {
+constexpr const char* kRowNumberProperty = "velquinNumberRow";
+} // namespace
+
+namespace {
 
 constexpr int kRowDividerIndent = 16;
 
@@ -132,6 +136,8 @@ QWidget* numberRow(const ProfileRegisteredNumber& number, bool restoring, QWidge
     const NumberRowActions actions = numberRowActions(number);
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("numbers.row"));
+    // Which number the row is, so a rebuild gives the keyboard back to this row.
+    row->setProperty(kRowNumberProperty, number.number);
     auto* outer = new QHBoxLayout(row);
     outer->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace12, DesignTokens::kSpace4,
                               DesignTokens::kSpace12);
@@ -378,7 +384,45 @@ void NumbersBlock::build() {
     });
 }
 
+namespace {
+
+// The row of the number a control stands in, if any.
+QWidget* numberRowOf(QWidget* control, const QWidget* block) {
+    for (QWidget* up = control; up && up != block; up = up->parentWidget()) {
+        if (up->property(kRowNumberProperty).isValid())
+            return up;
+    }
+    return nullptr;
+}
+
+// The control for the number's row in the new content: the one of that name,
+// else the row's first (its action changed: a release that lapsed now keeps).
+QWidget* rowControlIn(QWidget* content, const QString& number, const QString& name) {
+    for (QWidget* row : content->findChildren<QWidget*>(QStringLiteral("numbers.row"))) {
+        if (row->property(kRowNumberProperty).toString() != number)
+            continue;
+        QWidget* first = nullptr;
+        for (QWidget* w : row->findChildren<QWidget*>()) {
+            if (!w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (!name.isEmpty() && w->objectName() == name)
+                return w;
+            first = first ? first : w;
+        }
+        return first;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void NumbersBlock::render() {
+    // The number whose row holds the keyboard, before the old content goes.
+    QString keyboardRow;
+    if (QWidget* focused = window()->focusWidget(); shown_ && focused && shown_->isAncestorOf(focused)) {
+        if (QWidget* row = numberRowOf(focused, this))
+            keyboardRow = row->property(kRowNumberProperty).toString();
+    }
     // Parked on the block while the old content goes, the focus does not
     // move on through the column, which would scroll it to the next control.
     const RebuildFocus::Pass keepFocus(focus_);
@@ -405,6 +449,11 @@ void NumbersBlock::render() {
         shown_->deleteLater();
     }
     shown_ = next;
+    // Back to that number's row, never to another row's control of the same name.
+    if (!keyboardRow.isEmpty()) {
+        if (QWidget* control = rowControlIn(next, keyboardRow, focus_.pendingControl()))
+            focus_.moveTo(control);
+    }
 }
 
 QWidget* NumbersBlock::content(const RegisteredNumbersData& numbers) {

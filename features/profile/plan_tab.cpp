@@ -13,6 +13,7 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/capsule_tabs.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/root_frame.h"
@@ -38,6 +39,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -299,6 +301,12 @@ void PlanTab::render() {
     if (!watching_) {
         return;
     }
+    // Parked on the tab while the card that is to get the keyboard back is
+    // drawn again, so hiding the old content passes it to no other control.
+    if (QWidget* focused = window()->focusWidget();
+        !keyboardCard_.isEmpty() && shown_ && focused && shown_->isAncestorOf(focused)) {
+        setFocus(Qt::OtherFocusReason);
+    }
     if (campaign_) {
         campaign_->hide();
         campaign_->setParent(this);
@@ -420,6 +428,82 @@ void PlanTab::render() {
     auto* holder = new ConstrainedContent(content, kMaxContentWidth);
     shown_ = holder;
     column_->addWidget(holder);
+    if (!keyboardCard_.isEmpty()) {
+        // The new content shows on a later turn.
+        QMetaObject::invokeMethod(this, &PlanTab::giveKeyboardToCard, Qt::QueuedConnection);
+    }
+}
+
+void PlanTab::keepKeyboardInCard(const QString& planId, const QString& pressed) {
+    if (pressed.isEmpty()) {
+        return;
+    }
+    keyboardCard_ = QStringLiteral("billing.plan.") + BillingIds::part(planId);
+    keyboardPressed_ = pressed;
+    keyboardCardHeld_ = 0;
+    // The tab reads the change within moments; a keyboard moved on meanwhile stays where it went.
+    delete keyboardCardExpiry_.data();
+    auto* expiry = new QTimer(this);
+    keyboardCardExpiry_ = expiry;
+    expiry->setSingleShot(true);
+    connect(expiry, &QTimer::timeout, this, [this, expiry] {
+        keyboardCard_.clear();
+        keyboardPressed_.clear();
+        expiry->deleteLater();
+    });
+    expiry->start(kKeyboardCardMs);
+    QMetaObject::invokeMethod(this, &PlanTab::giveKeyboardToCard, Qt::QueuedConnection);
+}
+
+void PlanTab::giveKeyboardToCard() {
+    if (keyboardCard_.isEmpty() || !shown_) {
+        return;
+    }
+    // Looked for again on a later turn: a dialog after the sheet, the
+    // new content still to show, the change still to be read.
+    const auto later = [this] {
+        QTimer::singleShot(kKeyboardCardRetryMs, this, &PlanTab::giveKeyboardToCard);
+    };
+    // Still in the sheet or a dialog after it, or taken out of the tab by the user.
+    QWidget* focused = window()->focusWidget();
+    if (focused && focused->isVisible() && focused != this && !isAncestorOf(focused)) {
+        later();
+        return;
+    }
+    AppCard* card = nullptr;
+    for (AppCard* c : shown_->findChildren<AppCard*>(keyboardCard_)) {
+        card = c->isVisible() ? c : card;
+    }
+    if (!card) {
+        later();
+        return;
+    }
+    // Not drawn again yet: the pressed button still stands in it.
+    for (QWidget* w : card->findChildren<QWidget*>(keyboardPressed_)) {
+        if (w->isVisible()) {
+            later();
+            return;
+        }
+    }
+    QWidget* target = card;
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+        if (takesKeyboard(w)) {
+            target = w;
+            break;
+        }
+    }
+    if (window()->focusWidget() != target &&
+        !(target == card && card->isAncestorOf(window()->focusWidget()))) {
+        target->setFocus(handOverFocusReason());
+    }
+    // Held a moment, past the window's own hand-back to the sheet's opener.
+    if (++keyboardCardHeld_ < kKeyboardCardHeldTries) {
+        later();
+        return;
+    }
+    keyboardCard_.clear();
+    keyboardPressed_.clear();
+    delete keyboardCardExpiry_.data();
 }
 
 } // namespace velquin

@@ -101,6 +101,11 @@ private:
     void resumeProviderSwitch(QString group, ProfileSubscription subscription);
     void cancelOverlappingPlan(QString group, OverlappingPlan plan);
     std::optional<Restore> restoreTarget() const;
+    // Once a change pressed on a card by the keyboard is saved, the card is
+    // drawn again with another button (often a disabled "Scheduled change"
+    // or "Current plan"): the keyboard stays in that card.
+    void keepKeyboardInCard(const QString& planId, const QString& pressed);
+    void giveKeyboardToCard();
 
     bool placeholder_;
     bool watching_ = false;
@@ -127,6 +132,15 @@ private:
     std::vector<StripeIntroPrice> introPrices_;
     ProviderSubscription introWatch_;
     QString introUser_;
+    // The card the keyboard goes back to once it is drawn without the
+    // button pressed on it (named), while the keyboard has not moved on.
+    QString keyboardCard_;
+    QString keyboardPressed_;
+    QPointer<QObject> keyboardCardExpiry_;
+    static constexpr int kKeyboardCardMs = 5000;
+    static constexpr int kKeyboardCardRetryMs = 25;
+    static constexpr int kKeyboardCardHeldTries = 8;
+    int keyboardCardHeld_ = 0;
 };
 
 } // namespace velquin

@@ -310,6 +310,8 @@ QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecis
     }
     auto* card = new AppCard(body);
     card->setObjectName(QStringLiteral("billing.plan.") + BillingIds::part(id));
+    // Read out when it holds the keyboard after its change, its button disabled.
+    card->setAccessibleName(plan_tab::localizedBundleName(plan, t) + QStringLiteral(", ") + button.label);
     return card;
 }
 

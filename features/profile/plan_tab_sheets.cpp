@@ -13,6 +13,7 @@
 #include "core/utils/format_exception.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "features/billing/billing_notices.h"
 #include "features/billing/billing_outcomes.h"
@@ -217,7 +218,11 @@ void PlanTab::onPlanTileTap(QString group, QString planId, PlanTileDecision deci
     if (!c || busy_ || !decision.enabled() || !subscriptions_.value) {
         return;
     }
-    tasks().start([this, c, group, planId, decision](TaskScope::Guard guard) -> QCoro::Task<void> {
+    // Pressed by the keyboard: it stays in this card once the change is saved.
+    QWidget* focused = window()->focusWidget();
+    const QString pressed =
+        keyboardInUse() && focused && isAncestorOf(focused) ? focused->objectName() : QString();
+    tasks().start([this, c, group, planId, decision, pressed](TaskScope::Guard guard) -> QCoro::Task<void> {
         auto checking = restoreNeedsSlot();
         if (!co_await checking || !guard || !decision.startsChange()) {
             co_return;
@@ -276,6 +281,10 @@ void PlanTab::onPlanTileTap(QString group, QString planId, PlanTileDecision deci
         std::optional<PlanChangeFlowResult> result = co_await sheet;
         if (!guard) {
             co_return;
+        }
+        const auto* finished = result ? std::get_if<PlanChangeFinished>(&*result) : nullptr;
+        if (finished && finished->changed && group == QLatin1String("bundle")) {
+            keepKeyboardInCard(planId, pressed);
         }
         auto handling = handlePlanChangeResult(group, std::move(result), args.planName, cadence, listPrice);
         co_await handling;

@@ -18,6 +18,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/reading_margins.h"
 #include "core/widgets/recovery_views.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -357,7 +359,8 @@ void SecurityCodeSection::openSetPasswordSheet() {
     AppBottomSheetOptions options;
     options.title = l10n().profileCustomPasswordTitle();
     QPointer<SecurityCodeSection> self(this);
-    tasks().start([self, options](TaskScope::Guard guard) -> QCoro::Task<void> {
+    const bool byKeyboard = keyboardInUse();
+    tasks().start([self, options, byKeyboard](TaskScope::Guard guard) -> QCoro::Task<void> {
         if (!self)
             co_return;
         auto shown = showAppBottomSheet<bool>(self.data(), new SetPasswordSheet, options);
@@ -365,7 +368,35 @@ void SecurityCodeSection::openSetPasswordSheet() {
         if (guard && self && saved.value_or(false)) {
             AppNotificationOverlay::show(
                 self, self->l10n().profileProfilescreenCustomPasswordSetSuccessfull(), {.isSuccess = true});
+            if (byKeyboard)
+                self->keyboardToReplacement(0, 0);
         }
+    });
+}
+
+void SecurityCodeSection::keyboardToReplacement(int tries, int held) {
+    // The card read again shows "Change password" where "Set custom
+    // password" stood: the keyboard goes there, in its own card, and not
+    // to the control standing nearest in the next card.
+    QPushButton* change = nullptr;
+    for (QPushButton* b : findChildren<QPushButton*>(QStringLiteral("profile.security.change_password")))
+        change = takesKeyboard(b) ? b : change;
+    bool sheetShown = false;
+    for (const QWidget* sheet : window()->findChildren<QWidget*>(QStringLiteral("profile.set_password")))
+        sheetShown = sheetShown || sheet->isVisible();
+    if (change && !sheetShown) {
+        if (window()->focusWidget() != change)
+            change->setFocus(handOverFocusReason());
+        // Held a moment, past the window's own hand-back to the sheet's opener.
+        if (++held >= kReplacementHeldTries)
+            return;
+    } else if (tries >= kReplacementTries) {
+        return;
+    }
+    QPointer<SecurityCodeSection> self(this);
+    QTimer::singleShot(kReplacementRetryMs, this, [self, tries, held] {
+        if (self)
+            self->keyboardToReplacement(tries + 1, held);
     });
 }
 

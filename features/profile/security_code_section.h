@@ -54,6 +54,11 @@ private:
     QWidget* customPasswordCard(const SecurityCodeStatus& status);
     QWidget* skeletonCard(bool canSetPassword, bool expiredWarning);
     void openSetPasswordSheet();
+    // After a save by the keyboard: to the control that replaced its opener.
+    void keyboardToReplacement(int tries, int held);
+    static constexpr int kReplacementRetryMs = 25;
+    static constexpr int kReplacementTries = 200;
+    static constexpr int kReplacementHeldTries = 8;
     void confirmDelete();
 
     QPointer<DailyCodeCache> codes_;

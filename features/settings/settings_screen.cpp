@@ -18,6 +18,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
@@ -76,7 +77,11 @@ AppListTile* linkRow(char16_t icon, const QString& title, std::optional<QString>
         p.showChevron = true;
         p.onTap = [location] { AppRouter::instance().push(location); };
     }
-    return named(new AppListTile(p), name);
+    auto* row = named(new AppListTile(p), name);
+    if (reachable) {
+        markLeadsTo(row, location);
+    }
+    return row;
 }
 
 void addSection(QVBoxLayout* column, const QString& header, QList<QWidget*> rows, QWidget* above = nullptr) {
