@@ -1134,6 +1134,7 @@ private:
             QDir(proc + "/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
         r.threads =
             static_cast<int>(QDir(proc + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+        r.pooled = static_cast<int>(threadNames().count("Thread (pooled)"));
         return r;
     }
     long resident() const {

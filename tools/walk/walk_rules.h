@@ -104,11 +104,16 @@ struct PressTrace {
 std::optional<Finding> pressRule(const std::string& control, const PressTrace& before,
                                  const PressTrace& after);
 
-// Open descriptors and threads of the program.
+// Open descriptors and threads of the program; of the threads, those of Qt's
+// global pool ("Thread (pooled)"), which end by themselves after half a
+// minute idle and are no call's.
 struct Resources {
     int descriptors = 0;
     int threads = 0;
+    int pooled = 0;
 };
+// A pooled thread may hold this many descriptors (its wake-up pipe and the like).
+inline constexpr int kDescriptorsAPooledThread = 2;
 // How far above its level before a call the program may stand once the
 // call's clean-up is done (a pooled connection, a timer's thread).
 inline constexpr int kDescriptorSlack = 4;

@@ -171,6 +171,10 @@ TEST(WalkRulesTest, ACallGivesBackWhatItTook) {
     EXPECT_TRUE(callResourcesRule("call 1", before, {85, 13})) << "sockets and eventfds of a call kept";
     EXPECT_TRUE(callResourcesRule("call 1", before, {70, 16})) << "the connection's threads kept";
     EXPECT_FALSE(callResourcesRule("call 1", before, {60, 12}));
+    // Qt's pool grew by four threads that end by themselves: no call's.
+    EXPECT_FALSE(callResourcesRule("call 1", before, {70 + 8, 17, 4}));
+    EXPECT_TRUE(callResourcesRule("call 1", before, {70 + 8, 18, 4})) << "one more than the pool's";
+    EXPECT_TRUE(callResourcesRule("call 1", before, {70 + 8 + kDescriptorSlack + 1, 17, 4}));
 }
 
 TEST(WalkRulesTest, MemoryHasNoUpwardTrend) {
