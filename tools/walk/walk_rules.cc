@@ -232,8 +232,9 @@ std::optional<Finding> pressRule(const std::string& control, const PressTrace& b
 
 std::optional<Finding> callResourcesRule(const std::string& call, const Resources& before,
                                          const Resources& after) {
-    if (after.descriptors > before.descriptors + kDescriptorSlack ||
-        after.threads > before.threads + kThreadSlack) {
+    const int morePooled = std::max(0, after.pooled - before.pooled);
+    if (after.descriptors > before.descriptors + kDescriptorSlack + morePooled * kDescriptorsAPooledThread ||
+        after.threads - after.pooled > before.threads - before.pooled + kThreadSlack) {
         return Finding{"call resources",
                        call + " kept what it took: descriptors " + std::to_string(before.descriptors) +
                            " -> " + std::to_string(after.descriptors) + ", threads " +
