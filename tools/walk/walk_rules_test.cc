@@ -173,7 +173,8 @@ TEST(WalkRulesTest, ACallGivesBackWhatItTook) {
     EXPECT_FALSE(callResourcesRule("call 1", before, {60, 12}));
     // Qt's pool grew by four threads that end by themselves: no call's.
     EXPECT_FALSE(callResourcesRule("call 1", before, {70 + 8, 17, 4}));
-    EXPECT_TRUE(callResourcesRule("call 1", before, {70 + 8, 18, 4})) << "one more than the pool's";
+    EXPECT_TRUE(callResourcesRule("call 1", before, {70 + 8, 13 + kThreadSlack + 1 + 4, 4}))
+        << "one past the slack besides the pool";
     EXPECT_TRUE(callResourcesRule("call 1", before, {70 + 8 + kDescriptorSlack + 1, 17, 4}));
 }
 
