@@ -203,6 +203,7 @@ private:
     void popCallRoute();
     // Follows the media call of one set-up (its generation, told when the set-up begins).
     void listenToMediaCall(std::shared_ptr<quint64> generation, bool incoming);
+    void markConnected();
     void onOutboundConnected();
     void onIncomingConnected();
     void startIncomingCallRingTimeout(const QString& callId);

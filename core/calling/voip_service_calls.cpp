@@ -344,11 +344,9 @@ void VoIPService::listenToMediaCall(std::shared_ptr<quint64> generation, bool in
         });
 }
 
-// The answered call's media flows: the call is live from here, its clock with it.
-void VoIPService::onIncomingConnected() {
-    if (callHasConnected_) {
-        return;
-    }
+// The call's media flows: the call is live from here, its clock with it, and
+// its devices are listed.
+void VoIPService::markConnected() {
     const QDateTime now = Clock::instance().now();
     callConnectedAt_ = now;
     callHasConnected_ = true;
@@ -361,17 +359,14 @@ void VoIPService::onIncomingConnected() {
     }
 }
 
-void VoIPService::onOutboundConnected() {
-    const QDateTime now = Clock::instance().now();
-    callConnectedAt_ = now;
-    callHasConnected_ = true;
-    setState(state().copyWith({.status = VoIPCallStatus::connected,
-                               .isLoopbackActive = deps_.media->nativeLoopbackActive(),
-                               .callStartTime = now}));
-    devLog(QStringLiteral("WebRTC call connected"), kTag);
-    if (hooks_.refreshAudioDevices) {
-        hooks_.refreshAudioDevices();
+void VoIPService::onIncomingConnected() {
+    if (!callHasConnected_) {
+        markConnected();
     }
+}
+
+void VoIPService::onOutboundConnected() {
+    markConnected();
     devLog(QStringLiteral("connected handler: recording state check"), kTag);
     const VoIPState& s = state();
     if (s.isAIOrRecordingCall && s.isAutoRecording && !s.isRecording) {
