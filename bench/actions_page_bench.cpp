@@ -205,6 +205,39 @@ void BM_ActionsPageLiveAdd10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionsPageLiveAdd10k)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The actions page of 100 items, listening to the event stream as the
+// program's root does, painted once: what a streamed feed arrives on.
+struct StreamedFeed {
+    ActionsStandIn stand{100};
+    ActionsPage page{stand.container.get()};
+    std::shared_ptr<SSEService> stream;
+    // The callbacks keep what they are given for as long as the feed runs.
+    RootEventContext context;
+
+    // False, with the run skipped, when the feed never showed.
+    bool ready(benchmark::State& state) {
+        if (!spinUntil([&] { return page.showsRows(100) && settled(*stand.container); })) {
+            state.SkipWithError("the feed never showed");
+            return false;
+        }
+        stream = stand.container->read(sseServiceProvider);
+        context.container = stand.container.get();
+        context.go = [](const QString&) {};
+        installRootEventCallbacks(*stream, context);
+        dispatcher().setStreamOwner(QStringLiteral("u1"));
+        QImage frame(page.window.size(), QImage::Format_ARGB32_Premultiplied);
+        page.paint(frame);
+        return true;
+    }
+    SSEEventDispatcher& dispatcher() { return stream->dispatcher(); }
+};
+
+// The mean of the costs from one index to another.
+double meanOf(const std::vector<double>& ms, size_t from, size_t to) {
+    return std::accumulate(ms.begin() + std::ptrdiff_t(from), ms.begin() + std::ptrdiff_t(to), 0.0) /
+           double(to - from);
+}
+
 // 10,000 items with new ids arriving one by one on the event stream, as an
 // all-day feed brings them (a few without a call, a few done, the transcript
 // and phase events of a call in progress between), and every fifth event a change of the
@@ -215,21 +248,11 @@ BENCHMARK(BM_ActionsPageLiveAdd10k)->Unit(benchmark::kMillisecond)->Iterations(3
 // brings) over the first and over the last thousand.
 void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
     constexpr int kStreamed = 10000;
-    ActionsStandIn stand(100);
-    ActionsPage page(stand.container.get());
-    if (!spinUntil([&] { return page.showsRows(100) && settled(*stand.container); })) {
-        state.SkipWithError("the feed never showed");
+    StreamedFeed feed;
+    if (!feed.ready(state)) {
         return;
     }
-    std::shared_ptr<SSEService> stream = stand.container->read(sseServiceProvider);
-    RootEventContext context;
-    context.container = stand.container.get();
-    context.go = [](const QString&) {};
-    installRootEventCallbacks(*stream, context);
-    SSEEventDispatcher& dispatcher = stream->dispatcher();
-    dispatcher.setStreamOwner(QStringLiteral("u1"));
-    QImage frame(page.window.size(), QImage::Format_ARGB32_Premultiplied);
-    page.paint(frame);
+    SSEEventDispatcher& dispatcher = feed.dispatcher();
     const auto eventOf = [](const Json& item) {
         return std::pair{
             QString::fromLatin1(item.value("type", "") == "event" ? "event_created" : "action_created"),
@@ -289,12 +312,8 @@ void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
             ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
     }
-    const auto meanOf = [&](size_t from, size_t to) {
-        return std::accumulate(ms.begin() + std::ptrdiff_t(from), ms.begin() + std::ptrdiff_t(to), 0.0) /
-               double(to - from);
-    };
-    state.counters["ms_per_event_first_1k"] = meanOf(0, 1000);
-    state.counters["ms_per_event_last_1k"] = meanOf(ms.size() - 1000, ms.size());
+    state.counters["ms_per_event_first_1k"] = meanOf(ms, 0, 1000);
+    state.counters["ms_per_event_last_1k"] = meanOf(ms, ms.size() - 1000, ms.size());
     std::nth_element(ms.begin(), ms.begin() + std::ptrdiff_t(ms.size() / 2), ms.end());
     state.counters["ms_per_event_median"] = ms[ms.size() / 2];
 }
@@ -307,21 +326,11 @@ BENCHMARK(BM_ActionsPageStreamedItems10k)->Unit(benchmark::kMillisecond)->Iterat
 // item over the first and over the last thousand.
 void BM_ActionsPageStreamedItemsWithoutACall3k(benchmark::State& state) {
     constexpr int kStreamed = 3000;
-    ActionsStandIn stand(100);
-    ActionsPage page(stand.container.get());
-    if (!spinUntil([&] { return page.showsRows(100) && settled(*stand.container); })) {
-        state.SkipWithError("the feed never showed");
+    StreamedFeed feed;
+    if (!feed.ready(state)) {
         return;
     }
-    std::shared_ptr<SSEService> stream = stand.container->read(sseServiceProvider);
-    RootEventContext context;
-    context.container = stand.container.get();
-    context.go = [](const QString&) {};
-    installRootEventCallbacks(*stream, context);
-    SSEEventDispatcher& dispatcher = stream->dispatcher();
-    dispatcher.setStreamOwner(QStringLiteral("u1"));
-    QImage frame(page.window.size(), QImage::Format_ARGB32_Premultiplied);
-    page.paint(frame);
+    SSEEventDispatcher& dispatcher = feed.dispatcher();
     std::vector<double> ms;
     ms.reserve(kStreamed);
     for (auto _ : state) {
@@ -347,12 +356,8 @@ void BM_ActionsPageStreamedItemsWithoutACall3k(benchmark::State& state) {
             ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
     }
-    const auto meanOf = [&](size_t from, size_t to) {
-        return std::accumulate(ms.begin() + std::ptrdiff_t(from), ms.begin() + std::ptrdiff_t(to), 0.0) /
-               double(to - from);
-    };
-    state.counters["ms_per_item_first_1k"] = meanOf(0, 1000);
-    state.counters["ms_per_item_last_1k"] = meanOf(ms.size() - 1000, ms.size());
+    state.counters["ms_per_item_first_1k"] = meanOf(ms, 0, 1000);
+    state.counters["ms_per_item_last_1k"] = meanOf(ms, ms.size() - 1000, ms.size());
 }
 BENCHMARK(BM_ActionsPageStreamedItemsWithoutACall3k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
