@@ -397,16 +397,19 @@ QWidget* numberRowOf(QWidget* control, const QWidget* block) {
 
 // The control for the number's row in the new content: the one of that name,
 // else the row's first (its action changed: a release that lapsed now keeps).
+// None while the one of that name stands disabled (its request still runs, or
+// failed and is being shown again): the keyboard waits for it, as it waits
+// for any control of its name.
 QWidget* rowControlIn(QWidget* content, const QString& number, const QString& name) {
     for (QWidget* row : content->findChildren<QWidget*>(QStringLiteral("numbers.row"))) {
         if (row->property(kRowNumberProperty).toString() != number)
             continue;
         QWidget* first = nullptr;
         for (QWidget* w : row->findChildren<QWidget*>()) {
+            if (!name.isEmpty() && w->objectName() == name)
+                return w->isEnabled() ? w : nullptr;
             if (!w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
                 continue;
-            if (!name.isEmpty() && w->objectName() == name)
-                return w;
             first = first ? first : w;
         }
         return first;
