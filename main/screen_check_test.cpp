@@ -1278,16 +1278,21 @@ protected:
     // a keyboard user opens it: the keyboard on the control, then Enter (a
     // drop-down's own Space, where Enter would reach the form). It paints
     // its current entry at once.
-    void checkMenuByKeys(QWidget* control, const QString& name, int opened) {
+    void checkMenuByKeys(QWidget* opener, const QString& name, int opened) {
+        // Closing the first menu may let the page rebuild its header, and the
+        // control with it.
+        const QPointer<QWidget> control(opener);
         closeLeftOver();
         if (!control || !control->isVisible() || !control->isEnabled())
             return;
         activateRoot();
         scrollTo(control);
-        if (testing::visibleRect(control).isEmpty())
+        if (!control || testing::visibleRect(control).isEmpty())
             return;
         control->setFocus(Qt::TabFocusReason);
         settle();
+        if (!control)
+            return;
         const QString label = QStringLiteral("opened by ") + name + QStringLiteral(" by the keyboard");
         const QString picture = picturePath(QStringLiteral("_open%1_keys").arg(opened));
         bool pressing = true;
@@ -1309,7 +1314,8 @@ protected:
         inside.start(300);
         const bool dropDown = qobject_cast<QComboBox*>(testing::focusTaker(control)) != nullptr;
         QWidget* at = QApplication::focusWidget();
-        QTest::keyClick(at && at->window() == root ? at : control, dropDown ? Qt::Key_Space : Qt::Key_Return);
+        QTest::keyClick(at && at->window() == root ? at : control.data(),
+                        dropDown ? Qt::Key_Space : Qt::Key_Return);
         calm(50);
         look();
         pressing = false;
