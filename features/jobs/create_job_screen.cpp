@@ -645,8 +645,6 @@ void CreateJobScreen::pressBottomButton() {
         return;
     case TaskSection::people:
         if (!controller_->draft().bulkText.trimmed().isEmpty()) {
-            if (QWidget* f = QApplication::focusWidget())
-                f->clearFocus();
             QPointer<CreateJobController> c = controller_;
             QPointer<CreateJobScreen> self(this);
             tasks().start([c, self](TaskScope::Guard) -> QCoro::Task<void> {
