@@ -543,12 +543,13 @@ void ActionsScreen::build() {
         searchList_->listView()->viewport()->update();
     });
     watch(contactsCacheProvider, [this](const auto&) { list_->listView()->viewport()->update(); });
-    // The pane this page opened by itself does not take the keyboard from
-    // the list: only a press into it, or a move from inside the page (Tab
-    // from the list), enters it.
+    // The pane this page opened by itself does not take the keyboard carried
+    // over from outside the page (a page that went): only a press into it, a
+    // move from inside the page (Tab from the list) or one where nothing held
+    // the keyboard enters it.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!now || !masterDetail_ || !defaultSelectedId_ || activeItemId() != defaultSelectedId_ ||
-            !masterDetail_->detailPane()->isAncestorOf(now) || (old && isAncestorOf(old)) ||
+            !masterDetail_->detailPane()->isAncestorOf(now) || !old || isAncestorOf(old) ||
             QGuiApplication::mouseButtons() != Qt::NoButton)
             return;
         PaginatedListView* list = stack_->currentWidget() == list_ ? list_ : nullptr;
