@@ -245,23 +245,32 @@ bool isModal(const QWidget* w) {
            name == QLatin1String("appDialog") || w->isModal();
 }
 
-// The sheet or dialog shown over the page, named by its kind and title.
-QString shownModal() {
+// The sheet or dialog shown over the page, if any.
+QWidget* modalShown() {
     for (QWidget* w : QApplication::allWidgets()) {
         if (w->isVisible() && isModal(w)) {
-            QString title;
-            if (auto* label = w->findChild<QWidget*>(QStringLiteral("appSheetTitle"))) {
-                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
-                title = a ? a->text(QAccessible::Name) : QString();
-            }
-            if (title.isEmpty()) {
-                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-                title = a ? a->text(QAccessible::Name) : QString();
-            }
-            return w->objectName() + QLatin1Char(' ') + title;
+            return w;
         }
     }
-    return QString();
+    return nullptr;
+}
+
+// The sheet or dialog shown over the page, named by its kind and title.
+QString shownModal() {
+    QWidget* w = modalShown();
+    if (!w) {
+        return QString();
+    }
+    QString title;
+    if (auto* label = w->findChild<QWidget*>(QStringLiteral("appSheetTitle"))) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+        title = a ? a->text(QAccessible::Name) : QString();
+    }
+    if (title.isEmpty()) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        title = a ? a->text(QAccessible::Name) : QString();
+    }
+    return w->objectName() + QLatin1Char(' ') + title;
 }
 
 bool pressable(QAccessibleInterface* a) {
@@ -336,13 +345,7 @@ QJsonObject controls() {
     QJsonArray out;
     int all = 0;
     shownTexts = 0;
-    shownModalWidget = nullptr;
-    for (QWidget* w : QApplication::allWidgets()) {
-        if (w->isVisible() && isModal(w)) {
-            shownModalWidget = w;
-            break;
-        }
-    }
+    shownModalWidget = modalShown();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible()) {
             collect(QAccessible::queryAccessibleInterface(top), out, all, 0);
