@@ -959,8 +959,8 @@ private:
 
     // One call of the walk's series, each of the next kind. Once a call's
     // clean-up is done the program stands within a few descriptors and threads
-    // of where it stood after the first call (which sets up what every call
-    // shares).
+    // of where it stood as the call began; the first call, which sets up what
+    // every call shares, is not judged.
     std::string call() {
         const int number = ++callsMade_;
         if (!signedInHere_) {
@@ -974,6 +974,9 @@ private:
             pause(150);
         }
         clearTroubles();
+        // What other steps started meanwhile (a recording's player) is no call's.
+        const walk::Resources before = resources();
+        beforeThreads_ = threadNames();
         std::string what;
         std::string why;
         switch ((number - 1) % 5) {
@@ -1008,24 +1011,25 @@ private:
         what += " (call " + std::to_string(number) + ")";
         // The connection's threads and sockets end a moment after the call.
         walk::Resources now;
-        if (baseline_) {
+        const bool first = !firstCallDone_;
+        firstCallDone_ = true;
+        if (first) {
+            pause(3000);
+            now = resources();
+        } else {
             waitUntil(
                 [&] {
                     now = resources();
-                    return !walk::callResourcesRule(what, *baseline_, now);
+                    return !walk::callResourcesRule(what, before, now);
                 },
                 20000);
-        } else {
-            pause(3000);
-            now = resources();
-            baseline_ = now;
-            baselineThreads_ = threadNames();
         }
         resident_.push_back(resident());
-        note(what + ": descriptors " + std::to_string(now.descriptors) + ", threads " +
+        note(what + ": descriptors " + std::to_string(before.descriptors) + " -> " +
+             std::to_string(now.descriptors) + ", threads " + std::to_string(before.threads) + " -> " +
              std::to_string(now.threads));
-        if (auto finding = walk::callResourcesRule(what, *baseline_, now)) {
-            finding->what += "; threads since the first call: " + newThreads();
+        if (auto finding = first ? std::nullopt : walk::callResourcesRule(what, before, now)) {
+            finding->what += "; threads since the call began: " + newThreads();
             return failed(*finding);
         }
         return {};
@@ -1043,10 +1047,10 @@ private:
         }
         return out;
     }
-    // Threads standing now that did not after the first call, by name.
+    // Threads standing now that did not as the call began, by name.
     std::string newThreads() const {
         std::multiset<std::string> now = threadNames();
-        for (const std::string& name : baselineThreads_) {
+        for (const std::string& name : beforeThreads_) {
             if (const auto found = now.find(name); found != now.end()) {
                 now.erase(found);
             }
@@ -1235,14 +1239,9 @@ private:
             blankSince_.start();
         } else if (blankSince_.elapsed() > 5000) {
             return "a page shows nothing (" + std::to_string(seen.value(QStringLiteral("texts")).toInt()) +
-                   " texts), last screens: " + lastRoute();
+                   " texts), last screens: " + currentRoute();
         }
         return {};
-    }
-    std::string lastRoute() const {
-        const int at = log_.lastIndexOf(QLatin1String("Velquin route: "));
-        return at < 0 ? std::string()
-                      : log_.mid(at + 15, log_.indexOf(QLatin1Char('\n'), at) - at - 15).toStdString();
     }
 
     // The sample account, whose calls have a far end of their own.
@@ -1274,10 +1273,10 @@ private:
     int callsAnswered_ = 0;
     int callsMade_ = 0;
     int judged_ = 0;
-    // Where the program stood after the first call's clean-up, and its
-    // resident memory after every call.
-    std::optional<walk::Resources> baseline_;
-    std::multiset<std::string> baselineThreads_;
+    // The first call is made; the threads standing as the current call
+    // began; resident memory after every call.
+    bool firstCallDone_ = false;
+    std::multiset<std::string> beforeThreads_;
     std::vector<long> resident_;
     // What the walk did to the account's answers since it last cleared them.
     bool troublesMade_ = false;
