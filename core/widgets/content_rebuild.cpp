@@ -130,6 +130,17 @@ void RebuildFocus::afterRebuild() {
         Qt::QueuedConnection);
 }
 
+void RebuildFocus::forget() {
+    wanted_.clear();
+    was_ = nullptr;
+    if (block_)
+        block_->setProperty(kHoldingProperty, QVariant());
+    if (QObject* timer = retry_.data()) {
+        retry_ = nullptr;
+        delete timer;
+    }
+}
+
 RebuildFocus::Outcome RebuildFocus::giveBack() {
     const Outcome outcome = giveBackNow();
     if (outcome == Outcome::done && block_)

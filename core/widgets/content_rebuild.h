@@ -55,6 +55,10 @@ public:
     // Nothing when the keyboard is not parked on the block.
     void moveTo(QWidget* control, const QString& name = {});
 
+    // Waits for no control any more: the keyboard parked on the block is
+    // handed on by its owner.
+    void forget();
+
     // Brackets one rebuild, early returns included.
     class Pass {
     public:

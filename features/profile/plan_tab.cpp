@@ -303,9 +303,20 @@ void PlanTab::render() {
     }
     // Parked on the tab while the card that is to get the keyboard back is
     // drawn again, so hiding the old content passes it to no other control.
+    // An action's control, disabled while it runs, gets it back by its name
+    // once the action has failed.
+    std::optional<RebuildFocus::Pass> keepFocus;
+    const bool actionDrawn = busy_ || busyDrawn_;
+    busyDrawn_ = busy_;
     if (QWidget* focused = window()->focusWidget();
         !keyboardCard_.isEmpty() && shown_ && focused && shown_->isAncestorOf(focused)) {
+        focus_.forget();
         setFocus(Qt::OtherFocusReason);
+    } else if (keyboardCard_.isEmpty() && actionDrawn) {
+        if (busy_ && focused && isAncestorOf(focused)) {
+            actionPlace_ = shownPlace(focused);
+        }
+        keepFocus.emplace(focus_);
     }
     if (campaign_) {
         campaign_->hide();
@@ -428,6 +439,21 @@ void PlanTab::render() {
     auto* holder = new ConstrainedContent(content, kMaxContentWidth);
     shown_ = holder;
     column_->addWidget(holder);
+    if (keepFocus && !busy_ && !focus_.pendingControl().isEmpty() &&
+        holder->findChildren<QWidget*>(focus_.pendingControl()).isEmpty()) {
+        // Done with: the control that stands where it stood takes it.
+        focus_.forget();
+        QMetaObject::invokeMethod(
+            this,
+            [this, content = QPointer<QWidget>(holder)] {
+                if (content && content == shown_ && window()->focusWidget() == this) {
+                    if (QWidget* near = nearestControl(content, actionPlace_)) {
+                        near->setFocus(handOverFocusReason());
+                    }
+                }
+            },
+            Qt::QueuedConnection);
+    }
     if (!keyboardCard_.isEmpty()) {
         // The new content shows on a later turn.
         QMetaObject::invokeMethod(this, &PlanTab::giveKeyboardToCard, Qt::QueuedConnection);
@@ -438,6 +464,8 @@ void PlanTab::keepKeyboardInCard(const QString& planId, const QString& pressed) 
     if (pressed.isEmpty()) {
         return;
     }
+    // The card, not the control of the pressed one's name, gets it back.
+    focus_.forget();
     keyboardCard_ = QStringLiteral("billing.plan.") + BillingIds::part(planId);
     keyboardPressed_ = pressed;
     keyboardCardHeld_ = 0;

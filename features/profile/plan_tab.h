@@ -9,6 +9,7 @@
 #include "core/models/plan_change.h"
 #include "core/models/subscriptions.h"
 #include "core/providers/provider_container.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/billing/plan_change_runner.h"
 #include "features/billing/plan_tile_decision.h"
@@ -16,6 +17,7 @@
 #include "features/numbers/number_actions.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QUrl>
 
 #include <functional>
@@ -141,6 +143,11 @@ private:
     static constexpr int kKeyboardCardRetryMs = 25;
     static constexpr int kKeyboardCardHeldTries = 8;
     int keyboardCardHeld_ = 0;
+    // Any other control that held the keyboard gets it back from the redraw
+    // (disabled while its request runs, enabled again once it failed).
+    RebuildFocus focus_{this};
+    bool busyDrawn_ = false;
+    QRect actionPlace_;
 };
 
 } // namespace velquin
