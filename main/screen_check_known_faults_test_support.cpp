@@ -6,13 +6,7 @@ namespace velquin::testing {
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     // Faults the check sees that are not mended yet, each naming its element.
-    static const std::vector<KnownScreenFault> rows = {
-        // The call task's page builds a new header when its menu's entries
-        // change (the task moves on as the account calls): its "More" menu,
-        // closed after that, leaves the keyboard nowhere.
-        {"/job/:id", "focus-after-close", "velquin::InteractiveSurface #header.more",
-         "job detail header rebuild"},
-    };
+    static const std::vector<KnownScreenFault> rows = {};
     return rows;
 }
 

@@ -435,6 +435,8 @@ TEST(RedirectRuleTest, CredentialsAndBodiesStayWithTheOriginTheyWereSentTo) {
         from.request.headers.set(QStringLiteral("traceparent"),
                                  QStringLiteral("00-0af7651916cd43dd8448eb211c80319c-b7ad6b7169203331-01"));
         from.request.headers.set(QStringLiteral("X-Client-Platform"), QStringLiteral("windows"));
+        from.request.headers.set(QStringLiteral("X-Telemetry-Capture-User"), QStringLiteral("user-1"));
+        from.request.headers.set(QStringLiteral("X-Telemetry-Capture-Epoch"), QStringLiteral("3"));
         if (row.body) {
             from.request.body = Json{{"password", "secret"}};
             from.request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
@@ -451,8 +453,8 @@ TEST(RedirectRuleTest, CredentialsAndBodiesStayWithTheOriginTheyWereSentTo) {
         EXPECT_EQ(hop.request.method, QString::fromLatin1(row.sends));
         EXPECT_EQ(hop.request.body.has_value(), row.keepsBody);
         EXPECT_EQ(hop.request.headers.contains(QStringLiteral("Content-Type")), row.keepsBody);
-        for (const char* name :
-             {"Authorization", "Proxy-Authorization", "Cookie", "baggage", "traceparent"}) {
+        for (const char* name : {"Authorization", "Proxy-Authorization", "Cookie", "baggage", "traceparent",
+                                 "X-Telemetry-Capture-User", "X-Telemetry-Capture-Epoch"}) {
             EXPECT_EQ(hop.request.headers.contains(QString::fromLatin1(name)), row.keepsCredentials) << name;
         }
         EXPECT_EQ(hop.leftOrigin, !row.keepsCredentials);

@@ -204,9 +204,10 @@ std::variant<Hop, QString> redirectedHop(const Hop& from, int status, const QUrl
             return QStringLiteral("The redirect would carry the request's body to another origin.");
         }
         next.leftOrigin = true;
-        // The trace headers carry the device and telemetry session ids.
-        for (const char* name :
-             {"Authorization", "Proxy-Authorization", "Cookie", "baggage", "traceparent", "tracestate"}) {
+        // The trace headers carry the device and telemetry session ids, the
+        // capture headers the signed-in user's.
+        for (const char* name : {"Authorization", "Proxy-Authorization", "Cookie", "baggage", "traceparent",
+                                 "tracestate", "X-Telemetry-Capture-User", "X-Telemetry-Capture-Epoch"}) {
             next.request.headers.remove(QString::fromLatin1(name));
         }
     }

@@ -3,6 +3,7 @@
 #include "core/apm/apm_transport.h"
 #include "core/logging/telemetry_redaction.h"
 #include "core/utils/clock.h"
+#include "tools/fake_service/fake_service.h"
 #include "tools/testing/json_member.h"
 #include "tools/testing/test_support.h"
 
@@ -152,6 +153,40 @@ TEST_F(APMServiceTest, AnEarlierCrashIsKeptUntilASendIsConfirmed) {
     run(apm().sendPendingCrashReports());
     EXPECT_FALSE(junk.exists());
     EXPECT_EQ(transport->envelopes.size(), 2u);
+}
+
+// The service and the collector both hand the report to another host,
+// which answers 200: that is no delivery, and the report waits for a send
+// that is confirmed.
+TEST_F(APMServiceTest, AnEarlierCrashAnsweredFromAnotherOriginIsKept) {
+    fake::FakeService service;
+    fake::FakeService elsewhere;
+    elsewhere.onUnmatched([](const fake::RecordedRequest&) { return fake::ScriptedResponse::json(200, {}); });
+    for (const std::string path : {"/api/v1/apm/errors", "/api/7/envelope/"}) {
+        fake::ScriptedResponse moved = fake::ScriptedResponse::text(302, "");
+        moved.headers = {{"Location", elsewhere.origin() + path}};
+        service.on("POST", path, moved);
+    }
+    auto sent = DualWriteTransport::create(
+        std::make_shared<OpenSearchSentryTransport>(
+            QString::fromStdString(service.apiBase()), [] { return QStringLiteral("dev-1"); },
+            [] { return QStringLiteral("sess-1"); }),
+        QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/7").arg(service.port()));
+    ASSERT_TRUE(sent);
+    apm().setTransportForTesting(sent);
+    writeCrashReport(dir.path(), Json{{"user", {{"id", "user-1"}}}, {"tags", Json::object()}});
+    start();
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("earlier.crash"));
+    ASSERT_EQ(service.count("POST", "/api/v1/apm/errors"), 1);
+    ASSERT_EQ(service.count("POST", "/api/7/envelope/"), 1);
+    EXPECT_TRUE(QFile::exists(file)) << "kept for a later try";
+    for (const fake::RecordedRequest& r : elsewhere.requests())
+        EXPECT_TRUE(r.body.empty()) << "the report did not go along";
+
+    // The service's own answer is a delivery.
+    service.on("POST", "/api/v1/apm/errors", fake::ScriptedResponse::json(200, {}));
+    run(apm().sendPendingCrashReports());
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(APMServiceTest, AnEarlierCrashFoundSignedInIsBoundToTheLoginLikeAnyEvent) {

@@ -257,6 +257,8 @@ QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, Or
         co_return std::nullopt;
     }
     http::HttpClient client{QUrl(backendBase_)};
+    // Only the service's own answer confirms a delivery.
+    client.refuseOtherOriginAnswers();
     http::Request request;
     request.method = QStringLiteral("POST");
     request.path = path;
@@ -399,6 +401,8 @@ std::shared_ptr<DualWriteTransport> DualWriteTransport::create(std::shared_ptr<A
 
 QCoro::Task<std::optional<QString>> DualWriteTransport::forwardToCollector(ApmEnvelope envelope) {
     http::HttpClient client{QUrl(collectorBase_)};
+    // Only the collector's own answer confirms a delivery.
+    client.refuseOtherOriginAnswers();
     http::Request request;
     request.method = QStringLiteral("POST");
     request.path = collectorBase_ + QStringLiteral("/api/") + projectId_ + QStringLiteral("/envelope/");

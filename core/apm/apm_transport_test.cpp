@@ -204,19 +204,33 @@ TEST_F(ApmTransportTest, PostsOnlyForTheCurrentLoginAndReportsOnlyRealDeliveries
     EXPECT_EQ(service.count("POST", "/api/v1/apm/traces"), 0);
 }
 
+// Redirected to another host that answers 200: neither the report nor the
+// token nor the user goes there, and its answer is no delivery, for the
+// service or for the collector.
 TEST_F(ApmTransportTest, AReportRedirectedToAnotherOriginIsNotSentThere) {
     fake::FakeService elsewhere;
     elsewhere.onUnmatched([](const fake::RecordedRequest&) { return ScriptedResponse::json(200, {}); });
     auto t = backend();
+    auto dual = DualWriteTransport::create(backend(), dsn());
+    ASSERT_TRUE(dual);
     const Json event = {{"event_id", "e1"}, {"message", "boom"}};
-    for (const int status : {307, 308}) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
         ScriptedResponse moved = ScriptedResponse::text(status, "");
         moved.headers = {{"Location", elsewhere.origin() + "/api/v1/apm/errors"}};
         service.on("POST", "/api/v1/apm/errors", moved);
-        EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))), std::nullopt)
-            << status;
+        EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))),
+                  std::nullopt);
+        moved.headers = {{"Location", elsewhere.origin() + "/api/42/envelope/"}};
+        service.on("POST", "/api/42/envelope/", moved);
+        EXPECT_EQ(run(dual->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))),
+                  std::nullopt);
     }
-    EXPECT_TRUE(elsewhere.requests().empty()) << "neither the token nor the report went along";
+    for (const fake::RecordedRequest& r : elsewhere.requests()) {
+        EXPECT_TRUE(r.body.empty()) << "the report did not go along";
+        EXPECT_FALSE(r.header("authorization").has_value());
+        EXPECT_FALSE(r.header("x-telemetry-capture-user").has_value());
+    }
 }
 
 TEST_F(ApmTransportTest, TransactionsGoToTraces) {

@@ -440,6 +440,8 @@ QCoro::Task<RemoteLogService::SendResult> RemoteLogService::trySend(std::vector<
     body["logs"] = std::move(logs);
 
     http::HttpClient client{QUrl(options_.apiBase)};
+    // Only the service's own answer says the batch arrived (or was refused).
+    client.refuseOtherOriginAnswers();
     http::Request request;
     request.method = QStringLiteral("POST");
     request.path = QStringLiteral("/logs");

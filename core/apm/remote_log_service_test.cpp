@@ -206,6 +206,45 @@ TEST_F(RemoteLogServiceTest, AnswersDecideWhatIsRetried) {
     }
 }
 
+// The upload redirected to another host, which answers as the service could:
+// no answer of its counts, the batch stays queued for the next flush, and
+// its 401 asks for no refresh.
+TEST_F(RemoteLogServiceTest, AnotherOriginsAnswerIsThatUploadsFailure) {
+    fake::FakeService elsewhere;
+    start();
+    int refreshes = 0;
+    logs->setSessionHooks({.refreshSession = [&]() -> QCoro::Task<bool> {
+        ++refreshes;
+        co_return true;
+    }});
+    for (const int redirect : {301, 302, 303, 307, 308}) {
+        for (const int status : {200, 400, 401, 413}) {
+            SCOPED_TRACE(std::to_string(redirect) + " to a host answering " + std::to_string(status));
+            ScriptedResponse moved = ScriptedResponse::text(redirect, "");
+            moved.headers = {{"Location", elsewhere.origin() + kLogs}};
+            service.on("POST", kLogs, moved);
+            elsewhere.onUnmatched(
+                [status](const fake::RecordedRequest&) { return ScriptedResponse::json(status, {}); });
+            const size_t queued = logs->queuedEntries().size();
+            logN(1);
+            run(logs->flush());
+            EXPECT_EQ(logs->queuedEntries().size(), queued + 1) << "kept for a later try";
+        }
+    }
+    for (const fake::RecordedRequest& r : elsewhere.requests()) {
+        EXPECT_EQ(r.method, "GET") << "a redirect's read, at most";
+        EXPECT_TRUE(r.body.empty()) << "no records went along";
+        EXPECT_FALSE(r.header("authorization").has_value());
+        EXPECT_FALSE(r.header("x-telemetry-capture-user").has_value());
+    }
+    EXPECT_EQ(refreshes, 0);
+
+    // The service's own answer then takes them all.
+    service.on("POST", kLogs, ScriptedResponse::json(200, {}));
+    run(logs->flush());
+    EXPECT_TRUE(logs->queuedEntries().empty());
+}
+
 TEST_F(RemoteLogServiceTest, TooLargeSplitsAndRequeuesOnlyTheFailedHalf) {
     service.onSequence(
         "POST", kLogs,

@@ -323,20 +323,12 @@ AppPageHeader::AppPageHeader(AppPageHeaderParams params, QWidget* parent)
         action->setParent(toolbar_);
         bar_->addWidget(action, 0, Qt::AlignVCenter);
     }
-    if (!params_.overflowActions.isEmpty()) {
-        auto* more = new HeaderIconButton(icon_glyphs::dotsVertical, toolbar_);
-        more->setObjectName(QStringLiteral("header.more"));
-        more->setOnTap([this] { openOverflowMenu(); });
-        SurfaceSemantics s;
-        s.role = QAccessible::Button;
-        s.expanded = false;
-        more->setSemantics(s);
-        overflow_ = more;
-        bar_->addWidget(more, 0, Qt::AlignVCenter);
-    }
     endSpace_ = new QWidget(toolbar_);
     endSpace_->setFixedWidth(0);
     bar_->addWidget(endSpace_);
+    if (!params_.overflowActions.isEmpty()) {
+        addOverflowButton();
+    }
 
     if (params_.bottom) {
         params_.bottom->setParent(this);
@@ -385,6 +377,34 @@ bool AppPageHeader::isLeadingShown() const {
 
 int AppPageHeader::endItemCount() const {
     return static_cast<int>(params_.actions.size()) + (overflow_ ? 1 : 0) + (endSpace_->width() > 0 ? 1 : 0);
+}
+
+void AppPageHeader::addOverflowButton() {
+    auto* more = new HeaderIconButton(icon_glyphs::dotsVertical, toolbar_);
+    more->setObjectName(QStringLiteral("header.more"));
+    more->setOnTap([this] { openOverflowMenu(); });
+    SurfaceSemantics s;
+    s.role = QAccessible::Button;
+    s.expanded = false;
+    more->setSemantics(s);
+    overflow_ = more;
+    // Before the status band's space, at the toolbar's end.
+    bar_->insertWidget(bar_->indexOf(endSpace_), more, 0, Qt::AlignVCenter);
+}
+
+void AppPageHeader::setOverflowActions(QList<AppHeaderAction> actions) {
+    params_.overflowActions = std::move(actions);
+    if (params_.overflowActions.isEmpty()) {
+        if (menu_) {
+            menu_->close();
+        }
+        delete overflow_.data();
+        return;
+    }
+    if (!overflow_) {
+        addOverflowButton();
+        refresh();
+    }
 }
 
 void AppPageHeader::openOverflowMenu() {

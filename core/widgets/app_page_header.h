@@ -116,6 +116,9 @@ public:
     QWidget* overflowMenu() const { return menu_; }
     // Opens the overflow menu at its button.
     void openOverflowMenu();
+    // New menu entries, kept by the same button (which comes and goes with
+    // them), so the keyboard on it stays; an open menu keeps its own until it closes.
+    void setOverflowActions(QList<AppHeaderAction> actions);
     // The number of end items (actions, overflow button, status-band space).
     int endItemCount() const;
 
@@ -126,6 +129,7 @@ protected:
 
 private:
     void refresh();
+    void addOverflowButton();
 
     AppPageHeaderParams params_;
     QVBoxLayout* column_;

@@ -6,6 +6,7 @@
 #include "core/widgets/root_frame.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,47 @@ TEST(AppPageHeaderTest, AMenuOpenedByEnterShowsItsCurrentEntry) {
     EXPECT_TRUE(entries[0]->hasFocus());
     EXPECT_TRUE(entries[0]->isFocusVisible()) << "before the first Down";
     QTest::keyClick(entries[0], Qt::Key_Escape);
+}
+
+// New entries keep the same "More" (and the keyboard on it); it comes with
+// the first entry and goes with the last, at the toolbar's end.
+TEST(AppPageHeaderTest, NewMenuEntriesKeepTheSameMoreButton) {
+    KitWindow kit(Brightness::light);
+    AppPageHeaderParams p;
+    p.titleText = QStringLiteral("Job");
+    p.actions = {new QLabel(QStringLiteral("A"))};
+    auto* header = new AppPageHeader(p, &kit.window);
+    header->setGeometry(0, 0, 390, 56);
+    kit.show();
+    QApplication::setActiveWindow(&kit.window);
+    EXPECT_EQ(header->overflowButton(), nullptr);
+
+    header->setOverflowActions({{QStringLiteral("Share"), u'\xF3F2', [] {}, false}});
+    const QPointer<QWidget> more = header->overflowButton();
+    ASSERT_FALSE(more.isNull());
+    EXPECT_EQ(more->toolTip(), QStringLiteral("More"));
+    EXPECT_EQ(header->endItemCount(), 2);
+    QApplication::processEvents();
+    EXPECT_GT(more->geometry().left(), p.actions[0]->geometry().right()) << "after the actions";
+
+    more->setFocus(Qt::TabFocusReason);
+    header->setOverflowActions({{QStringLiteral("Pause"), u'\xF3F2', [] {}, false},
+                                {QStringLiteral("Delete"), u'\xF3F2', [] {}, true}});
+    EXPECT_EQ(header->overflowButton(), more.data());
+    EXPECT_TRUE(more->hasFocus());
+    QTest::keyClick(more, Qt::Key_Return);
+    QWidget* menu = header->overflowMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList shown;
+    for (auto* entry : menu->findChildren<InteractiveSurface*>(QString(), Qt::FindDirectChildrenOnly))
+        shown << entry->accessibleName();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Pause"), QStringLiteral("Delete")}));
+
+    header->setOverflowActions({});
+    EXPECT_TRUE(more.isNull());
+    EXPECT_EQ(header->overflowButton(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([header] { return header->overflowMenu() == nullptr; }, 1000));
+    EXPECT_EQ(header->endItemCount(), 1);
 }
 
 // Where no compositor blends transparent pixels, the menu's rounded corners

@@ -508,9 +508,9 @@ void JobDetailScreen::reloadSharedLists() {
     }
 }
 
-bool JobDetailScreen::refreshMenu() {
+void JobDetailScreen::refreshMenu() {
     if (!page_ || !controller_ || !actions_)
-        return false;
+        return;
     const std::optional<JobResponse>& job = controller_->state().job;
     const bool content = view_ == View::content && job;
     const AppLocalizations t = l10n();
@@ -572,25 +572,22 @@ bool JobDetailScreen::refreshMenu() {
             }
         }
     }
-    // The header takes its menu when built: a new menu is a new header.
     QStringList key;
     for (const AppHeaderAction& a : menu)
         key << a.label + (a.onPressed ? QStringLiteral("+") : QStringLiteral("-"));
     if (editing_ || key == menuKey_)
-        return false;
+        return;
     menuKey_ = key;
     menu_ = menu;
-    installPage();
-    return true;
+    // The same header takes the new entries: its "More", and the keyboard
+    // on it (back from the menu just closed), stay.
+    page_->header()->setOverflowActions(menu_);
 }
 
 void JobDetailScreen::syncActions() {
     if (!page_ || !controller_ || !actions_)
         return;
-    if (refreshMenu()) {
-        render(true);
-        return;
-    }
+    refreshMenu();
     const std::optional<JobResponse>& job = controller_->state().job;
     const bool content = view_ == View::content && job;
     const AppLocalizations t = l10n();
@@ -641,7 +638,6 @@ void JobDetailScreen::render(bool force) {
     renderedOnce_ = true;
     renderedJob_ = next == View::content ? std::optional<quint64>(s.jobRevision) : std::nullopt;
     renderedRefreshError_ = s.refreshError;
-    // A new menu is a new header: the page comes first, so the content is built once.
     refreshMenu();
     const AppLocalizations t = l10n();
     page_->setTitle(editing_ ? t.jobsJobDetailEditJob() : t.jobsJobDetailJobDetails());

@@ -73,8 +73,8 @@ private:
     QWidget* contentFor(QWidget* column);
     void back();
     void syncActions();
-    // Rebuilds the page's header when the job's menu changed; true when it did.
-    bool refreshMenu();
+    // Gives the header the job's menu when its entries changed.
+    void refreshMenu();
     void installPage();
     void editContentFor(QWidget* column);
     void endEdit();

@@ -14,6 +14,7 @@
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/interactive_surface.h"
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/recovery_views.h"
@@ -37,6 +38,7 @@
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -250,6 +252,95 @@ TEST_F(JobDetailScreenTest, TheMenuAndButtonFollowTheStatusAndActionsReloadTheJo
     EXPECT_EQ(service.requests("PATCH", "/api/v1/me/jobs/job-running/status")[1].json(),
               (nlohmann::json{{"status", "queued"}}));
     ASSERT_TRUE(waitUntil([&] { return !s->actions()->actionInProgress(); }));
+}
+
+// The header's "More" menu closed each way it closes, its entries changed
+// meanwhile (the task moved on as it rang, or the entry chosen runs): the
+// keyboard is back on "More", whose menu then offers the new entries.
+TEST_F(JobDetailScreenTest, ClosingTheMenuLeavesTheKeyboardOnMore) {
+    // The export fails: "Exporting…" while it runs, then "Export results" again.
+    service.on("GET", "/api/v1/me/jobs/job-running/export", ScriptedResponse::json(500, {}));
+    JobDetailScreen* s = open(QStringLiteral("job-running"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    settle();
+    themed->window.activateWindow();
+    const auto more = [&]() -> QWidget* {
+        auto* header = s->findChild<AppPageHeader*>();
+        return header ? header->overflowButton() : nullptr;
+    };
+    const auto openMenu = [&]() -> QPointer<QWidget> {
+        QWidget* button = more();
+        if (!button)
+            return nullptr;
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        settle();
+        return QApplication::activePopupWidget();
+    };
+    const auto readAgain = [&](const char* status) {
+        nlohmann::json job = fx::runningJob();
+        job["status"] = status;
+        service.on("GET", "/api/v1/me/jobs/job-running", ScriptedResponse::json(200, job));
+        const quint64 revision = s->controller()->state().jobRevision;
+        jobStatusChangedIdProvider.set(*container, QStringLiteral("job-running"));
+        ASSERT_TRUE(waitUntil([&] { return s->controller()->state().jobRevision > revision; }));
+        settle();
+    };
+    const auto entry = [](QWidget* menu, const QString& label) -> QWidget* {
+        for (auto* w : menu->findChildren<InteractiveSurface*>())
+            if (w->accessibleName() == label)
+                return w;
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        const char* statusMeanwhile;
+        std::function<void(QWidget*)> close;
+    } closings[] = {
+        {"by Escape, the task paused meanwhile", "paused",
+         [](QWidget* menu) {
+             QWidget* at = QApplication::focusWidget();
+             QTest::keyClick(at && menu->isAncestorOf(at) ? at : menu, Qt::Key_Escape);
+         }},
+        {"by a click beside it, choosing nothing, the task running again meanwhile", "in_progress",
+         [](QWidget* menu) { QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-24, menu->height() / 2)); }},
+        {"by choosing Export results", nullptr,
+         [&](QWidget* menu) {
+             QWidget* exporting = entry(menu, QStringLiteral("Export results"));
+             ASSERT_NE(exporting, nullptr);
+             QTest::mouseClick(exporting, Qt::LeftButton);
+         }},
+    };
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.name);
+        const QPointer<QWidget> menu = openMenu();
+        ASSERT_FALSE(menu.isNull()) << "the menu opens";
+        if (closing.statusMeanwhile)
+            readAgain(closing.statusMeanwhile);
+        EXPECT_FALSE(menu.isNull()) << "the menu stays open as the task moves on";
+        if (menu)
+            closing.close(menu);
+        settle();
+        ASSERT_TRUE(waitUntil([&] { return !s->actions()->exporting(); }));
+        settle();
+        EXPECT_TRUE(menu.isNull() || !menu->isVisible()) << "closed";
+        ASSERT_NE(more(), nullptr);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, more()) << "the keyboard is on "
+                                   << (focused ? focused->objectName().toStdString() : "nothing");
+
+        const QPointer<QWidget> again = openMenu();
+        ASSERT_FALSE(again.isNull());
+        QStringList shown;
+        for (const QString& label : menuLabels(s))
+            if (entry(again, label))
+                shown << label;
+        EXPECT_EQ(shown, menuLabels(s)) << "the menu offers the entries of now";
+        EXPECT_EQ(entry(again, QStringLiteral("Pause call task")) != nullptr,
+                  !s->controller()->state().job->isPaused());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+    }
 }
 
 // "Resume call task" of a paused job: a button as wide as the page's column,

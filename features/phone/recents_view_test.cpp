@@ -56,6 +56,9 @@ TEST(RecentsRowTest, RowsShowTheOtherPartyAndWhatTheCallWas) {
          icon_glyphs::phoneOutgoing},
         {call("e", "outbound", "missed", 0), "+15550100222", "Missed", RichRowTone::error,
          icon_glyphs::phoneOutgoing},
+        // Taken up, its answer failed: the call it was, not a missed one.
+        {call("f", "inbound", "failed", 0, "inbound_call"), "+15550100111", "Incoming call",
+         RichRowTone::neutral, icon_glyphs::phoneIncoming},
     };
     for (const Case& c : cases) {
         RichRow row = recentsRichRow(c.call, unknown, en, QStringLiteral("10:00"));

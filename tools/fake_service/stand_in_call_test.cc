@@ -4,8 +4,11 @@
 // come over the account's event stream, and the call connects and carries
 // audio both ways. Runs in a network namespace of its own (see
 // cmake/areas/stand_in.cmake).
+#include "core/api/api_client.h"
+#include "core/api/api_path.h"
 #include "core/auth/auth_tokens.h"
 #include "core/calling/gst_call_harness_test_support.h"
+#include "core/calling/media_engine.h"
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/fake_service/stand_in_far_end.h"
 #include "tools/testing/test_support.h"
@@ -40,6 +43,8 @@ struct Watched final : fake::CallFarEnd {
 
 class StandInCallTest : public ::testing::Test, protected TwoPeerCall {
 protected:
+    explicit StandInCallTest(GstMediaEngineOptions client = clientAudio()) : TwoPeerCall(std::move(client)) {}
+
     std::atomic<int> farEnds{0};
     std::unique_ptr<fake::StandInAccount> account;
     std::thread reader;
@@ -176,24 +181,85 @@ TEST_F(StandInCallTest, AnOutgoingCallIsRecordedFromTheStartWhereTheProfileSaysS
     EXPECT_EQ(paused->status, 200) << paused->body;
 }
 
-// An incoming call whose answer the service refuses, then hung up: the
-// caller's missed call heads the recents, not a call of no one since 1970.
-TEST_F(StandInCallTest, AnIncomingCallWhoseAnswerIsRefusedIsMissed) {
-    const std::string callId = account->ring("+14155550188", "Ada Byron");
+// An incoming call hung up before the service took an answer: the caller's
+// call heads the recents, not a call of no one since 1970. One the client
+// read to answer (its answer failed) is a failed call; one declined unread
+// is missed.
+TEST_F(StandInCallTest, AnIncomingCallHungUpUnansweredIsListedAsWhatBecameOfIt) {
+    const struct {
+        const char* name;
+        bool answered;
+        const char* status;
+    } cases[] = {
+        {"answered, the answer refused", true, "failed"},
+        {"declined", false, "missed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string callId = account->ring("+14155550188", "Ada Byron");
+        if (c.answered) {
+            const Json incoming = account->state("incoming_calls").value(callId, Json::object());
+            account->control().fail("POST", "/me/webrtc/calls/:id/answer", 500, 1);
+            EXPECT_ANY_THROW(
+                run(media->answerIncomingCall(QString::fromStdString(callId), Json::array(),
+                                              QString::fromStdString(incoming.value("sdp", "")))));
+            run(media->hangup());
+        } else {
+            // As a second call is declined: the hang-up alone.
+            http::Request hangup;
+            hangup.method = QStringLiteral("POST");
+            hangup.path = apiPath(u"/me/webrtc/calls/{}/hangup", QString::fromStdString(callId));
+            run(container->read(apiClientProvider)->httpClient().fetch(std::move(hangup)));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const Json recents = account->state("recents");
+            return !recents.empty() && recents[0].value("call_session_id", "") == "cs-" + callId;
+        })) << "the hang-up is recorded";
+        const Json row = account->state("recents")[0];
+        EXPECT_EQ(row.value("from_phone", ""), "+14155550188");
+        EXPECT_EQ(row.value("direction", ""), "inbound");
+        EXPECT_EQ(row.value("conversation_type", ""), "inbound_call");
+        EXPECT_EQ(row.value("status", ""), c.status);
+        EXPECT_EQ(row.value("duration_seconds", -1), 0);
+    }
+}
+
+// No sound server: neither the microphone nor the speaker opens.
+class StandInNoSoundServerTest : public StandInCallTest {
+protected:
+    StandInNoSoundServerTest() : StandInCallTest(withoutSoundServer()) {}
+    static GstMediaEngineOptions withoutSoundServer() {
+        GstMediaEngineOptions options = clientAudio();
+        const QString server = QStringLiteral(" server=unix:/nonexistent/velquin-pulse");
+        options.microphone = QStringLiteral("pulsesrc") + server;
+        options.playback = QStringLiteral("pulsesink") + server;
+        return options;
+    }
+};
+
+// Accept pressed with no sound server: the user hears the answer failed, and
+// the recents list the call the user took up as a failed one, not as missed.
+TEST_F(StandInNoSoundServerTest, AnAcceptThatCannotOpenTheAudioIsListedAsAFailedCall) {
+    startCallingEngine();
+    const std::string callId = account->ring("+14155550177", "Charles Wheatstone");
     const Json incoming = account->state("incoming_calls").value(callId, Json::object());
-    account->control().fail("POST", "/me/webrtc/calls/:id/answer", 500, 1);
-    EXPECT_ANY_THROW(run(media->answerIncomingCall(QString::fromStdString(callId), Json::array(),
-                                                   QString::fromStdString(incoming.value("sdp", "")))));
-    run(media->hangup());
+    voip->handleIncomingWebRTCOffer({.callId = QString::fromStdString(callId),
+                                     .callerNumber = QStringLiteral("+14155550177"),
+                                     .sdp = QString::fromStdString(incoming.value("sdp", ""))});
+    ASSERT_EQ(voip->state().status, VoIPCallStatus::ringing);
+    run(voip->answerCall());
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::disconnected);
+    ASSERT_EQ(answerFailures.size(), 1u) << "the user is told";
+    EXPECT_THROW(std::rethrow_exception(answerFailures[0]), AudioDeviceUnavailable);
+    EXPECT_EQ(service.count("POST", kWebRTCCalls + "/" + callId + "/answer"), 0) << "no answer to send";
     ASSERT_TRUE(waitUntil([&] {
         const Json recents = account->state("recents");
         return !recents.empty() && recents[0].value("call_session_id", "") == "cs-" + callId;
-    })) << "the hang-up is recorded";
+    })) << "the service hears the call ended";
     const Json row = account->state("recents")[0];
-    EXPECT_EQ(row.value("from_phone", ""), "+14155550188");
+    EXPECT_EQ(row.value("from_phone", ""), "+14155550177");
     EXPECT_EQ(row.value("direction", ""), "inbound");
-    EXPECT_EQ(row.value("status", ""), "missed");
-    EXPECT_EQ(row.value("duration_seconds", -1), 0);
+    EXPECT_EQ(row.value("status", ""), "failed");
 }
 
 TEST(StandInCallRefusal, WithoutAFarEndACallIsRefusedAsTheServiceRefusesIt) {

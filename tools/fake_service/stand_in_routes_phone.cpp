@@ -337,8 +337,10 @@ void StandInAccount::Impl::installCalls() {
             event["start_time"] = startTime;
             push("call_ended", event);
         };
-        // An incoming call hung up before it was answered (declined, or its
-        // answer refused) is a missed call of its caller, not a call since 1970.
+        // An incoming call hung up before an answer was taken is its caller's
+        // call, not a call since 1970. Hung up by a client that had read its
+        // offer to answer it, the answer failed there: a failed call. Hung up
+        // unread, it was declined: a missed one.
         const Json& incoming = db["incoming_calls"];
         const Json ringing = incoming.is_object() ? incoming.value(callId, Json()) : Json();
         if (known && !db["active_calls"].contains(callId) && ringing.is_object()) {
@@ -348,7 +350,7 @@ void StandInAccount::Impl::installCalls() {
                          {"direction", "inbound"},
                          {"conversation_type", "inbound_call"},
                          {"duration_seconds", 0},
-                         {"status", "missed"},
+                         {"status", ringing.value("answering", false) ? "failed" : "missed"},
                          {"created_at", now()}},
                         now());
             return ok();
@@ -390,6 +392,8 @@ void StandInAccount::Impl::installCalls() {
         if (!call.is_object() || call.value("answered", false)) {
             return refusal(404, "offer_not_found", "No offer is waiting");
         }
+        // Read again only by a client that answers the call.
+        db["incoming_calls"][callId]["answering"] = true;
         return ok({{"call_id", callId},
                    {"sdp_type", "offer"},
                    {"sdp", jsonMember(call, "sdp")},
