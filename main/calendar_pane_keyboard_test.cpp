@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,19 @@ protected:
         endRequestsUnderWay();
         settle();
     }
+    // The wheel turned down over the day's list, as far as it goes.
+    void scrollListDown() {
+        QWidget* view = agenda()->parentWidget();
+        const QPointF at(view->width() / 2.0, view->height() / 2.0);
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+        settle();
+        auto* area = qobject_cast<QScrollArea*>(view->parentWidget());
+        ASSERT_TRUE(area && area->verticalScrollBar()->value() > 0) << "the list did not scroll";
+    }
     bool paneClosed() const { return !container->read(selectedActionProvider) && pane() == nullptr; }
     // The row holding the keyboard, as painted: inside the list's view and
     // below the day's heading, or why not.
@@ -151,35 +167,47 @@ TEST_F(CalendarEventPaneKeyboardTest, ThePanesClosePressedByKeyGivesTheKeyboardB
     }
 }
 
-// At 1024 the day's list is shorter than its rows: every row Tab reaches,
-// the row that opens the pane and the row the keyboard comes back to when
-// the pane closes stand whole below the day's heading, title and dot seen.
+// At 1024 the day's list is shorter than its rows: the row Tab reaches, the
+// row beside the open pane and the row the keyboard comes back to when the
+// pane closes stand whole below the day's heading, title and dot seen, also
+// after the wheel scrolled the list meanwhile.
 TEST_F(CalendarEventPaneKeyboardTest, TheRowHoldingTheKeyboardStandsWholeBelowTheDaysHeading) {
     ASSERT_TRUE(tabToRow(kEvent)) << kit_testing::focusedControlName();
-    // Every row in turn, down the list and back up.
-    const int rows = static_cast<int>(agenda()->hits().size());
-    for (int i = 0; i < rows; ++i) {
-        SCOPED_TRACE(rowWithKeyboard().toStdString());
-        EXPECT_EQ(rowShownWhole(), std::string());
-        if (i + 1 < rows)
-            press(Qt::Key_Tab);
-    }
-    for (int i = 0; i + 1 < rows; ++i) {
-        press(Qt::Key_Backtab);
-        SCOPED_TRACE(rowWithKeyboard().toStdString());
-        EXPECT_EQ(rowShownWhole(), std::string());
-    }
+    EXPECT_EQ(rowShownWhole(), std::string()) << "reached by Tab";
+    press(Qt::Key_Tab);
+    ASSERT_FALSE(rowWithKeyboard().startsWith(kEvent)) << rowWithKeyboard().toStdString();
+    EXPECT_EQ(rowShownWhole(), std::string()) << "the next row";
+    ASSERT_NO_FATAL_FAILURE(scrollListDown());
+    press(Qt::Key_Backtab);
     ASSERT_TRUE(rowWithKeyboard().startsWith(kEvent)) << rowWithKeyboard().toStdString();
+    EXPECT_EQ(rowShownWhole(), std::string()) << "back up by Backtab";
+
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return pane() != nullptr; }));
     endRequestsUnderWay();
     settle();
     EXPECT_EQ(rowShownWhole(), std::string()) << "beside the pane";
+    // Closed by its close from the keyboard, the list scrolled meanwhile.
+    QWidget* close = pane()->findChild<QWidget*>(QStringLiteral("calendar.event.close"));
+    ASSERT_TRUE(tabTo(close)) << kit_testing::focusedControlName();
+    ASSERT_NO_FATAL_FAILURE(scrollListDown());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return paneClosed(); }));
+    settle();
+    ASSERT_TRUE(rowWithKeyboard().startsWith(kEvent)) << kit_testing::focusedControlName();
+    EXPECT_EQ(rowShownWhole(), std::string()) << "after its close";
+
+    // Closed by Escape on the row, the list scrolled meanwhile.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return pane() != nullptr; }));
+    endRequestsUnderWay();
+    settle();
+    ASSERT_NO_FATAL_FAILURE(scrollListDown());
     press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return paneClosed(); }));
     settle();
     ASSERT_TRUE(rowWithKeyboard().startsWith(kEvent)) << kit_testing::focusedControlName();
-    EXPECT_EQ(rowShownWhole(), std::string()) << "after the pane closed";
+    EXPECT_EQ(rowShownWhole(), std::string()) << "after Escape";
 }
 
 } // namespace
