@@ -349,11 +349,10 @@ void CalendarScreen::deletedInPane(const QString& id) {
 void CalendarScreen::showDetail(const std::optional<ActionResponse>& selected) {
     if (!masterDetail_)
         return;
-    // Nothing opened: the views have the page's whole width. The pane goes
-    // before the form changes, so it gives the keyboard back to its row.
+    // Nothing opened: the views have the page's whole width, once the pane
+    // has gone. Closed holding the keyboard, the pane gives it to its item's
+    // row, not to whichever row the list had last.
     if (!selected) {
-        // Closed from inside, the pane gives the keyboard to its item's row,
-        // not to whichever row the list last had.
         QWidget* focused = window()->focusWidget();
         if (view_ && focused && masterDetail_->detailPane()->isAncestorOf(focused))
             view_->setKeyboardRow(paneItemId_);
