@@ -70,4 +70,70 @@ TEST(MasterDetailFocusTest, ClosingThePaneGivesTheKeyboardBackToItsRow) {
     }
 }
 
+// Opening and closing the pane changes the layout's form, which gives the
+// panes other parents: the keyboard stays on the control that had it, in the
+// list and in the pane, never passed on to the window's next control.
+TEST(MasterDetailFocusTest, AChangeOfFormLeavesTheKeyboardWhereItIs) {
+    QWidget window;
+    window.resize(1200, 800);
+    AppTheme::apply(&window, AppTheme::lightTheme());
+    installWindowMetrics(&window);
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    before->setGeometry(0, 720, 80, 40);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    QList<QPushButton*> row;
+    for (int i = 0; i < 3; ++i) {
+        row << new QPushButton(QStringLiteral("Item %1").arg(i));
+        rows->addWidget(row.back());
+    }
+    MasterDetailLayout::Options options;
+    options.masterOnly = true;
+    auto* layout = new MasterDetailLayout(list, options, &window);
+    layout->setGeometry(0, 0, 1200, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto focused = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName() + QLatin1Char(' ') + f->accessibleName() +
+                       (qobject_cast<QPushButton*>(f) ? qobject_cast<QPushButton*>(f)->text() : QString())
+                 : QStringLiteral("nothing");
+    };
+
+    row[1]->setFocus(Qt::TabFocusReason);
+    layout->setMasterOnly(false);
+    QApplication::processEvents();
+    ASSERT_EQ(layout->form(), MasterDetailLayout::Form::sideBySide);
+    EXPECT_EQ(QApplication::focusWidget(), row[1]) << focused().toStdString();
+
+    auto* detail = new QWidget;
+    auto* field = new QPushButton(QStringLiteral("Save"), detail);
+    (new QVBoxLayout(detail))->addWidget(field);
+    layout->setDetail(detail);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), row[1]) << focused().toStdString();
+
+    // Narrower: the pane alone, the same field holding the keyboard.
+    field->setFocus(Qt::TabFocusReason);
+    layout->setGeometry(0, 0, 600, 700);
+    QApplication::processEvents();
+    ASSERT_EQ(layout->form(), MasterDetailLayout::Form::takingTurns);
+    EXPECT_EQ(QApplication::focusWidget(), field) << focused().toStdString();
+    layout->setGeometry(0, 0, 1200, 700);
+    QApplication::processEvents();
+    ASSERT_EQ(layout->form(), MasterDetailLayout::Form::sideBySide);
+    EXPECT_EQ(QApplication::focusWidget(), field) << focused().toStdString();
+
+    // The pane closed, then the list alone again.
+    layout->setDetail(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), row[1]) << focused().toStdString();
+    layout->setMasterOnly(true);
+    QApplication::processEvents();
+    ASSERT_EQ(layout->form(), MasterDetailLayout::Form::masterAlone);
+    EXPECT_EQ(QApplication::focusWidget(), row[1]) << focused().toStdString();
+}
+
 } // namespace

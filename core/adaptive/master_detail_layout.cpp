@@ -280,6 +280,26 @@ void MasterDetailLayout::relayout() {
     inner.padding.setTop(0);
     MediaScope::publish(detailPane_, inner);
 
+    // A change of form gives a pane another parent, and Qt passes the
+    // keyboard on from a widget it takes out of its parent: the layout holds
+    // it meanwhile and gives it back to the control that had it.
+    QWidget* focused = window()->focusWidget();
+    const bool splitRebuilt = sideBySide && (split_->start() != master_ || split_->end() != detailPane_ ||
+                                             (master_ && master_->parentWidget() != split_) ||
+                                             detailPane_->parentWidget() != split_);
+    const bool masterMoves = sideBySide ? splitRebuilt : master_ && master_->parentWidget() != this;
+    const bool paneMoves = sideBySide ? splitRebuilt : detailPane_->parentWidget() != this;
+    const bool masterShown = alone || sideBySide || detail_ == nullptr;
+    const bool paneShown = sideBySide || (!alone && detail_ != nullptr);
+    QPointer<QWidget> keep;
+    if (focused && master_ && (focused == master_ || master_->isAncestorOf(focused)) && masterMoves &&
+        masterShown)
+        keep = focused;
+    else if (focused && detailPane_->isAncestorOf(focused) && paneMoves && paneShown)
+        keep = focused;
+    if (keep)
+        setFocus(Qt::OtherFocusReason);
+
     Form next;
     if (alone) {
         next = Form::masterAlone;
@@ -310,8 +330,7 @@ void MasterDetailLayout::relayout() {
         detailPane_->raise();
     } else {
         next = Form::sideBySide;
-        if (split_->start() != master_ || split_->end() != detailPane_ ||
-            (master_ && master_->parentWidget() != split_) || detailPane_->parentWidget() != split_) {
+        if (splitRebuilt) {
             // Move the panes out before the old split goes, so they survive it.
             if (master_)
                 master_->setParent(this);
@@ -346,6 +365,8 @@ void MasterDetailLayout::relayout() {
         updateGeometry(); // another form, other hints
     }
     turnsScope_->set(PanesTakeTurns{next == Form::takingTurns});
+    if (keep && keep->isVisible() && keep->isEnabled() && window()->focusWidget() == this)
+        keep->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace velquin

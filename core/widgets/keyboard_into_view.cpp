@@ -37,6 +37,38 @@ int bottomCover(QScrollArea* area, const QRect& span) {
     return cover;
 }
 
+// Brings part of w into view in every scroll area around it, with room for
+// its ring where the view has it; a part that does not fit with minPad at
+// either side is left where it shows.
+void intoView(QWidget* w, const QRect& part, int minPad) {
+    if (!w)
+        return;
+    // Innermost first, so each outer area brings the inner one's new place.
+    for (QWidget* up = w->parentWidget(); up && up != w->window(); up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(w))
+            continue;
+        const QRect box(w->mapTo(area->widget(), part.topLeft()), part.size());
+        const QRect onView(w->mapTo(area->viewport(), part.topLeft()), part.size());
+        // A bar over the bottom: the box ends that much higher.
+        const int covered = bottomCover(area, onView);
+        const int room = area->viewport()->height() - covered;
+        // Taller than the view: the part already in view stays, else its top comes.
+        if (box.height() + 2 * minPad > room) {
+            if (!onView.intersects(area->viewport()->rect()))
+                area->ensureVisible(box.center().x(), box.top(),
+                                    box.width() / 2 + FieldTokens::kScrollPadding,
+                                    FieldTokens::kScrollPadding);
+            continue;
+        }
+        // Room for its ring where the view has it.
+        const int pad = std::min(FieldTokens::kScrollPadding, (room - box.height()) / 2);
+        const int cover = (covered + 1) / 2;
+        area->ensureVisible(box.center().x(), box.center().y() + cover, box.width() / 2 + pad,
+                            box.height() / 2 + pad + cover);
+    }
+}
+
 class KeyboardIntoView : public QObject {
 public:
     using QObject::QObject;
@@ -55,27 +87,12 @@ void keyboardFocusIntoView(QWidget* w, Qt::FocusReason reason) {
     if (!w || (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
                reason != Qt::ShortcutFocusReason))
         return;
-    // Innermost first, so each outer area brings the inner one's new place.
-    for (QWidget* up = w->parentWidget(); up && up != w->window(); up = up->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(up);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(w))
-            continue;
-        // The whole box: for an item view Qt's own would bring its current row only.
-        const QRect box(w->mapTo(area->widget(), QPoint(0, 0)), w->size());
-        const int pad = FieldTokens::kScrollPadding;
-        const QRect onView(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
-        // A bar over the bottom: the box ends that much higher.
-        const int covered = bottomCover(area, onView);
-        // Taller than the view: the part already in view stays, else its top comes.
-        if (box.height() + 2 * pad > area->viewport()->height() - covered) {
-            if (!onView.intersects(area->viewport()->rect()))
-                area->ensureVisible(box.center().x(), box.top(), box.width() / 2 + pad, pad);
-            continue;
-        }
-        const int cover = (covered + 1) / 2;
-        area->ensureVisible(box.center().x(), box.center().y() + cover, box.width() / 2 + pad,
-                            box.height() / 2 + pad + cover);
-    }
+    // The whole box: for an item view Qt's own would bring its current row only.
+    intoView(w, w->rect(), FieldTokens::kScrollPadding);
+}
+
+void partIntoView(QWidget* w, const QRect& part) {
+    intoView(w, part, 0);
 }
 
 void followKeyboardFocusIntoView() {

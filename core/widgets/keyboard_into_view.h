@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <Qt>
 
 class QWidget;
@@ -12,6 +13,10 @@ namespace velquin {
 // (the compact navigation, a floating button). A click leaves the scroll
 // where it is.
 void keyboardFocusIntoView(QWidget* w, Qt::FocusReason reason);
+
+// The same for a part of w (in its coordinates) whatever the reason: the
+// row of a painted list that holds the keyboard.
+void partIntoView(QWidget* w, const QRect& part);
 
 // Does that for every widget of the application the keyboard focuses.
 // Installed once by the application's style.

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyboard_into_view.h"
 #include "core/widgets/scrolled_accessibility.h"
 
 #include <QAccessible>
@@ -229,12 +230,24 @@ void CalendarCanvas::paintFocusRing(QPainter& painter) const {
     painter.restore();
 }
 
+QVariant CalendarCanvas::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle && focus_ >= 0 && focus_ < static_cast<int>(hits_.size()))
+        return hits_[size_t(focus_)].rect.toAlignedRect();
+    return QWidget::inputMethodQuery(query);
+}
+
+void CalendarCanvas::revealFocusedHit() {
+    if (focus_ >= 0 && focus_ < static_cast<int>(hits_.size()))
+        partIntoView(this, hits_[size_t(focus_)].rect.toAlignedRect());
+}
+
 bool CalendarCanvas::focusNextPrevChild(bool next) {
     if (hasFocus()) {
         for (int i = focus_ + (next ? 1 : -1); i >= 0 && i < static_cast<int>(hits_.size());
              i += next ? 1 : -1) {
             if (!hits_[size_t(i)].heading) {
                 setFocusedHit(i);
+                revealFocusedHit();
                 return true;
             }
         }
@@ -255,6 +268,11 @@ void CalendarCanvas::focusInEvent(QFocusEvent* event) {
     }
     QWidget::focusInEvent(event);
     setFocusedHit(focus_);
+    // Reached by the keyboard or handed back by code: its row shows whole.
+    // A click leaves the scroll where it is.
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::ActiveWindowFocusReason)
+        revealFocusedHit();
 }
 
 void CalendarCanvas::focusOutEvent(QFocusEvent* event) {

@@ -56,10 +56,15 @@ public:
     // Named actions offered to assistive technology beside the press.
     virtual QStringList hitActions(int) const { return {}; }
     virtual void runHitAction(int, const QString&) {}
+    // The focused hit's box is the place of the keyboard: Qt's scroll areas
+    // bring that into view rather than the whole canvas.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     // Replaces the hit areas; the focus stays on the same ref where it can.
     void setHits(std::vector<CalendarHit> hits);
+    // The focused hit scrolled whole into the scroll areas around the canvas.
+    void revealFocusedHit();
     void paintFocusRing(QPainter& painter) const;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -22,6 +22,7 @@
 #include "features/calendar/calendars_state.h"
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
+#include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/item_detail_pane.h"
 #include "features/dashboard/selected_action_provider.h"
 #include "l10n/app_localizations.h"
@@ -348,12 +349,20 @@ void CalendarScreen::deletedInPane(const QString& id) {
 void CalendarScreen::showDetail(const std::optional<ActionResponse>& selected) {
     if (!masterDetail_)
         return;
-    // Nothing opened: the views have the page's whole width.
-    masterDetail_->setMasterOnly(!selected);
+    // Nothing opened: the views have the page's whole width, once the pane
+    // has gone. Closed holding the keyboard, the pane gives it to its item's
+    // row, not to whichever row the list had last.
     if (!selected) {
+        QWidget* focused = window()->focusWidget();
+        if (view_ && focused && masterDetail_->detailPane()->isAncestorOf(focused))
+            view_->setKeyboardRow(paneItemId_);
+        paneItemId_.clear();
         masterDetail_->setDetail(nullptr);
+        masterDetail_->setMasterOnly(true);
         return;
     }
+    masterDetail_->setMasterOnly(false);
+    paneItemId_ = selected->id;
     const bool event = selected->type == QLatin1String("event");
     const QString key =
         (event ? QStringLiteral("event-detail-") : QStringLiteral("action-detail-")) + selected->id;
@@ -384,7 +393,28 @@ void CalendarScreen::showDetail(const std::optional<ActionResponse>& selected) {
     masterDetail_->setDetail(itemDetailPane(*selected, key, std::move(hooks), this));
 }
 
+bool CalendarScreen::closePaneByEscape() {
+    QWidget* shown = masterDetail_ ? masterDetail_->detail() : nullptr;
+    if (!shown || !shown->isVisible())
+        return false;
+    // Through the editor's own close, which asks before dropping changes.
+    if (auto* event = shown->findChild<CalendarEventDetailSheetContent*>())
+        event->requestClose();
+    else if (auto* action = shown->findChild<ActionItemDetailSheetContent*>())
+        action->requestClose();
+    else
+        clearSelection();
+    return true;
+}
+
 void CalendarScreen::keyPressEvent(QKeyEvent* event) {
+    // Escape from the calendar (the row that opened the pane) closes the
+    // pane and leaves the keyboard where it is; the pane's editor takes its
+    // own Escape.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && closePaneByEscape()) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && searchOpen_) {
         closeSearch();
         return;

@@ -45,6 +45,8 @@ private:
     void showDetail(const std::optional<ActionResponse>& selected);
     void savedInPane();
     void deletedInPane(const QString& id);
+    // Escape outside the pane closes it; false when no pane shows.
+    bool closePaneByEscape();
 
     ActivityHeader* header_ = nullptr;
     CalendarView* view_ = nullptr;
@@ -53,6 +55,8 @@ private:
     QPointer<QLineEdit> searchLine_;
     bool searchOpen_ = false;
     QString searchText_;
+    // The item the pane shows.
+    QString paneItemId_;
 };
 
 // Makes the calendar page the activity area's third page.

@@ -349,6 +349,13 @@ void CalendarView::retryMonth(const QDate& date) {
     tasks().start([n, date](TaskScope::Guard) { return n->loadMonth(date); });
 }
 
+void CalendarView::setKeyboardRow(const QString& itemId) {
+    if (dayItems_)
+        dayItems_->list()->focusItem(itemId);
+    if (searchList_)
+        searchList_->focusItem(itemId);
+}
+
 void CalendarView::loadWeekMonths(const QDate& date) {
     const QDate start = calendarWeekStart(date, calendarFirstDayOfWeek(QLocale(localeTagOf(this))));
     for (const QDate& d : {start, start.addDays(6)}) {

@@ -63,6 +63,9 @@ public:
     void handleStatusToggle(const CalendarItem& item);
     void createEvent(const QDate& date);
     void retryMonth(const QDate& date);
+    // The keyboard comes back to the row of that item (the pane it opened
+    // closes): the lists that show it stand on it.
+    void setKeyboardRow(const QString& itemId);
 
 protected:
     void build() override;

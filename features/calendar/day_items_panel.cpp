@@ -96,11 +96,30 @@ CalendarAgendaList::CalendarAgendaList(QWidget* parent) : CalendarCanvas(parent)
 
 void CalendarAgendaList::setEntries(std::vector<AgendaEntry> entries, QHash<QString, QColor> colorByKey,
                                     std::optional<QString> selectedId) {
+    // Rebuilt rows keep the keyboard on the same item, wherever it now stands.
+    std::optional<QString> focusedId;
+    if (const int at = focusedHit(); at >= 0 && at < static_cast<int>(hits().size())) {
+        const size_t ref = size_t(hits()[size_t(at)].ref);
+        if (ref < entries_.size() && !entries_[ref].heading)
+            focusedId = entries_[ref].item.id;
+    }
     entries_ = std::move(entries);
     colorByKey_ = std::move(colorByKey);
     selectedId_ = std::move(selectedId);
     relayout();
+    if (focusedId)
+        focusItem(*focusedId);
     updateGeometry();
+}
+
+bool CalendarAgendaList::focusItem(const QString& id) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i].heading && entries_[i].item.id == id) {
+            setFocusedHit(static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 void CalendarAgendaList::setBottomPadding(qreal padding) {

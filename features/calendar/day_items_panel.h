@@ -37,6 +37,9 @@ public:
     void setEntries(std::vector<AgendaEntry> entries, QHash<QString, QColor> colorByKey,
                     std::optional<QString> selectedId);
     const std::vector<AgendaEntry>& entries() const { return entries_; }
+    // The row of that item is the one the keyboard stands on when the list
+    // has it; false when no row shows the item.
+    bool focusItem(const QString& id);
     std::function<void(const CalendarItem&)> onItemTap;
     std::function<void(const CalendarItem&)> onToggleDone;
     // Room left below the last row for the floating controls.
