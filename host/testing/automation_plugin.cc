@@ -28,12 +28,15 @@
 //                                        every text the windows show and the named fields' texts
 //   {"cmd":"watchBlank","ms":M}          for M ms, times how long the page's area shows no text
 //   {"cmd":"blank"}                      the longest such stretch since watchBlank, in ms
-// Widgets are found by object name among the visible ones first.
+// Widgets are found by object name among the visible ones first. A system
+// file chooser the program opens is cancelled a moment later, as a user
+// who picks nothing does: its own loop would hold the press that opened it.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGenericPlugin>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -766,6 +769,22 @@ QJsonObject answer(const QJsonObject& request) {
     return out;
 }
 
+class ChooserCancel : public QObject {
+public:
+    ChooserCancel() : QObject(qApp) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* chooser = qobject_cast<QFileDialog*>(watched)) {
+                std::fprintf(stderr, "automation: a file chooser opened; cancelled\n");
+                QTimer::singleShot(250, chooser, &QDialog::reject);
+            }
+        }
+        return false;
+    }
+};
+
 class Driver : public QObject {
 public:
     explicit Driver(const QString& socketName) {
@@ -803,6 +822,7 @@ public:
         }
         if (!stallWatch) {
             stallWatch = new StallWatch;
+            new ChooserCancel;
         }
         return new Driver(socket);
     }

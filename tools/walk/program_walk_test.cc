@@ -229,8 +229,8 @@ public:
                         std::to_string(callsMade_) + " calls (" + std::to_string(callsAnswered_) +
                         " answered), " + std::to_string(judged_) + " looks judged";
         if (!resident_.empty()) {
-            s += ", resident " + std::to_string(resident_.front() / 1024) + " -> " +
-                 std::to_string(resident_.back() / 1024) + " MB over the calls";
+            s += ", resident " + std::to_string(resident_.front().kb / 1024) + " -> " +
+                 std::to_string(resident_.back().kb / 1024) + " MB over the calls";
         }
         return s;
     }
@@ -631,6 +631,7 @@ private:
                 formerLanguages_.erase(now);
                 // A language the walk cannot tell is not judged.
                 language_ = now;
+                firstSights_ += languagesSeen_.insert(now).second;
                 // Texts follow the language at once; a rebuild may take a moment.
                 pause(1000);
                 continue;
@@ -656,7 +657,7 @@ private:
                 typed_.clear();
             }
             if (!finding) {
-                seenPages_.insert(pageKey(look.route, seen));
+                firstSights_ += seenPages_.insert(pageKey(look.route, seen)).second;
                 return {};
             }
             pause(700);
@@ -741,10 +742,12 @@ private:
         // order, so a seed draws the same one.
         const QString modal = seen.value(QStringLiteral("modal")).toString();
         if (!modal.isEmpty()) {
-            modals_.insert(modal.toStdString());
+            firstSights_ += modals_.insert(modal.toStdString()).second;
         }
         if (shows("auth.login.email.edit")) {
             note("signed out: signing in again");
+            // The new session builds its pages anew: none is a return.
+            seenPages_.clear();
             return signIn();
         }
 
@@ -937,7 +940,7 @@ private:
         if (modal.isEmpty() || modal == before) {
             return {};
         }
-        modals_.insert(modal.toStdString());
+        firstSights_ += modals_.insert(modal.toStdString()).second;
         note("opened " + modal.toStdString() + ": closing it and opening it again");
         pause(300);
         ask({{"cmd", "keyFocus"}, {"key", "Escape"}});
@@ -1024,7 +1027,9 @@ private:
                 },
                 20000);
         }
-        resident_.push_back(resident());
+        // A first sight since the last sample keeps what it built.
+        resident_.push_back({resident(), firstSights_ != firstSightsAtLastSample_});
+        firstSightsAtLastSample_ = firstSights_;
         note(what + ": descriptors " + std::to_string(before.descriptors) + " -> " +
              std::to_string(now.descriptors) + ", threads " + std::to_string(before.threads) + " -> " +
              std::to_string(now.threads));
@@ -1277,7 +1282,11 @@ private:
     // began; resident memory after every call.
     bool firstCallDone_ = false;
     std::multiset<std::string> beforeThreads_;
-    std::vector<long> resident_;
+    std::vector<walk::MemorySample> resident_;
+    // Pages, sheets and languages seen for the first time, so far and by the last sample.
+    size_t firstSights_ = 0;
+    size_t firstSightsAtLastSample_ = 0;
+    std::set<std::string> languagesSeen_;
     // What the walk did to the account's answers since it last cleared them.
     bool troublesMade_ = false;
     qint64 cleanAt_ = 0;

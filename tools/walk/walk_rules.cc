@@ -74,11 +74,6 @@ bool languageFree(const std::string& text) {
                        [](unsigned char c) { return c < 0x80 && !std::isalpha(c); });
 }
 
-long median(std::vector<long> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 std::optional<Finding> railRule(const Look& look) {
@@ -243,18 +238,28 @@ std::optional<Finding> callResourcesRule(const std::string& call, const Resource
     return std::nullopt;
 }
 
-std::optional<Finding> memoryTrendRule(const std::vector<long>& residentKb, long slackKb) {
-    if (residentKb.size() < 8) {
+std::optional<Finding> memoryTrendRule(const std::vector<MemorySample>& samples, long slackKb) {
+    long grown = 0;
+    int intervals = 0;
+    for (size_t i = std::max<size_t>(samples.size() / 4, 1); i < samples.size(); ++i) {
+        if (!samples[i].afterNew) {
+            grown += samples[i].kb - samples[i - 1].kb;
+            ++intervals;
+        }
+    }
+    if (intervals < 4 || grown <= slackKb) {
         return std::nullopt;
     }
-    const size_t quarter = residentKb.size() / 4;
-    const long second = median({residentKb.begin() + quarter, residentKb.begin() + 2 * quarter});
-    const long last = median({residentKb.end() - quarter, residentKb.end()});
-    if (last - second > slackKb) {
-        return Finding{"memory", "resident memory grew from " + std::to_string(second / 1024) + " MB to " +
-                                     std::to_string(last / 1024) + " MB over the walk"};
+    std::string series;
+    for (const MemorySample& sample : samples) {
+        series +=
+            (series.empty() ? "" : " ") + std::to_string(sample.kb / 1024) + (sample.afterNew ? "*" : "");
     }
-    return std::nullopt;
+    return Finding{"memory", "resident memory grew by " + std::to_string(grown / 1024) + " MB over " +
+                                 std::to_string(intervals) +
+                                 " stretches of the walk that saw nothing new (MB after each call, * after "
+                                 "something new: " +
+                                 series + ")"};
 }
 
 Catalogue readCatalogue(const std::string& path) {

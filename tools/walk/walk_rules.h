@@ -121,10 +121,18 @@ inline constexpr int kThreadSlack = 2;
 std::optional<Finding> callResourcesRule(const std::string& call, const Resources& before,
                                          const Resources& after);
 
-// Resident memory (kB) sampled at even points of the walk has no upward
-// trend: the last quarter's median stands within `slackKb` of the second
-// quarter's (the first quarter warms the caches).
-std::optional<Finding> memoryTrendRule(const std::vector<long>& residentKb, long slackKb);
+// Resident memory sampled at even points of the walk (after each call).
+struct MemorySample {
+    long kb = 0;
+    // Since the sample before, the walk saw a page, sheet or language it had
+    // not seen before: what that keeps (a page kept for its return, its
+    // caches) is no trend.
+    bool afterNew = false;
+};
+// Resident memory has no upward trend: after the first quarter (which warms
+// the caches), what it grew by between samples with nothing new seen in
+// between adds up to no more than `slackKb`. Judged from 4 such intervals on.
+std::optional<Finding> memoryTrendRule(const std::vector<MemorySample>& samples, long slackKb);
 
 // The texts of a catalogue file (`{"key": "text", "@key": {...}}`); empty
 // when the file cannot be read.

@@ -179,15 +179,31 @@ TEST(WalkRulesTest, ACallGivesBackWhatItTook) {
 }
 
 TEST(WalkRulesTest, MemoryHasNoUpwardTrend) {
-    std::vector<long> flat(16, 80'000);
-    flat[0] = 60'000; // the warm-up
+    const auto walk = [](long first, long step, auto afterNew) {
+        std::vector<MemorySample> out;
+        for (int i = 0; i < 16; ++i) {
+            out.push_back({first + i * step, afterNew(i)});
+        }
+        return out;
+    };
+    const auto never = [](int) { return false; };
+    std::vector<MemorySample> flat = walk(80'000, 0, never);
+    flat[0].kb = 60'000; // the warm-up
     EXPECT_FALSE(memoryTrendRule(flat, 10'000));
-    std::vector<long> growing;
-    for (int i = 0; i < 16; ++i) {
-        growing.push_back(80'000 + i * 2'000);
+    EXPECT_TRUE(memoryTrendRule(walk(80'000, 2'000, never), 10'000)) << "grows with every call";
+    // Grows only where the walk came to pages it had not seen: they are kept.
+    EXPECT_FALSE(memoryTrendRule(walk(80'000, 2'000, [](int) { return true; }), 10'000));
+    std::vector<MemorySample> firstVisits = walk(80'000, 0, never);
+    for (int i = 4; i < 16; ++i) {
+        firstVisits[i].kb += (i / 2) * 5'000;
+        firstVisits[i].afterNew = i % 2 == 0;
     }
-    EXPECT_TRUE(memoryTrendRule(growing, 10'000));
-    EXPECT_FALSE(memoryTrendRule({1, 2, 3}, 0)) << "too few samples to tell";
+    EXPECT_FALSE(memoryTrendRule(firstVisits, 10'000)) << "steps up only after something new";
+    for (int i = 5; i < 16; i += 2) {
+        firstVisits[i].kb += 3'000;
+    }
+    EXPECT_TRUE(memoryTrendRule(firstVisits, 10'000)) << "and grows again where nothing was new";
+    EXPECT_FALSE(memoryTrendRule({{1, false}, {2, false}, {3, false}}, 0)) << "too few samples to tell";
 }
 
 TEST(WalkRulesTest, ACatalogueIsReadWithoutItsDescriptions) {
