@@ -358,7 +358,15 @@ TEST(RowOffsetsTest, TopsAndRowsFollowEveryChange) {
         ASSERT_EQ(offsets.count(), static_cast<int>(plain.size()));
         if (plain.empty())
             continue;
-        // A look near the change first, then at the whole.
+        // A look near the change first (the bottom, a row found by y), then at the whole.
+        ASSERT_EQ(offsets.total(), std::accumulate(plain.begin(), plain.end(), 0));
+        const int y = static_cast<int>(random() % static_cast<unsigned>(offsets.total() + 20)) - 10;
+        int expected = 0;
+        for (int r = 0, t = 0; r < offsets.count(); t += plain[static_cast<size_t>(r)], ++r) {
+            if (t <= y)
+                expected = r;
+        }
+        ASSERT_EQ(offsets.rowAt(y), expected) << "y " << y;
         const int probe = std::min(at, offsets.count() - 1);
         ASSERT_EQ(offsets.top(probe), std::accumulate(plain.begin(), plain.begin() + probe, 0));
         int top = 0;

@@ -165,6 +165,9 @@ bool ActionsScreen::keepsPageFlags(const PagedListState<ActionsRow>& state) cons
 
 bool ActionsScreen::applyRowChanges(std::vector<RowChange> changes) {
     for (RowChange& change : changes) {
+        const int r = static_cast<int>(change.row);
+        if (const ActionsRow* was = model_->itemAt(r))
+            delegate_->keepSizeOf(model_->index(r), *was);
         std::vector<ActionsRow> row;
         row.push_back(std::move(change.value));
         if (!model_->spliceItems(change.row, 1, std::move(row)))
