@@ -33,6 +33,7 @@
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/rich_row_delegate.h"
+#include "core/widgets/row_offset_list_view.h"
 #include "core/widgets/screen_skeletons.h"
 #include "core/widgets/search_bar_widget.h"
 #include "features/build/meeting_recorder_launcher.h"
@@ -70,6 +71,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -164,6 +166,13 @@ bool ActionsScreen::keepsPageFlags(const PagedListState<ActionsRow>& state) cons
 }
 
 bool ActionsScreen::applyRowChanges(std::vector<RowChange> changes) {
+    auto* view = changes.size() > 1 ? dynamic_cast<RowOffsetListView*>(list_->listView()) : nullptr;
+    if (view)
+        view->holdScrollRange();
+    const auto release = qScopeGuard([view] {
+        if (view)
+            view->releaseScrollRange();
+    });
     for (RowChange& change : changes) {
         const int r = static_cast<int>(change.row);
         if (const ActionsRow* was = model_->itemAt(r))
