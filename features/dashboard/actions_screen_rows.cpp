@@ -88,6 +88,8 @@ using namespace actions_screen_parts;
 void ActionsScreen::rebuildRows() {
     if (!model_)
         return;
+    if (std::exchange(rowsSelectMode_, selectMode_) != selectMode_)
+        delegate_->forgetKeptSizes();
     ProviderContainer* c = container();
     const ExpansionState expansion = c->read(expansionStateProvider);
     const QDateTime now = Clock::instance().now();
