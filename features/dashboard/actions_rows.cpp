@@ -480,10 +480,13 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
             if (!showsContactsAlike(rows.front().item->actor, actor)) {
                 // As rowShowsContact under the new header, its test of the header made once.
                 const bool showsAll = isPersonalActor(actor);
-                const size_t end = firstRunEnd(rows.size());
-                for (size_t r = kept; r < end; ++r) {
-                    const ActionsRow& row = rows[r];
-                    if (row.kind != ActionsRow::Kind::item || !row.item)
+                auto at = rows.begin() + static_cast<std::ptrdiff_t>(kept);
+                for (size_t r = kept;
+                     at != rows.end() && at->kind != ActionsRow::Kind::callHeader && !isSectionGap(*at);
+                     ++r, ++at) {
+                    const ActionsRow& row = *at;
+                    // Under a header that names no one, only the rows that hid their contact change.
+                    if (row.kind != ActionsRow::Kind::item || !row.item || (showsAll && row.showContact))
                         continue;
                     const bool shows = showsAll || row.item->actor != actor;
                     if (shows != row.showContact) {
