@@ -434,8 +434,10 @@ bool PagedListModel::spliceRows(size_t first, size_t removed, std::vector<QStrin
         replaceRange(ids_, first, removed, std::move(ids));
         if (come > 0 && indexed_)
             moveRows(from, from, static_cast<qsizetype>(come));
-        keys_.insert(at(keys_, from), std::make_move_iterator(at(keys, head)),
-                     std::make_move_iterator(at(keys, head + come)));
+        // An empty insert still moves the keys on one side of it onto themselves.
+        if (come > 0)
+            keys_.insert(at(keys_, from), std::make_move_iterator(at(keys, head)),
+                         std::make_move_iterator(at(keys, head + come)));
         if (come > 0 && indexed_) {
             for (size_t r = from; r < from + come; ++r)
                 slots_.insert(keys_[r], slotBase_ + static_cast<qsizetype>(r));

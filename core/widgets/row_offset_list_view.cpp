@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace velquin {
 
@@ -39,6 +40,11 @@ bool RowOffsetListView::kept() const {
     return keep_ && model() && viewMode() == ListMode && flow() == TopToBottom && !isWrapping() &&
            spacing() == 0 && !gridSize().isValid() && verticalScrollMode() == ScrollPerPixel &&
            !rootIndex().isValid();
+}
+
+void RowOffsetListView::releaseScrollRange() {
+    if (rangeHolds_ > 0 && --rangeHolds_ == 0 && std::exchange(rangeStale_, false))
+        updateGeometries();
 }
 
 int RowOffsetListView::contentHeight() const {
@@ -265,7 +271,10 @@ void RowOffsetListView::dataChanged(const QModelIndex& topLeft, const QModelInde
                 offsets_.setHeight(r, h);
             }
             if (moved >= 0) {
-                updateGeometries();
+                if (rangeHolds_ > 0)
+                    rangeStale_ = true;
+                else
+                    updateGeometries();
                 const int from = offsets_.top(moved) - verticalOffset();
                 if (from < viewport()->height())
                     viewport()->update(

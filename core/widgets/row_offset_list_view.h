@@ -22,6 +22,11 @@ public:
     bool keepsRowOffsets() const { return keep_; }
     // The bottom of the last row in content coordinates.
     int contentHeight() const;
+    // Rows changed in place while the range is held set the scroll range
+    // once, when the last hold ends, not once per row (a burst of rows far
+    // below the viewport that change height).
+    void holdScrollRange() { ++rangeHolds_; }
+    void releaseScrollRange();
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -75,6 +80,8 @@ private:
     QRegion coveredArea() const;
 
     bool keep_ = false;
+    int rangeHolds_ = 0;
+    bool rangeStale_ = false;
     mutable RowOffsets offsets_;
     mutable bool measured_ = false;
     QPersistentModelIndex hover_;

@@ -329,6 +329,29 @@ TEST_F(Pair, ARowArrivingInALongListIsTheOnlyOneMeasured) {
     expectAlike("after a row arrived");
 }
 
+// Rows far below the viewport that change height while the range is held
+// set the scroll range once, as the hold ends, to the range of the plain view.
+TEST_F(Pair, RowsChangedWhileTheRangeIsHeldSetItOnceAtTheEnd) {
+    int ranges = 0;
+    QObject::connect(kept->verticalScrollBar(), &QScrollBar::rangeChanged, [&ranges] { ++ranges; });
+    kept->holdScrollRange();
+    kept->holdScrollRange();
+    for (const int r : {90, 100, 110})
+        model.item(r)->setData(model.item(r)->data(kHeightRole).toInt() + 17, kHeightRole);
+    kept->releaseScrollRange();
+    EXPECT_EQ(ranges, 0) << "a hold is still on";
+    kept->releaseScrollRange();
+    EXPECT_EQ(ranges, 1);
+    settle();
+    expectAlike("after the hold");
+    // Unheld, each change sets it.
+    for (const int r : {91, 101})
+        model.item(r)->setData(model.item(r)->data(kHeightRole).toInt() + 5, kHeightRole);
+    EXPECT_EQ(ranges, 3);
+    settle();
+    expectAlike("unheld");
+}
+
 // The places against sums made afresh, through a long run of changes.
 TEST(RowOffsetsTest, TopsAndRowsFollowEveryChange) {
     RowOffsets offsets;
@@ -358,7 +381,15 @@ TEST(RowOffsetsTest, TopsAndRowsFollowEveryChange) {
         ASSERT_EQ(offsets.count(), static_cast<int>(plain.size()));
         if (plain.empty())
             continue;
-        // A look near the change first, then at the whole.
+        // A look near the change first (the bottom, a row found by y), then at the whole.
+        ASSERT_EQ(offsets.total(), std::accumulate(plain.begin(), plain.end(), 0));
+        const int y = static_cast<int>(random() % static_cast<unsigned>(offsets.total() + 20)) - 10;
+        int expected = 0;
+        for (int r = 0, t = 0; r < offsets.count(); t += plain[static_cast<size_t>(r)], ++r) {
+            if (t <= y)
+                expected = r;
+        }
+        ASSERT_EQ(offsets.rowAt(y), expected) << "y " << y;
         const int probe = std::min(at, offsets.count() - 1);
         ASSERT_EQ(offsets.top(probe), std::accumulate(plain.begin(), plain.begin() + probe, 0));
         int top = 0;

@@ -1,6 +1,7 @@
 #include "core/widgets/row_offsets.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace velquin {
 
@@ -8,6 +9,7 @@ void RowOffsets::clear() {
     heights_.clear();
     tops_.assign(1, 0);
     summed_ = 1;
+    total_ = 0;
 }
 
 void RowOffsets::insert(int row, const std::vector<int>& heights) {
@@ -15,6 +17,7 @@ void RowOffsets::insert(int row, const std::vector<int>& heights) {
         return;
     row = std::clamp(row, 0, count());
     heights_.insert(heights_.begin() + row, heights.begin(), heights.end());
+    total_ += std::accumulate(heights.begin(), heights.end(), 0);
     tops_.resize(heights_.size() + 1);
     summed_ = std::min(summed_, row + 1);
 }
@@ -24,6 +27,7 @@ void RowOffsets::erase(int row, int n) {
     n = std::clamp(n, 0, count() - row);
     if (n == 0)
         return;
+    total_ -= std::accumulate(heights_.begin() + row, heights_.begin() + row + n, 0);
     heights_.erase(heights_.begin() + row, heights_.begin() + row + n);
     tops_.resize(heights_.size() + 1);
     summed_ = std::min(summed_, row + 1);
@@ -33,6 +37,7 @@ void RowOffsets::setHeight(int row, int height) {
     int& h = heights_[static_cast<size_t>(row)];
     if (h == height)
         return;
+    total_ += height - h;
     h = height;
     summed_ = std::min(summed_, row + 1);
 }
@@ -51,9 +56,13 @@ int RowOffsets::top(int row) const {
 int RowOffsets::rowAt(int y) const {
     if (heights_.empty())
         return -1;
-    sumTo(count());
+    // Rows are summed only until one begins below y: those after it begin
+    // lower still, so none of them is the answer.
+    for (; summed_ < count() && tops_[static_cast<size_t>(summed_ - 1)] <= y; ++summed_)
+        tops_[static_cast<size_t>(summed_)] =
+            tops_[static_cast<size_t>(summed_ - 1)] + heights_[static_cast<size_t>(summed_ - 1)];
     // The last row that begins at or above y.
-    const auto after = std::upper_bound(tops_.begin(), tops_.begin() + count(), y);
+    const auto after = std::upper_bound(tops_.begin(), tops_.begin() + std::min(summed_, count()), y);
     return std::max(0, static_cast<int>(after - tops_.begin()) - 1);
 }
 

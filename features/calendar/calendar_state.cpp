@@ -593,10 +593,10 @@ const ProviderFamily<QString, Provider<std::optional<ActionResponse>>>
                                       return std::nullopt;
                                   }
                                   const ActionsFeedState& feed = ref.watch(actionsFeedProvider);
-                                  for (const ActionResponse& item : feed.items) {
-                                      if (item.id == id) {
-                                          return item;
-                                      }
+                                  // Found by the list's index: a long live feed is not walked on every
+                                  // change.
+                                  if (const qsizetype at = feed.items.indexOf(id); at >= 0) {
+                                      return feed.items[at];
                                   }
                                   const CalendarState& calendar = ref.watch(calendarProvider);
                                   for (const auto& [key, month] : calendar.monthCache) {

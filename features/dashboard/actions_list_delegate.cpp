@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velquin {
 
@@ -251,6 +252,38 @@ QSize ActionsListDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 
 void ActionsListDelegate::forgetAllSizes() const {
     std::fill(sizes_.begin(), sizes_.end(), QSize());
+    kept_.clear();
+}
+
+void ActionsListDelegate::keepSizeOf(const QModelIndex& index, const ActionsRow& value) {
+    // The height the view placed the row at is the one measured for its value;
+    // a closing row's is only a part of it.
+    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+    if (!view || !index.isValid() || index.model() != view->model() || value.id.isEmpty() ||
+        (value.item && collapsing_.contains(value.item->id)))
+        return;
+    const QRect placed = view->visualRect(index);
+    if (!placed.isValid())
+        return;
+    // Many rows changed in place since the last new layout: start again.
+    constexpr qsizetype kMostKept = 4096;
+    if (kept_.size() >= kMostKept && !kept_.contains(value.id))
+        kept_.clear();
+    std::array<KeptSize, 2>& kept = kept_[value.id];
+    if (!(kept[0].value == value))
+        kept[1] = std::exchange(kept[0], {value, {}});
+    kept[0].size = QSize(0, placed.height());
+}
+
+std::optional<QSize> ActionsListDelegate::keptSize(const ActionsRow& row) const {
+    const auto found = kept_.constFind(row.id);
+    if (found == kept_.cend())
+        return std::nullopt;
+    for (const KeptSize& kept : *found) {
+        if (kept.size.isValid() && kept.value == row)
+            return kept.size;
+    }
+    return std::nullopt;
 }
 
 void ActionsListDelegate::followModel(const QAbstractItemModel* model) const {
@@ -260,12 +293,14 @@ void ActionsListDelegate::followModel(const QAbstractItemModel* model) const {
         QObject::disconnect(c);
     sizesWatch_.clear();
     sizes_.clear();
+    kept_.clear();
     sizesMoving_ = false;
     sizesModel_ = model;
     auto* self = const_cast<ActionsListDelegate*>(this);
     const auto moving = [self] { self->sizesMoving_ = true; };
     const auto dropAll = [self] {
         self->sizes_.clear();
+        self->kept_.clear();
         self->sizesMoving_ = false;
     };
     using M = QAbstractItemModel;
@@ -316,7 +351,8 @@ QSize ActionsListDelegate::measure(const QStyleOptionViewItem& option, const QMo
     default:
         break;
     }
-    const QSize natural = rich_ ? rich_->sizeHint(option, index) : QSize(0, 56);
+    const std::optional<QSize> kept = keptSize(*row);
+    const QSize natural = kept ? *kept : rich_ ? rich_->sizeHint(option, index) : QSize(0, 56);
     if (row->item && collapsing_.contains(row->item->id)) {
         const qreal left = 1 - collapseProgress(row->item->id);
         return {natural.width(), static_cast<int>(std::ceil(natural.height() * left))};

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -67,6 +68,15 @@ public:
         swipeOffset_ = std::move(offsetOf);
     }
 
+    // The row about to take another value in place: the size measured for
+    // the value it has is kept with that value and answered again should the
+    // row return to it (a contact hidden under one header and shown again
+    // under the next), so only a value not seen before is measured.
+    void keepSizeOf(const QModelIndex& index, const ActionsRow& value);
+    // What a row shows beyond its value changed (names, language): the kept
+    // sizes of former values go.
+    void forgetKeptSizes() { kept_.clear(); }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -75,6 +85,7 @@ public:
 private:
     ActionsListDelegate(RowAt rowAt, Label label, RichRowDelegate* rich, QObject* parent);
     QSize measure(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    std::optional<QSize> keptSize(const ActionsRow& row) const;
     // Follows the rows of the model the view shows, so the kept sizes stay by row.
     void followModel(const QAbstractItemModel* model) const;
     void forgetAllSizes() const;
@@ -99,6 +110,12 @@ private:
     // Between a model's notice that rows move and the moves themselves.
     mutable bool sizesMoving_ = false;
     mutable QPointer<const QAbstractItemModel> sizesModel_;
+    // By row id: the row's last two former values, each with the size measured for it.
+    struct KeptSize {
+        ActionsRow value;
+        QSize size;
+    };
+    mutable QHash<QString, std::array<KeptSize, 2>> kept_;
     mutable std::vector<QMetaObject::Connection> sizesWatch_;
 };
 

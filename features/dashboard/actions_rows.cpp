@@ -434,13 +434,20 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
         follow();
         return splice;
     }
-    // The first run shown, which the newest arrival may join.
+    // The first run shown, which the newest arrival may join. Only its
+    // first two entries are read (at most two rows each), unless the rows
+    // below them change too: a run of thousands is not walked per arrival.
+    const auto firstRunEnd = [&rows](size_t most) {
+        size_t end = 1;
+        while (end < rows.size() && end < most && rows[end].kind != ActionsRow::Kind::callHeader &&
+               !isSectionGap(rows[end]))
+            ++end;
+        return end;
+    };
+    constexpr size_t kHeadRead = 5;
     size_t runEnd = 0;
     if (!rows.empty() && rows.front().kind == ActionsRow::Kind::callHeader) {
-        runEnd = 1;
-        while (runEnd < rows.size() && rows[runEnd].kind != ActionsRow::Kind::callHeader &&
-               !isSectionGap(rows[runEnd]))
-            ++runEnd;
+        runEnd = firstRunEnd(kHeadRead);
         const ActionsRow& header = rows.front();
         if (!header.item)
             return std::nullopt;
@@ -471,11 +478,17 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
             lookahead = *nextEnd - *firstEnd;
             const std::optional<QString>& actor = leadOf(entries[lead]).actor;
             if (!showsContactsAlike(rows.front().item->actor, actor)) {
-                for (size_t r = kept; r < runEnd; ++r) {
-                    const ActionsRow& row = rows[r];
-                    if (row.kind != ActionsRow::Kind::item || !row.item)
+                // As rowShowsContact under the new header, its test of the header made once.
+                const bool showsAll = isPersonalActor(actor);
+                auto at = rows.begin() + static_cast<std::ptrdiff_t>(kept);
+                for (size_t r = kept;
+                     at != rows.end() && at->kind != ActionsRow::Kind::callHeader && !isSectionGap(*at);
+                     ++r, ++at) {
+                    const ActionsRow& row = *at;
+                    // Under a header that names no one, only the rows that hid their contact change.
+                    if (row.kind != ActionsRow::Kind::item || !row.item || (showsAll && row.showContact))
                         continue;
-                    const bool shows = rowShowsContact(true, actor, row.item->actor);
+                    const bool shows = showsAll || row.item->actor != actor;
                     if (shows != row.showContact) {
                         RowChange change{r, row};
                         change.value.showContact = shows;

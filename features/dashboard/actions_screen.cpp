@@ -542,7 +542,10 @@ void ActionsScreen::build() {
         list_->listView()->viewport()->update();
         searchList_->listView()->viewport()->update();
     });
-    watch(contactsCacheProvider, [this](const auto&) { list_->listView()->viewport()->update(); });
+    watch(contactsCacheProvider, [this](const auto&) {
+        delegate_->forgetKeptSizes();
+        list_->listView()->viewport()->update();
+    });
     // The pane this page opened by itself does not take the keyboard carried
     // over from outside the page (a page that went): only a press into it, a
     // move from inside the page (Tab from the list) or one where nothing held
@@ -576,6 +579,8 @@ void ActionsScreen::build() {
 void ActionsScreen::retranslate() {
     updateHeader();
     updateSelectHeader();
+    if (delegate_)
+        delegate_->forgetKeptSizes();
     if (list_)
         list_->listView()->viewport()->update();
 }

@@ -193,6 +193,8 @@ private:
 
     ActionsViewMode viewMode_ = ActionsViewMode::chronological;
     bool selectMode_ = false;
+    // The select mode the rows were last built in: rows measured in the other keep no size.
+    bool rowsSelectMode_ = false;
     QStringList selectedIds_;
     bool detailDismissed_ = false;
     // The item this page put in the shared selection by itself (not by the

@@ -33,6 +33,7 @@
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/rich_row_delegate.h"
+#include "core/widgets/row_offset_list_view.h"
 #include "core/widgets/screen_skeletons.h"
 #include "core/widgets/search_bar_widget.h"
 #include "features/build/meeting_recorder_launcher.h"
@@ -70,6 +71,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -86,6 +88,8 @@ using namespace actions_screen_parts;
 void ActionsScreen::rebuildRows() {
     if (!model_)
         return;
+    if (std::exchange(rowsSelectMode_, selectMode_) != selectMode_)
+        delegate_->forgetKeptSizes();
     ProviderContainer* c = container();
     const ExpansionState expansion = c->read(expansionStateProvider);
     const QDateTime now = Clock::instance().now();
@@ -164,7 +168,17 @@ bool ActionsScreen::keepsPageFlags(const PagedListState<ActionsRow>& state) cons
 }
 
 bool ActionsScreen::applyRowChanges(std::vector<RowChange> changes) {
+    auto* view = changes.size() > 1 ? dynamic_cast<RowOffsetListView*>(list_->listView()) : nullptr;
+    if (view)
+        view->holdScrollRange();
+    const auto release = qScopeGuard([view] {
+        if (view)
+            view->releaseScrollRange();
+    });
     for (RowChange& change : changes) {
+        const int r = static_cast<int>(change.row);
+        if (const ActionsRow* was = model_->itemAt(r))
+            delegate_->keepSizeOf(model_->index(r), *was);
         std::vector<ActionsRow> row;
         row.push_back(std::move(change.value));
         if (!model_->spliceItems(change.row, 1, std::move(row)))
