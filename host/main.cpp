@@ -17,6 +17,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -25,6 +29,12 @@
 using namespace velquin::host;
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // The window's work is done on one thread; an arena for each of the
+    // other threads (media, fonts, the pool) would keep freed memory of its
+    // own. Set before the first thread starts.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // fontconfig reads its configuration and font caches once per process
     // (thread-safe); begun here it runs while the application and the module
     // load, and Qt's font database, which starts with the module's first

@@ -14,7 +14,9 @@
 # and the stand-in service (velquin-fake-service) where the build finds the
 # service; then after visiting every destination (links handed to the running
 # client), with the shipped route files and signed in to the account that
-# scripts/run.sh serves.
+# scripts/run.sh serves, and after a user's clicks on every entry of the rail
+# and its sub-entries in that account (pressed through the test automation
+# plug-in, which a release build makes with its target velquin_automation).
 # Offscreen, and under an X server (Xvfb) when one can be started. Every
 # platform gets its own home, warmed by one start that is not counted.
 #   scripts/startup-bench.sh <bin-dir> [runs] [idle-seconds]
@@ -157,12 +159,16 @@ def sample_account_session(port):
     return {"auth_token": tokens["access_token"], "auth_refresh_token": tokens["refresh_token"],
             "auth_user_id": tokens["user_id"]}
 
-def with_signed_in_client(env, write_routes, measure):
+# The test plug-in that presses the client's controls; the client loads it only when told to.
+AUTOMATION = os.path.join(os.path.dirname(bin_dir), "test-plugins", "generic", "libvelquin_automation.so")
+
+def with_signed_in_client(env, write_routes, measure, automation=False):
     """measure(client process) once the client, with a stored session, shows
     the signed-in frame against the stand-in serving the routes that
     write_routes(path) writes (with write_routes None: the account that
     scripts/run.sh serves, signed in with its printed sign-in); or why it
-    could not run."""
+    could not run. With automation the client loads the test plug-in, whose
+    socket measure finds in the environment it gets."""
     port = service_port()
     stand_in = os.path.join(bin_dir, "velquin-fake-service")
     if not os.environ.get("VELQUIN_BENCH_SESSION"):
@@ -171,6 +177,8 @@ def with_signed_in_client(env, write_routes, measure):
         return "the build's service is not on this machine"
     if not os.path.exists(stand_in) or not shutil.which("secret-tool"):
         return "needs velquin-fake-service and secret-tool"
+    if automation and not os.path.exists(AUTOMATION):
+        return f"needs the automation plug-in (cmake --build {os.path.dirname(bin_dir)} --target velquin_automation)"
     if write_routes:
         routes = os.path.join(env["HOME"], "routes.json")
         write_routes(routes)
@@ -194,6 +202,10 @@ def with_signed_in_client(env, write_routes, measure):
             keychain("store", key, value)
         run_env = {k: v for k, v in env.items() if k != "VELQUIN_QUIT_AT_MILESTONE"}
         run_env["VELQUIN_TRACE_ROUTES"] = "1"
+        if automation:
+            run_env.update(QT_PLUGIN_PATH=os.path.dirname(os.path.dirname(AUTOMATION)),
+                           QT_QPA_GENERIC_PLUGINS="velquinautomation",
+                           VELQUIN_AUTOMATION_SOCKET=os.path.join(env["XDG_RUNTIME_DIR"], "automation"))
         with open(log_path, "wb") as log:
             p = subprocess.Popen([client], env=run_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=log)
@@ -275,6 +287,70 @@ def account_walked_resident(env):
     (its 2,500 contacts and its own items, calls and jobs)."""
     return with_signed_in_client(env, None, walk)
 
+class Automation:
+    """The plug-in's socket: one JSON request a line, one answer a line."""
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            try:
+                self.sock.connect(path)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        self.sock.settimeout(TIMEOUT)
+        self.pending = b""
+
+    def ask(self, **request):
+        self.sock.sendall(json.dumps(request).encode() + b"\n")
+        while b"\n" not in self.pending:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise OSError("the client closed the automation socket")
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return json.loads(line)
+
+    def close(self):
+        self.sock.close()
+
+# The rail's entries a user visits: the destinations, their sub-entries and
+# the settings (not the sign-out or the profile editor).
+def rail_entry(name):
+    return name.startswith("nav.") and name not in ("nav.rail", "nav.compactBar") or name == "rail.settings"
+
+def click_walk(p, run_env):
+    """Clicks every rail entry and sub-entry in the order the rail shows
+    them, as a user does (a sub-entry shows once its destination is chosen;
+    the settings, last, cover the rail); resident memory after idling on the
+    last and the most on the way."""
+    driver = Automation(run_env["VELQUIN_AUTOMATION_SOCKET"])
+    try:
+        peak, clicked = 0.0, []
+        while True:
+            shown = [c["object"] for c in driver.ask(cmd="controls")["controls"]
+                     if rail_entry(c["object"]) and not c.get("underModal")]
+            todo = [name for name in shown if name not in clicked]
+            if not todo:
+                break
+            clicked.append(todo[0])
+            driver.ask(cmd="click", name=todo[0])
+            time.sleep(2)
+            peak = max(peak, resident(p))
+    finally:
+        driver.close()
+    if len(clicked) < 5:
+        return f"the rail showed only {clicked}"
+    time.sleep(idle)
+    return resident(p), peak, len(clicked)
+
+def clicked_resident(env):
+    """Resident memory after a user's clicks on every rail entry, signed in
+    to the account that scripts/run.sh serves."""
+    return with_signed_in_client(env, None, click_walk, automation=True)
+
 def bench(platform, display=None):
     home = tempfile.mkdtemp(prefix="velquin-bench-")
     try:
@@ -298,6 +374,7 @@ def bench(platform, display=None):
         signed_in = [signed_in_resident(env) for _ in range(3)]
         walked = [walked_resident(env) for _ in range(3)]
         account = [account_walked_resident(env) for _ in range(3)]
+        clicks = [clicked_resident(env) for _ in range(3)]
     finally:
         shutil.rmtree(home, ignore_errors=True)
     b, f, r = statistics.median(bare_ms), statistics.median(first_ms), statistics.median(ready_ms)
@@ -326,6 +403,13 @@ def bench(platform, display=None):
               f" (the account scripts/run.sh serves)")
     else:
         print(f"  Velquin, every destination  left out: {next(x for x in account if isinstance(x, str))}")
+    if all(isinstance(x, tuple) for x in clicks):
+        print(f"  Velquin, every rail entry   {idle:7.1f} s    {statistics.median(x[0] for x in clicks):6.1f} MB resident"
+              f" (goal <= 80 MB), {statistics.median(x[1] for x in clicks):6.1f} MB the most on the way"
+              f" ({clicks[0][2]} entries clicked, the account scripts/run.sh serves)")
+        print(f"             runs (MB): {[round(x[0], 1) for x in clicks]}")
+    else:
+        print(f"  Velquin, every rail entry   left out: {next(x for x in clicks if isinstance(x, str))}")
     print(f"  runs (ms): bare {[round(x, 1) for x in bare_ms]}")
     print(f"             first screen {[round(x, 1) for x in first_ms]}")
     print(f"             sign-in ready {[round(x, 1) for x in ready_ms]}")

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Lists the app library's functions that run from exec to the sign-in screen
-# (offscreen, and under Xvfb when there is one) into cmake/startup_functions.txt,
-# and those that a signed-in session runs besides on its way through every
-# destination (the account scripts/run.sh serves, each destination opened by a
-# link handed to the running client) into cmake/session_functions.txt; the
-# release link places them together. Run it on a release build after a
-# change to what the start or the destinations do:
+# (offscreen, and under X: the display given in DISPLAY, else an Xvfb of its
+# own when there is one) into cmake/startup_functions.txt, and those that a
+# signed-in session runs besides on its way through every destination (the
+# account scripts/run.sh serves, each destination opened by a link handed to
+# the running client, then every entry of the rail clicked through the test
+# automation plug-in) into cmake/session_functions.txt; the release link
+# places them together. Run it on a release build after a change to what the
+# start or the destinations do, with the plug-in built
+# (cmake --build <build> --target velquin_automation):
 #   scripts/startup-order.sh [bin-dir]      (default build/release/bin)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,6 +20,12 @@ if readelf -SW "$bin/libapp.so" | grep -q '\.text\.startup_path'; then
   echo "startup-order: $bin/libapp.so is already ordered; build it with -DVELQUIN_STARTUP_ORDER=OFF" >&2
   exit 1
 fi
+plugins="$(dirname "$bin")/test-plugins"
+[ -f "$plugins/generic/libvelquin_automation.so" ] || {
+  echo "startup-order: the rail is clicked through $plugins/generic/libvelquin_automation.so;" \
+    "build it with: cmake --build $(dirname "$bin") --target velquin_automation" >&2
+  exit 1
+}
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -42,32 +51,53 @@ profile() {
       >/dev/null 2>&1' "$bin/Velquin" "$work/$platform.out"
 }
 
-profile offscreen
-if command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
-  display=""
+# The X display: the one given, else an Xvfb started for a profile and ended after it.
+display="${DISPLAY:-}"
+xvfb=""
+if [ -z "$display" ] && command -v Xvfb >/dev/null; then
   for n in $(seq 90 189); do
     [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
   done
+  own_x=1
+fi
+start_x() {
+  [ -n "${own_x:-}" ] || return 0
   Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-  DISPLAY="$display" profile xcb
+}
+stop_x() {
+  [ -n "$xvfb" ] || return 0
   kill "$xvfb"
   wait "$xvfb" || true
+  xvfb=""
+}
+
+profile offscreen
+if [ -n "$display" ]; then
+  start_x
+  DISPLAY="$display" profile xcb
+  stop_x
 fi
 
 # A signed-in session under callgrind: the stand-in account on the API port
 # the build was made with, its printed sign-in stored as the session, then
-# every destination; the profile is dumped before the client is stopped.
+# every destination by links and every rail entry by clicks; the profile is
+# dumped before the client is stopped.
 profile_session() {
   local platform="$1" home="$work/session-$1"
   mkdir -p "$home/run"
   chmod 700 "$home/run"
   run_in_session env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
     XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" QT_QPA_PLATFORM="$platform" \
-    VELQUIN_TRACE_ROUTES=1 python3 - "$bin" "$work/session/$platform.out" <<'WALK'
+    VELQUIN_TRACE_ROUTES=1 python3 - "$bin" "$work/session/$platform.out" "$plugins" <<'WALK'
 import json, os, re, signal, socket, subprocess, sys, time, urllib.request
-bin_dir, out = sys.argv[1], sys.argv[2]
+bin_dir, out, plugins = sys.argv[1], sys.argv[2], sys.argv[3]
+# Only the profiled client loads the plug-in: a later start that hands a link
+# over would take its socket.
+socket_path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "automation")
+driven = dict(os.environ, QT_PLUGIN_PATH=plugins, QT_QPA_GENERIC_PLUGINS="velquinautomation",
+              VELQUIN_AUTOMATION_SOCKET=socket_path)
 client = os.path.join(bin_dir, "Velquin")
 with open(os.path.join(os.path.dirname(bin_dir), "CMakeCache.txt")) as f:
     api = next(l.split("=", 1)[1].strip() for l in f if l.startswith("VELQUIN_API_URL:"))
@@ -95,7 +125,7 @@ try:
     with open(log_path, "wb") as log:
         p = subprocess.Popen(["valgrind", "-q", "--tool=callgrind", "--demangle=no",
                               f"--callgrind-out-file={out}", client],
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+                             env=driven, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
     deadline = time.monotonic() + 600
     while b"Velquin route: /build" not in open(log_path, "rb").read():
         if time.monotonic() > deadline or p.poll() is not None:
@@ -107,6 +137,27 @@ try:
         subprocess.run([client, "velquin://app/" + link], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=120)
         time.sleep(12)
+    # Then the rail as a user clicks it (its sub-entries show once their
+    # destination is chosen), through the plug-in's socket.
+    driver = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    driver.connect(socket_path)
+    driver.settimeout(300)
+    answers = driver.makefile("rb")
+    def ask(**request):
+        driver.sendall(json.dumps(request).encode() + b"\n")
+        return json.loads(answers.readline())
+    clicked = []
+    while True:
+        shown = [c["object"] for c in ask(cmd="controls")["controls"] if not c.get("underModal") and
+                 (c["object"].startswith("nav.") and c["object"] not in ("nav.rail", "nav.compactBar") or
+                  c["object"] == "rail.settings")]
+        todo = [name for name in shown if name not in clicked]
+        if not todo:
+            break
+        clicked.append(todo[0])
+        ask(cmd="click", name=todo[0])
+        time.sleep(12)
+    driver.close()
     subprocess.run(["callgrind_control", "-d", str(p.pid)], stdout=subprocess.DEVNULL, check=True)
     time.sleep(5)
     p.send_signal(signal.SIGTERM)
@@ -118,13 +169,10 @@ WALK
 }
 
 mkdir -p "$work/session"
-if [ -n "${display:-}" ]; then
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+if [ -n "$display" ]; then
+  start_x
   DISPLAY="$display" profile_session xcb
-  kill "$xvfb"
-  wait "$xvfb" || true
+  stop_x
 else
   profile_session offscreen
 fi

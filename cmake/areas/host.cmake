@@ -25,11 +25,17 @@ endif()
 # the program to press its controls by object name (the program carries no
 # automation of its own), and the test itself, in a network namespace where
 # the stand-in service can take the API port the program was built with.
+# A release build makes the plugin only when asked for it by name (the
+# start-up bench's walk by clicks loads it); it never ships.
 if(BUILD_TESTING)
   add_library(velquin_automation MODULE ${CMAKE_SOURCE_DIR}/host/testing/automation_plugin.cc)
-  target_link_libraries(velquin_automation PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
-  set_target_properties(velquin_automation PROPERTIES AUTOMOC ON
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-plugins/generic)
+else()
+  add_library(velquin_automation MODULE EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/host/testing/automation_plugin.cc)
+endif()
+target_link_libraries(velquin_automation PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
+set_target_properties(velquin_automation PROPERTIES AUTOMOC ON
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-plugins/generic)
+if(BUILD_TESTING)
   add_executable(program_tests ${CMAKE_SOURCE_DIR}/host/program_test.cc)
   target_link_libraries(program_tests PRIVATE velquin_test_support)
   target_compile_options(program_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)

@@ -32,13 +32,15 @@ icu::UnicodeString toIcu(const QString& s) {
     return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), static_cast<int32_t>(s.size()));
 }
 
+// The locales ICU has data for (those of its date formats): read by name, as
+// ICU's own array of Locale objects costs a few hundred bytes each of them.
 const QSet<QString>& dateDataLocales() {
     static const QSet<QString> names = [] {
         QSet<QString> out;
-        int32_t count = 0;
-        const icu::Locale* list = icu::DateFormat::getAvailableLocales(count);
+        const int32_t count = uloc_countAvailable();
+        out.reserve(count);
         for (int32_t i = 0; i < count; ++i) {
-            out.insert(QString::fromLatin1(list[i].getName()));
+            out.insert(QString::fromLatin1(uloc_getAvailable(i)));
         }
         return out;
     }();

@@ -98,7 +98,9 @@ void appendJsonTexts(QString& out, const QStringList& texts) {
 
 // The same document as CachedContact::toJson of every contact, written
 // straight to text: a merge of thousands of contacts must not build a DOM.
-QString encodeList(const CachedContactList& list) {
+// Stored as UTF-8: the preferences keep every value in memory for the
+// process's life, and a book of thousands is a megabyte as UTF-16.
+QByteArray encodeList(const CachedContactList& list) {
     QString out;
     out.reserve(list.size() * 200);
     out += QLatin1Char('[');
@@ -127,7 +129,10 @@ QString encodeList(const CachedContactList& list) {
         out += QLatin1Char('}');
     }
     out += QLatin1Char(']');
-    return out;
+    // The conversion sizes its bytes for the worst case.
+    QByteArray bytes = out.toUtf8();
+    bytes.squeeze();
+    return bytes;
 }
 
 std::optional<QDateTime> storedMillis(const PreferencesStore& prefs, const QString& key) {

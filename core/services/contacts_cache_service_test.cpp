@@ -7,6 +7,8 @@
 #include "core/utils/clock.h"
 #include "tools/testing/test_support.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace velquin {
@@ -65,7 +67,7 @@ protected:
 
     ManualClock clock;
     ScopedClockOverride useClock{clock};
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
+    std::shared_ptr<PreferencesStore> prefs = std::make_shared<InMemoryPreferences>();
     QString user = QStringLiteral("user-a");
     QStringList lines;
 };
@@ -242,6 +244,31 @@ TEST_F(ContactsCacheTest, StoredTextIsTheJsonOfTheContacts) {
     const Json stored = Json::parse(prefs->getString(ContactsCacheService::serverCacheKey)->toStdString());
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(CachedContact::fromJson(stored[0]), *cache->state().serverContacts[0]);
+}
+
+// The stored book as the user's preferences file holds it: read back by a
+// later start with every character, and held in memory as UTF-8, half the
+// bytes of UTF-16 for a book of thousands.
+TEST_F(ContactsCacheTest, StoredBookSurvivesThePreferencesFileAsUtf8) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prefs.ini"));
+    const ServerContact named =
+        contact(QStringLiteral("c1"), QStringLiteral("Zoë \"Z\" سارة 山田 \U0001F600"),
+                {QStringLiteral("+1 555 123 4567")}, {QStringLiteral("z@x.org")});
+    {
+        prefs = std::make_shared<SettingsPreferences>(file);
+        auto cache = open();
+        run(cache->mergeServerContacts({named, contact(QStringLiteral("c2"), QStringLiteral("Bo"), {})},
+                                       std::nullopt));
+        const QVariant held = prefs->value(ContactsCacheService::serverCacheKey);
+        EXPECT_EQ(held.typeId(), QMetaType::QByteArray);
+        EXPECT_EQ(Json::parse(held.toByteArray().toStdString())[0]["displayName"].get<std::string>(),
+                  named.displayName.toStdString());
+    }
+    prefs = std::make_shared<SettingsPreferences>(file);
+    auto later = open();
+    ASSERT_EQ(idsOf(later->state().serverContacts), (QStringList{"c1", "c2"}));
+    EXPECT_EQ(*later->state().serverContacts[0], CachedContact::fromServerContact(named));
 }
 
 TEST_F(ContactsCacheTest, SingleContactChanges) {
