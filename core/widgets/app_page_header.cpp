@@ -458,6 +458,11 @@ bool AppPageHeader::event(QEvent* event) {
     default:
         break;
     }
+    // A page left or covered by another takes its open menu with it: its
+    // entries act on a page no longer shown.
+    if (event->type() == QEvent::Hide && menu_) {
+        menu_->close();
+    }
     // The toasts stand below the header's tools, wherever it now ends.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize ||
         event->type() == QEvent::Move)

@@ -215,6 +215,36 @@ TEST(AppPageHeaderTest, NewMenuEntriesKeepTheSameMoreButton) {
     EXPECT_EQ(header->endItemCount(), 1);
 }
 
+// The page goes out of view (another pushed over it) with its menu open:
+// the menu closes with it, so no entry acts on a page no longer shown.
+TEST(AppPageHeaderTest, TheMenuClosesWhenItsPageIsHidden) {
+    KitWindow kit(Brightness::light);
+    auto* page = new QWidget(&kit.window);
+    page->setGeometry(0, 0, 390, 300);
+    AppPageHeaderParams p;
+    p.titleText = QStringLiteral("Integrations");
+    int chosen = 0;
+    p.overflowActions = {{QStringLiteral("Add MCP server"), u'\xF3F2', [&chosen] { ++chosen; }, false}};
+    auto* header = new AppPageHeader(p, page);
+    header->setGeometry(0, 0, 390, 56);
+    kit.show();
+    QApplication::setActiveWindow(&kit.window);
+    QWidget* more = header->overflowButton();
+    ASSERT_NE(more, nullptr);
+    more->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(more, Qt::Key_Return);
+    const QPointer<QWidget> menu = header->overflowMenu();
+    ASSERT_FALSE(menu.isNull());
+    ASSERT_TRUE(menu->isVisible());
+
+    page->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull() || !menu->isVisible(); }, 1000));
+    EXPECT_EQ(chosen, 0);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(menu.isNull() || !menu->isVisible()) << "it does not come back by itself";
+}
+
 // Where no compositor blends transparent pixels, the menu's rounded corners
 // are cut by its window's mask and every pixel it shows is its own, none of
 // them the black of a transparent pixel shown as it is; with a compositor
