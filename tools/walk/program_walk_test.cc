@@ -977,6 +977,14 @@ private:
             pause(150);
         }
         clearTroubles();
+        // Signed out by the step before: a call rings only in a session.
+        if (shows("auth.login.email.edit")) {
+            note("signed out: signing in again before the call");
+            seenPages_.clear();
+            if (std::string why = signIn(); !why.empty()) {
+                return why;
+            }
+        }
         // What other steps started meanwhile (a recording's player) is no call's.
         const walk::Resources before = resources();
         beforeThreads_ = threadNames();
