@@ -49,6 +49,11 @@ public:
     // the headers take their places again once the layouts have run.
     static void headersChanged();
 
+    // What a message never stands over, besides the control that raised
+    // it: a floating button, or an enabled filled button (a page's or a
+    // sheet's main action), which the user is likely to press next.
+    static bool keptClearOfNotices(const QWidget* w);
+
     // The toasts shown now and not leaving, oldest first.
     static QList<QWidget*> toasts();
     // The bar shown now in a compact window, if any, and the messages queued behind it.
