@@ -655,8 +655,21 @@ protected:
             note(surface, picture, testing::surfaceInsideRules(root, layer));
             note(surface, picture, testing::blackCornerRules(layer));
         }
+        // Rows a list holds out of view are read page by page.
+        checkListPages(window, layer, surface, picture);
         // Last: it scrolls each scroll area to its end and back.
         note(surface, picture, testing::scrollEndRules(window, layer));
+    }
+    // The rows lists hold out of view; what the page in view showed was noted already.
+    void checkListPages(QWidget* window, QWidget* layer, const QString& surface, const QString& picture) {
+        for (Finding& f : testing::listPageRules(window, layer, kMaxListPages)) {
+            const bool seen = std::any_of(findings.begin(), findings.end(), [&](const Seen& s) {
+                return s.finding.rule == f.rule && s.finding.element == f.element &&
+                       s.finding.detail == f.detail;
+            });
+            if (!seen)
+                findings.push_back({surface, picture, std::move(f)});
+        }
     }
     // Where a notice stands over the page: one is shown on the loaded page
     // (and on every page in Arabic, where it is mirrored) and read at rest.
@@ -2282,6 +2295,8 @@ protected:
     // The test command's time for the closings and failures of each page.
     static constexpr int kClosingsMs = 2000;
     static constexpr int kMaxClosingsPerSurface = 8;
+    // The pages of a list read out of view, from its top.
+    static constexpr int kMaxListPages = 12;
     // How long a press's reads may take before what it opens is looked for.
     static constexpr int kPressReadsMs = 5000;
     // The least inner space a sheet's or card's texts keep from its sides.

@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -109,25 +110,27 @@ TEST_F(ShownTextRulesTest, ANumberOrAControlsOwnLabelShortenedIsFound) {
     }
 }
 
+// A row that paints its number (its display text) and a time; shortened
+// ("+1 4…") where its UserRole says so.
+struct NumberRow : QStyledItemDelegate {
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {560, 40}; }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QFontMetrics fm(option.font);
+        const QString number = index.data().toString();
+        // Cut: room for "+1 4" and the ellipsis, whatever the font.
+        const int room =
+            index.data(Qt::UserRole).toBool() ? fm.horizontalAdvance(QStringLiteral("+1 4\u2026")) + 1 : 400;
+        p->setPen(Qt::black);
+        p->drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    fm.elidedText(number, Qt::ElideRight, room));
+        p->drawText(option.rect.adjusted(300, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("Today at 11:18 AM"));
+    }
+};
+
 // A row that paints its number shortened ("+1 4…") beside a whole time.
 TEST_F(ShownTextRulesTest, ANumberARowPaintsShortenedIsFound) {
-    struct Row : QStyledItemDelegate {
-        using QStyledItemDelegate::QStyledItemDelegate;
-        QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {560, 40}; }
-        void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-            const QFontMetrics fm(option.font);
-            const QString number = index.data().toString();
-            // Cut: room for "+1 4" and the ellipsis, whatever the font.
-            const int room = index.data(Qt::UserRole).toBool()
-                                 ? fm.horizontalAdvance(QStringLiteral("+1 4\u2026")) + 1
-                                 : 400;
-            p->setPen(Qt::black);
-            p->drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(number, Qt::ElideRight, room));
-            p->drawText(option.rect.adjusted(300, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                        QStringLiteral("Today at 11:18 AM"));
-        }
-    };
     auto* model = new QStandardItemModel(&window);
     for (const bool cut : {false, true}) {
         auto* item = new QStandardItem(QStringLiteral("+1 415-555-0111"));
@@ -137,7 +140,7 @@ TEST_F(ShownTextRulesTest, ANumberARowPaintsShortenedIsFound) {
     }
     auto* list = new QListView(&window);
     list->setObjectName(QStringLiteral("calls"));
-    list->setItemDelegate(new Row(list));
+    list->setItemDelegate(new NumberRow(list));
     list->setModel(model);
     list->setGeometry(10, 10, 580, 200);
     ASSERT_NO_FATAL_FAILURE(show());
@@ -148,6 +151,37 @@ TEST_F(ShownTextRulesTest, ANumberARowPaintsShortenedIsFound) {
         << found[0].toStdString();
     // The run that ends shortened (a font may lay the number out in runs of its own).
     EXPECT_TRUE(found[0].endsWith(QStringLiteral("\u2026'"))) << found[0].toStdString();
+}
+
+// A list's rows out of view are read a page at a time: a number shortened
+// in a row far below the first page is found, and the list is left where it was.
+TEST_F(ShownTextRulesTest, ANumberShortenedInARowOutOfViewIsFoundPageByPage) {
+    auto* model = new QStandardItemModel(&window);
+    constexpr int kRows = 30;
+    constexpr int kCut = 25;
+    for (int r = 0; r < kRows; ++r) {
+        auto* item = new QStandardItem(QStringLiteral("+1 415-555-01%1").arg(r, 2, 10, QLatin1Char('0')));
+        item->setData(r == kCut, Qt::UserRole);
+        item->setData(item->text() + QStringLiteral(", Today at 11:18 AM"), Qt::AccessibleTextRole);
+        model->appendRow(item);
+    }
+    auto* list = new QListView(&window);
+    list->setObjectName(QStringLiteral("calls"));
+    list->setItemDelegate(new NumberRow(list));
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setModel(model);
+    list->setGeometry(10, 10, 580, 200);
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_EQ(rulesOf(elidedTextRules(shownTexts(&window, &window))), QStringList{})
+        << "the shortened row stands out of view";
+    list->verticalScrollBar()->setValue(40);
+    QApplication::processEvents();
+    const QStringList found = rulesOf(listPageRules(&window, &window));
+    ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found[0].startsWith(QStringLiteral("number-elided: QListView #calls row '+1 415-555-0125")))
+        << found[0].toStdString();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 40) << "scrolled back";
+    EXPECT_EQ(rulesOf(listPageRules(&window, &window, 2)), QStringList{}) << "two pages reach no row 25";
 }
 
 // Wherever digits are grouped, they are grouped with the language's mark;

@@ -1,6 +1,7 @@
 #include "tools/testing/screen_layout_rules.h"
 
 #include "tools/testing/screen_rule_parts.h"
+#include "tools/testing/screen_text_rules.h"
 
 #include "tools/testing/accessible_tree.h"
 
@@ -501,6 +502,43 @@ std::vector<Finding> scrollEndRules(QWidget* window, const QWidget* layer) {
                     {QStringLiteral("scroll-end"), describe(last),
                      QStringLiteral("at the end of %1 it lies under %2").arg(describe(area), describe(top))});
             }
+        }
+        bar->setValue(was);
+        QApplication::processEvents();
+    }
+    return out;
+}
+
+std::vector<Finding> listPageRules(QWidget* window, const QWidget* layer, int maxPages) {
+    std::vector<Finding> out;
+    for (QWidget* w : layerWidgets(layer)) {
+        auto* list = qobject_cast<QAbstractItemView*>(w);
+        if (!list || list->window() != window || !shownNow(list))
+            continue;
+        QScrollBar* bar = list->verticalScrollBar();
+        if (bar->maximum() <= bar->minimum())
+            continue;
+        const int was = bar->value();
+        const int step = std::max(1, bar->pageStep());
+        for (int at = bar->minimum(), pages = 0; pages < maxPages; at += step, ++pages) {
+            const int value = std::min(at, bar->maximum());
+            if (value != was) {
+                bar->setValue(value);
+                QApplication::processEvents();
+                const std::vector<ShownText> texts = shownTexts(window, layer);
+                std::vector<Finding> found = elidedTextRules(texts);
+                for (Finding& f : neighbourRules(window, layer, texts))
+                    found.push_back(std::move(f));
+                for (Finding& f : found) {
+                    const bool seen = std::any_of(out.begin(), out.end(), [&](const Finding& o) {
+                        return o.rule == f.rule && o.element == f.element && o.detail == f.detail;
+                    });
+                    if (!seen)
+                        out.push_back(std::move(f));
+                }
+            }
+            if (value == bar->maximum())
+                break;
         }
         bar->setValue(was);
         QApplication::processEvents();
