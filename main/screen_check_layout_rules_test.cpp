@@ -272,7 +272,8 @@ TEST(ScreenSurfaceRulesTest, ARoundedSurfaceWithBlackCornersIsFound) {
     }
 }
 
-// A notice stands clear of the control that raised it, which is pressed next.
+// A notice stands clear of the control that raised it, and of the page's
+// main action, which are pressed next.
 TEST(ScreenSurfaceRulesTest, ANoticeOverTheControlThatRaisedItIsFound) {
     QWidget frame;
     frame.resize(800, 600);
@@ -292,6 +293,12 @@ TEST(ScreenSurfaceRulesTest, ANoticeOverTheControlThatRaisedItIsFound) {
     EXPECT_EQ(rulesOf(toastOverControlRules(&frame, add)),
               QStringList{QStringLiteral("toast-over-control: QPushButton #add 'Add credits'")});
     // Another control under it is the content's, which a notice may cover a while.
+    EXPECT_EQ(rulesOf(toastOverControlRules(&frame)), QStringList{});
+    // Unless it is the page's main action (a filled button), enabled: pressed next whoever raised the notice.
+    add->setProperty("variant", QStringLiteral("filled"));
+    EXPECT_EQ(rulesOf(toastOverControlRules(&frame)),
+              QStringList{QStringLiteral("toast-over-control: QPushButton #add 'Add credits'")});
+    add->setEnabled(false);
     EXPECT_EQ(rulesOf(toastOverControlRules(&frame)), QStringList{});
     toast->hide();
 }

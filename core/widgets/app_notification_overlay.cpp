@@ -513,6 +513,53 @@ protected:
     }
 };
 
+// While toasts show, a floating button or main action that shows, hides,
+// changes its enabled state or its place (a page rebuilt under a toast)
+// has the toasts take their places again, clear of it.
+class KeptClearWatch : public QObject {
+public:
+    static void ensure() {
+        if (!instance()) {
+            instance() = new KeptClearWatch;
+            qApp->installEventFilter(instance());
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::EnabledChange:
+        case QEvent::Move:
+        case QEvent::Resize:
+            break;
+        default:
+            return false;
+        }
+        if (std::none_of(entries().begin(), entries().end(), [](const auto& p) { return !p.isNull(); })) {
+            qApp->removeEventFilter(this);
+            instance() = nullptr;
+            deleteLater();
+            return false;
+        }
+        const auto* w = watched->isWidgetType() ? static_cast<const QWidget*>(watched) : nullptr;
+        // Disabled now, it was kept clear until this change.
+        if (w && (AppNotificationOverlay::keptClearOfNotices(w) ||
+                  (qobject_cast<const QAbstractButton*>(w) &&
+                   w->property("variant").toString() == QLatin1String("filled")))) {
+            AppNotificationOverlay::headersChanged();
+        }
+        return false;
+    }
+
+private:
+    static QPointer<KeptClearWatch>& instance() {
+        static QPointer<KeptClearWatch> watch;
+        return watch;
+    }
+};
+
 // The control a message comes from: the context when it is one, else the
 // control that holds the focus (the one just pressed). A page or a list is
 // no such control: a message may stand over part of it.
@@ -599,6 +646,7 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
     entries().emplace_back(card);
     card->placeAt(toastRect(card, static_cast<int>(entries().size()) - 1));
     repositionAll();
+    KeptClearWatch::ensure();
     card->start([](NotificationCard* gone) {
         std::erase_if(entries(),
                       [gone](const QPointer<NotificationCard>& p) { return p == gone || p.isNull(); });

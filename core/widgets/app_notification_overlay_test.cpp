@@ -204,6 +204,31 @@ TEST_P(NotificationOverlay, ToastsMoveBelowAHeaderShownOrGrownAfterThem) {
     delete page;
 }
 
+// A page rebuilt under a toast (a plan change answered, its card drawn
+// anew) shows its main action where the toast stands: the toast moves clear
+// of it, and of one enabled again after its request.
+TEST_P(NotificationOverlay, ToastsMoveClearOfAMainActionShownOrEnabledAfterThem) {
+    QWidget* toast = showErrorToast();
+    const QRect at = toast->geometry();
+    auto* main = new QPushButton(QStringLiteral("Add credits"), &window_);
+    main->setProperty("variant", QStringLiteral("filled"));
+    main->setEnabled(false);
+    main->setGeometry(at.adjusted(20, 4, -20, -4));
+    main->show();
+    QTest::qWait(kSettle);
+    EXPECT_EQ(toast->geometry(), at) << "a disabled button is no reason to move";
+    main->setEnabled(true);
+    QTest::qWait(kSettle);
+    EXPECT_FALSE(toast->geometry().intersects(main->geometry())) << "over the main action enabled again";
+    const QRect moved = toast->geometry();
+    main->move(main->x(), moved.top() + 4);
+    QTest::qWait(kSettle);
+    EXPECT_FALSE(toast->geometry().intersects(main->geometry())) << "over the main action moved under it";
+    clock_.advance(60000);
+    QTest::qWait(kSettle);
+    delete main;
+}
+
 TEST_P(NotificationOverlay, CloseSlidesOneToastOutAndTheOthersKeepTheirTime) {
     reduceMotion(false);
     for (const char* m : {"a", "b", "c"}) {
