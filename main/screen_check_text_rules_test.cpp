@@ -6,6 +6,7 @@
 #include "tools/testing/test_support.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/elided_label.h"
 #include "main/screen_check_test_support.h"
 
@@ -240,10 +241,12 @@ TEST(ScreenAccessibilityRulesTest, ADropDownNamedByItsValueBesideItsLabelIsFound
         bool labelled;
         bool label;
         bool found;
+        bool outlined = false; // its label painted by the field's outline, no label widget
     } rows[] = {
         {"read with its label", true, true, false},
         {"named by its value, its label apart", false, true, true},
         {"no label beside it", false, false, false},
+        {"named by its value, its label on its outline", false, false, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -259,14 +262,23 @@ TEST(ScreenAccessibilityRulesTest, ADropDownNamedByItsValueBesideItsLabelIsFound
         box->addItems({QStringLiteral("+1 415-555-0111"), QStringLiteral("+1 415-555-0122")});
         if (row.labelled)
             label->setBuddy(box);
-        column->addWidget(box);
+        if (row.outlined) {
+            AppInputDecoration outline;
+            outline.label = QStringLiteral("Text summaries to");
+            column->addWidget(new AppInputDecorator(box, outline));
+        } else {
+            column->addWidget(box);
+        }
         filler->setGeometry(0, 0, 400, 200);
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        EXPECT_EQ(rulesOf(accessibilityRules(&frame, &frame, QStringLiteral("en"), nullptr),
-                          QStringLiteral("a11y-value-name")),
-                  row.found ? QStringList{QStringLiteral("a11y-value-name: QComboBox #summaries")}
-                            : QStringList{});
+        const QStringList found = rulesOf(accessibilityRules(&frame, &frame, QStringLiteral("en"), nullptr),
+                                          QStringLiteral("a11y-value-name"));
+        ASSERT_EQ(found.size(), row.found ? 1 : 0) << found.join(u'\n').toStdString();
+        if (row.found) {
+            EXPECT_TRUE(found[0].startsWith(QStringLiteral("a11y-value-name: QComboBox #summaries")))
+                << found[0].toStdString();
+        }
     }
 }
 

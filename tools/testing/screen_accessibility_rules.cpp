@@ -11,6 +11,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/app_text_field.h"
@@ -75,10 +76,14 @@ QString valueOf(const QWidget* w, QAccessibleInterface* iface) {
 }
 
 // A text of its own beside w: a label among the parts of w's parent or of
-// the parent's parent, outside w.
+// the parent's parent, outside w, or the label a field's outline paints
+// round it (a drop-down's).
 bool labelBeside(const QWidget* w) {
     const QWidget* at = w->parentWidget();
     for (int i = 0; at && i < 2 && !at->isWindow(); ++i, at = at->parentWidget()) {
+        if (const auto* outline = dynamic_cast<const AppInputDecorator*>(at);
+            outline && outline->editor() == w && !outline->decoration().label.trimmed().isEmpty())
+            return true;
         for (const QWidget* part : at->findChildren<QWidget*>()) {
             if (part == w || w->isAncestorOf(part) || !part->isVisible())
                 continue;
