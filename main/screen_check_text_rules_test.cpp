@@ -290,12 +290,14 @@ TEST(ScreenAccessibilityRulesTest, ASpacerRowReadAsAListItemIsFound) {
         const char* text;
         bool enabled;
         bool found;
+        int above = 1; // rows with text before it
     } rows[] = {
         {"a row", "Call with Ada, Today", true, false},
         {"a disabled row with its text", "Call with Ada, Today", false, false},
         {"an empty disabled spacer", "", false, true},
         {"an empty row", "", true, true},
         {"a divider's mark", "\u2014", false, true},
+        {"a spacer scrolled below the list's end, still counted", "", false, true, 40},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -305,7 +307,8 @@ TEST(ScreenAccessibilityRulesTest, ASpacerRowReadAsAListItemIsFound) {
         list->setObjectName(QStringLiteral("outcomes"));
         list->setGeometry(0, 0, 400, 300);
         auto* model = new QStandardItemModel(list);
-        model->appendRow(new QStandardItem(QStringLiteral("Call with Bo, Yesterday")));
+        for (int r = 0; r < row.above; ++r)
+            model->appendRow(new QStandardItem(QStringLiteral("Call with Bo, Yesterday %1").arg(r)));
         auto* item = new QStandardItem(QString::fromUtf8(row.text));
         item->setEnabled(row.enabled);
         model->appendRow(item);

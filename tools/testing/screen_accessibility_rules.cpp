@@ -145,12 +145,27 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
     std::map<const QAbstractScrollArea*, std::pair<int, QString>> belowFold;
     const QPoint origin = window->mapToGlobal(QPoint(0, 0));
     for (const AccessibleNode& node : tree) {
-        if (!node.reportedShown() || node.role == QAccessible::Client || node.role == QAccessible::Window)
-            continue;
         // The nearest widget at or above the node.
         const QWidget* owner = node.widget;
         for (int at = node.parent; !owner && at >= 0; at = tree[static_cast<size_t>(at)].parent)
             owner = tree[static_cast<size_t>(at)].widget;
+        const bool row =
+            !node.widget && (node.role == QAccessible::ListItem || node.role == QAccessible::Row ||
+                             node.role == QAccessible::Cell || node.role == QAccessible::TreeItem);
+        // A spacer or a divider is no item: a row says something in words or
+        // digits. A reader counts a shown list's items, those scrolled away or
+        // reported invisible too ("10 of 33").
+        const bool says =
+            std::any_of(node.name.begin(), node.name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (row && !says && !node.underHidden && owner && owner->isVisible()) {
+            out.push_back({QStringLiteral("a11y-row"), describe(owner) + QStringLiteral(" row"),
+                           node.state.disabled
+                               ? QStringLiteral("a disabled row without text (a spacer read as an item)")
+                               : QStringLiteral("a row without its text")});
+            continue;
+        }
+        if (!node.reportedShown() || node.role == QAccessible::Client || node.role == QAccessible::Window)
+            continue;
         if (saysAPartTwice(node.name))
             out.push_back({QStringLiteral("a11y-twice"),
                            node.widget ? describe(node.widget) : describe(owner) + QStringLiteral(" row"),
@@ -178,16 +193,6 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
                            QStringLiteral("scrolled away or hidden, reported as shown")});
             continue;
         }
-        const bool row = node.role == QAccessible::ListItem || node.role == QAccessible::Row ||
-                         node.role == QAccessible::Cell || node.role == QAccessible::TreeItem;
-        // A spacer or a divider is no item: a row says something in words or digits.
-        const bool says =
-            std::any_of(node.name.begin(), node.name.end(), [](QChar c) { return c.isLetterOrNumber(); });
-        if (row && !says)
-            out.push_back({QStringLiteral("a11y-row"), describe(owner) + QStringLiteral(" row"),
-                           node.state.disabled
-                               ? QStringLiteral("a disabled row without text (a spacer read as an item)")
-                               : QStringLiteral("a row without its text")});
     }
     // One finding a scroll area: what lies outside its viewport is scrolled away.
     for (const auto& [area, seen] : belowFold)
