@@ -290,11 +290,30 @@ protected:
         return false;
     }
     // The window shows the language asked for, right to left in Arabic.
-    void useLanguage() {
-        container->read(localeNotifierProvider)->setUserLocale(AppLocale{tag(), {}, {}});
+    void useLanguage(const QString& language = {}) {
+        const QString asked = language.isEmpty() ? tag() : language;
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{asked, {}, {}});
         const Qt::LayoutDirection direction =
-            tag() == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
-        ASSERT_TRUE(waitUntil([&] { return root->layoutDirection() == direction; })) << tag().toStdString();
+            asked == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+        ASSERT_TRUE(waitUntil([&] { return root->layoutDirection() == direction; })) << asked.toStdString();
+    }
+    // The language changed while the page shows (Arabic, or German from
+    // Arabic): its rows take the heights the new texts need, nothing of a
+    // row reaching into the next, in view or a page further. The case's
+    // language comes back after.
+    void checkLanguageChange() {
+        if (param().state != ScreenState::loaded || view()->currentModal() || !userPage())
+            return;
+        const QString other = tag() == QLatin1String("ar") ? QStringLiteral("de") : QStringLiteral("ar");
+        ASSERT_NO_FATAL_FAILURE(useLanguage(other));
+        calm();
+        const QString surface = QStringLiteral("page in ") + other;
+        const QString picture = picturePath(u'_' + other);
+        pictures.push_back({picture, root->grab().toImage()});
+        note(surface, picture, testing::neighbourRules(root, root, testing::shownTexts(root, root)));
+        note(surface, picture, testing::listPageRules(root, root, kMaxListPages));
+        ASSERT_NO_FATAL_FAILURE(useLanguage());
+        calm();
     }
 
     // Opens the route signed in over the Build home, or signed out.
@@ -2367,6 +2386,8 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     QWidget* layer = view()->currentModal() ? view()->currentModal() : root;
     checkSurface(root, layer, QStringLiteral("page"), picture);
     lap("surface");
+    checkLanguageChange();
+    lap("language");
     // Where the keyboard is once the page's reads have ended: a page that
     // had no control at first hands it on when its controls come.
     checkFirstField(view()->currentModal() ? layer : userPage(), root->focusWidget(), QStringLiteral("page"),

@@ -9,6 +9,7 @@
 #include "core/router/router_view.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
@@ -19,6 +20,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/reading_margins.h"
+#include "core/widgets/rich_row_delegate.h"
 #include "features/auth/auth_action_button.h"
 
 #include <QAbstractButton>
@@ -394,6 +396,36 @@ std::vector<Finding> neighbourRules(QWidget* window, const QWidget* layer,
                                        .arg(both.width())
                                        .arg(both.height())});
             }
+        }
+    }
+    // A rich row lays its lines out inside its row: lines past it (chips
+    // wrapped onto a line the row was not measured for) are cut by the next
+    // row, painted after it.
+    for (QWidget* w : layerWidgets(layer)) {
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        const AppThemeData* theme = view ? AppTheme::of(view) : nullptr;
+        if (!view || !theme || !view->model() || view->window() != window || !shownNow(view) ||
+            !RichRowDelegate::attachedTo(view))
+            continue;
+        const RichRowMetrics m = RichRowMetrics::forScale(theme->text, textScaleOf(view));
+        const QRect port = view->viewport()->rect();
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+            const QModelIndex index = view->model()->index(r, 0, view->rootIndex());
+            const QRect rect = view->visualRect(index);
+            const std::optional<RichRow> row =
+                rect.intersects(port) ? RichRowDelegate::richRowAt(index) : std::nullopt;
+            if (!row || !richRowFollowsWidth(*row))
+                continue;
+            const RichRowGeometry g = layoutRichRow(*row, rect, view->layoutDirection(), m);
+            int bottom = g.title.bottom();
+            for (const std::vector<QRect>* parts : {&g.chips, &g.badges})
+                for (const QRect& part : *parts)
+                    bottom = std::max(bottom, part.bottom());
+            if (bottom > rect.bottom() + 1)
+                out.push_back({QStringLiteral("neighbour-cut"),
+                               describe(view) + QStringLiteral(" row ") + quoted(row->title),
+                               QStringLiteral("lays its lines out %1 px past its row, under the next")
+                                   .arg(bottom - rect.bottom())});
         }
     }
     // A painted row's text reaches into the next row, which paints over it.
