@@ -302,7 +302,8 @@ protected:
     // row reaching into the next, in view or a page further. The case's
     // language comes back after.
     void checkLanguageChange() {
-        if (param().state != ScreenState::loaded || view()->currentModal() || !userPage())
+        if (param().state != ScreenState::loaded || view()->currentModal() || !userPage() ||
+            router.currentLocation() != openedAt)
             return;
         const QString other = tag() == QLatin1String("ar") ? QStringLiteral("de") : QStringLiteral("ar");
         ASSERT_NO_FATAL_FAILURE(useLanguage(other));
@@ -2386,8 +2387,6 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     QWidget* layer = view()->currentModal() ? view()->currentModal() : root;
     checkSurface(root, layer, QStringLiteral("page"), picture);
     lap("surface");
-    checkLanguageChange();
-    lap("language");
     // Where the keyboard is once the page's reads have ended: a page that
     // had no control at first hands it on when its controls come.
     checkFirstField(view()->currentModal() ? layer : userPage(), root->focusWidget(), QStringLiteral("page"),
@@ -2404,6 +2403,10 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     checkEscapeWhenReachedByGo();
     lap("escape");
     checkNoticePlacement();
+    // Last of the page's looks: the page is built anew in the other
+    // language, which the looks before must not meet.
+    checkLanguageChange();
+    lap("language");
     // The test command closes with changes failing; the script also with
     // changes answered.
     if (param().state == ScreenState::failed ||
