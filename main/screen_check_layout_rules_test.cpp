@@ -7,6 +7,9 @@
 #include "tools/testing/test_support.h"
 
 #include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/lists_test_support.h"
+#include "core/widgets/paged_list_model.h"
+#include "core/widgets/rich_row_delegate.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,6 +103,58 @@ TEST(ScreenLayoutRulesTest, ARowPaintedIntoTheNextRowIsFound) {
         if (tall) {
             ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
             EXPECT_TRUE(found[0].startsWith(QStringLiteral("neighbour-cut: QListView #tasks row")))
+                << found[0].toStdString();
+        } else {
+            EXPECT_EQ(found, QStringList{});
+        }
+    }
+}
+
+// A rich row whose chips wrap onto more lines than its row was laid out
+// for (a delegate over the rich one that kept a stale height) lays them
+// under the next row.
+TEST(ScreenLayoutRulesTest, ARichRowLaidOutPastItsRowIsFound) {
+    struct Kept : QStyledItemDelegate {
+        Kept(RichRowDelegate* rich, int height, QObject* parent)
+            : QStyledItemDelegate(parent), rich_(rich), height_(height) {}
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+            return height_ ? QSize(0, height_) : rich_->sizeHint(option, index);
+        }
+        void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+            rich_->paint(p, option, index);
+        }
+        RichRowDelegate* rich_;
+        int height_;
+    };
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale);
+        lists_testing::ThemedWindow shell(Brightness::light, QSize(400, 300));
+        auto* model = new QStandardItemModel(&shell.window);
+        for (int chips : {6, 0}) {
+            RichRow row;
+            row.id = QString::number(chips);
+            row.title = chips ? QStringLiteral("Book a follow-up visit") : QStringLiteral("Send the invoice");
+            row.chipsWrap = true;
+            for (int i = 0; i < chips; ++i)
+                row.chips.push_back({QStringLiteral("Call tasks %1").arg(i), std::nullopt});
+            auto* item = new QStandardItem(row.title);
+            item->setData(QVariant::fromValue(row), PagedListModel::RichRowRole);
+            model->appendRow(item);
+        }
+        auto* list = new QListView(&shell.window);
+        list->setObjectName(QStringLiteral("tasks"));
+        RichRowDelegate* rich = RichRowDelegate::attach(list);
+        // One line of chips' height, as before they wrapped.
+        list->setItemDelegate(new Kept(rich, stale ? 72 : 0, list));
+        list->setModel(model);
+        list->setGeometry(0, 0, 400, 300);
+        ASSERT_NO_FATAL_FAILURE(showAndWait(shell.window));
+        const QStringList found =
+            rulesOf(neighbourRules(&shell.window, &shell.window, shownTexts(&shell.window, &shell.window)),
+                    QStringLiteral("neighbour-cut"));
+        if (stale) {
+            ASSERT_FALSE(found.isEmpty());
+            EXPECT_TRUE(found[0].startsWith(QStringLiteral("neighbour-cut: QListView #tasks row 'Book")))
                 << found[0].toStdString();
         } else {
             EXPECT_EQ(found, QStringList{});
@@ -272,7 +327,8 @@ TEST(ScreenSurfaceRulesTest, ARoundedSurfaceWithBlackCornersIsFound) {
     }
 }
 
-// A notice stands clear of the control that raised it, which is pressed next.
+// A notice stands clear of the control that raised it, and of the page's
+// main action, which are pressed next.
 TEST(ScreenSurfaceRulesTest, ANoticeOverTheControlThatRaisedItIsFound) {
     QWidget frame;
     frame.resize(800, 600);
@@ -292,6 +348,12 @@ TEST(ScreenSurfaceRulesTest, ANoticeOverTheControlThatRaisedItIsFound) {
     EXPECT_EQ(rulesOf(toastOverControlRules(&frame, add)),
               QStringList{QStringLiteral("toast-over-control: QPushButton #add 'Add credits'")});
     // Another control under it is the content's, which a notice may cover a while.
+    EXPECT_EQ(rulesOf(toastOverControlRules(&frame)), QStringList{});
+    // Unless it is the page's main action (a filled button), enabled: pressed next whoever raised the notice.
+    add->setProperty("variant", QStringLiteral("filled"));
+    EXPECT_EQ(rulesOf(toastOverControlRules(&frame)),
+              QStringList{QStringLiteral("toast-over-control: QPushButton #add 'Add credits'")});
+    add->setEnabled(false);
     EXPECT_EQ(rulesOf(toastOverControlRules(&frame)), QStringList{});
     toast->hide();
 }

@@ -290,11 +290,31 @@ protected:
         return false;
     }
     // The window shows the language asked for, right to left in Arabic.
-    void useLanguage() {
-        container->read(localeNotifierProvider)->setUserLocale(AppLocale{tag(), {}, {}});
+    void useLanguage(const QString& language = {}) {
+        const QString asked = language.isEmpty() ? tag() : language;
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{asked, {}, {}});
         const Qt::LayoutDirection direction =
-            tag() == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
-        ASSERT_TRUE(waitUntil([&] { return root->layoutDirection() == direction; })) << tag().toStdString();
+            asked == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+        ASSERT_TRUE(waitUntil([&] { return root->layoutDirection() == direction; })) << asked.toStdString();
+    }
+    // The language changed while the page shows (Arabic, or German from
+    // Arabic): its rows take the heights the new texts need, nothing of a
+    // row reaching into the next, in view or a page further. The case's
+    // language comes back after.
+    void checkLanguageChange() {
+        if (param().state != ScreenState::loaded || view()->currentModal() || !userPage() ||
+            router.currentLocation() != openedAt)
+            return;
+        const QString other = tag() == QLatin1String("ar") ? QStringLiteral("de") : QStringLiteral("ar");
+        ASSERT_NO_FATAL_FAILURE(useLanguage(other));
+        calm();
+        const QString surface = QStringLiteral("page in ") + other;
+        const QString picture = picturePath(u'_' + other);
+        pictures.push_back({picture, root->grab().toImage()});
+        note(surface, picture, testing::neighbourRules(root, root, testing::shownTexts(root, root)));
+        note(surface, picture, testing::listPageRules(root, root, kMaxListPages));
+        ASSERT_NO_FATAL_FAILURE(useLanguage());
+        calm();
     }
 
     // Opens the route signed in over the Build home, or signed out.
@@ -655,8 +675,21 @@ protected:
             note(surface, picture, testing::surfaceInsideRules(root, layer));
             note(surface, picture, testing::blackCornerRules(layer));
         }
+        // Rows a list holds out of view are read page by page.
+        checkListPages(window, layer, surface, picture);
         // Last: it scrolls each scroll area to its end and back.
         note(surface, picture, testing::scrollEndRules(window, layer));
+    }
+    // The rows lists hold out of view; what the page in view showed was noted already.
+    void checkListPages(QWidget* window, QWidget* layer, const QString& surface, const QString& picture) {
+        for (Finding& f : testing::listPageRules(window, layer, kMaxListPages)) {
+            const bool seen = std::any_of(findings.begin(), findings.end(), [&](const Seen& s) {
+                return s.finding.rule == f.rule && s.finding.element == f.element &&
+                       s.finding.detail == f.detail;
+            });
+            if (!seen)
+                findings.push_back({surface, picture, std::move(f)});
+        }
     }
     // Where a notice stands over the page: one is shown on the loaded page
     // (and on every page in Arabic, where it is mirrored) and read at rest.
@@ -2282,6 +2315,8 @@ protected:
     // The test command's time for the closings and failures of each page.
     static constexpr int kClosingsMs = 2000;
     static constexpr int kMaxClosingsPerSurface = 8;
+    // The pages of a list read out of view, from its top.
+    static constexpr int kMaxListPages = 12;
     // How long a press's reads may take before what it opens is looked for.
     static constexpr int kPressReadsMs = 5000;
     // The least inner space a sheet's or card's texts keep from its sides.
@@ -2368,6 +2403,10 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     checkEscapeWhenReachedByGo();
     lap("escape");
     checkNoticePlacement();
+    // Last of the page's looks: the page is built anew in the other
+    // language, which the looks before must not meet.
+    checkLanguageChange();
+    lap("language");
     // The test command closes with changes failing; the script also with
     // changes answered.
     if (param().state == ScreenState::failed ||

@@ -6,6 +6,7 @@
 #include "tools/testing/test_support.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/elided_label.h"
 #include "main/screen_check_test_support.h"
 
@@ -14,6 +15,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -109,25 +111,27 @@ TEST_F(ShownTextRulesTest, ANumberOrAControlsOwnLabelShortenedIsFound) {
     }
 }
 
+// A row that paints its number (its display text) and a time; shortened
+// ("+1 4…") where its UserRole says so.
+struct NumberRow : QStyledItemDelegate {
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {560, 40}; }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QFontMetrics fm(option.font);
+        const QString number = index.data().toString();
+        // Cut: room for "+1 4" and the ellipsis, whatever the font.
+        const int room =
+            index.data(Qt::UserRole).toBool() ? fm.horizontalAdvance(QStringLiteral("+1 4\u2026")) + 1 : 400;
+        p->setPen(Qt::black);
+        p->drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    fm.elidedText(number, Qt::ElideRight, room));
+        p->drawText(option.rect.adjusted(300, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("Today at 11:18 AM"));
+    }
+};
+
 // A row that paints its number shortened ("+1 4…") beside a whole time.
 TEST_F(ShownTextRulesTest, ANumberARowPaintsShortenedIsFound) {
-    struct Row : QStyledItemDelegate {
-        using QStyledItemDelegate::QStyledItemDelegate;
-        QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {560, 40}; }
-        void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-            const QFontMetrics fm(option.font);
-            const QString number = index.data().toString();
-            // Cut: room for "+1 4" and the ellipsis, whatever the font.
-            const int room = index.data(Qt::UserRole).toBool()
-                                 ? fm.horizontalAdvance(QStringLiteral("+1 4\u2026")) + 1
-                                 : 400;
-            p->setPen(Qt::black);
-            p->drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(number, Qt::ElideRight, room));
-            p->drawText(option.rect.adjusted(300, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                        QStringLiteral("Today at 11:18 AM"));
-        }
-    };
     auto* model = new QStandardItemModel(&window);
     for (const bool cut : {false, true}) {
         auto* item = new QStandardItem(QStringLiteral("+1 415-555-0111"));
@@ -137,7 +141,7 @@ TEST_F(ShownTextRulesTest, ANumberARowPaintsShortenedIsFound) {
     }
     auto* list = new QListView(&window);
     list->setObjectName(QStringLiteral("calls"));
-    list->setItemDelegate(new Row(list));
+    list->setItemDelegate(new NumberRow(list));
     list->setModel(model);
     list->setGeometry(10, 10, 580, 200);
     ASSERT_NO_FATAL_FAILURE(show());
@@ -148,6 +152,37 @@ TEST_F(ShownTextRulesTest, ANumberARowPaintsShortenedIsFound) {
         << found[0].toStdString();
     // The run that ends shortened (a font may lay the number out in runs of its own).
     EXPECT_TRUE(found[0].endsWith(QStringLiteral("\u2026'"))) << found[0].toStdString();
+}
+
+// A list's rows out of view are read a page at a time: a number shortened
+// in a row far below the first page is found, and the list is left where it was.
+TEST_F(ShownTextRulesTest, ANumberShortenedInARowOutOfViewIsFoundPageByPage) {
+    auto* model = new QStandardItemModel(&window);
+    constexpr int kRows = 30;
+    constexpr int kCut = 25;
+    for (int r = 0; r < kRows; ++r) {
+        auto* item = new QStandardItem(QStringLiteral("+1 415-555-01%1").arg(r, 2, 10, QLatin1Char('0')));
+        item->setData(r == kCut, Qt::UserRole);
+        item->setData(item->text() + QStringLiteral(", Today at 11:18 AM"), Qt::AccessibleTextRole);
+        model->appendRow(item);
+    }
+    auto* list = new QListView(&window);
+    list->setObjectName(QStringLiteral("calls"));
+    list->setItemDelegate(new NumberRow(list));
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setModel(model);
+    list->setGeometry(10, 10, 580, 200);
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_EQ(rulesOf(elidedTextRules(shownTexts(&window, &window))), QStringList{})
+        << "the shortened row stands out of view";
+    list->verticalScrollBar()->setValue(40);
+    QApplication::processEvents();
+    const QStringList found = rulesOf(listPageRules(&window, &window));
+    ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found[0].startsWith(QStringLiteral("number-elided: QListView #calls row '+1 415-555-0125")))
+        << found[0].toStdString();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 40) << "scrolled back";
+    EXPECT_EQ(rulesOf(listPageRules(&window, &window, 2)), QStringList{}) << "two pages reach no row 25";
 }
 
 // Wherever digits are grouped, they are grouped with the language's mark;
@@ -206,10 +241,12 @@ TEST(ScreenAccessibilityRulesTest, ADropDownNamedByItsValueBesideItsLabelIsFound
         bool labelled;
         bool label;
         bool found;
+        bool outlined = false; // its label painted by the field's outline, no label widget
     } rows[] = {
         {"read with its label", true, true, false},
         {"named by its value, its label apart", false, true, true},
         {"no label beside it", false, false, false},
+        {"named by its value, its label on its outline", false, false, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -225,14 +262,23 @@ TEST(ScreenAccessibilityRulesTest, ADropDownNamedByItsValueBesideItsLabelIsFound
         box->addItems({QStringLiteral("+1 415-555-0111"), QStringLiteral("+1 415-555-0122")});
         if (row.labelled)
             label->setBuddy(box);
-        column->addWidget(box);
+        if (row.outlined) {
+            AppInputDecoration outline;
+            outline.label = QStringLiteral("Text summaries to");
+            column->addWidget(new AppInputDecorator(box, outline));
+        } else {
+            column->addWidget(box);
+        }
         filler->setGeometry(0, 0, 400, 200);
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        EXPECT_EQ(rulesOf(accessibilityRules(&frame, &frame, QStringLiteral("en"), nullptr),
-                          QStringLiteral("a11y-value-name")),
-                  row.found ? QStringList{QStringLiteral("a11y-value-name: QComboBox #summaries")}
-                            : QStringList{});
+        const QStringList found = rulesOf(accessibilityRules(&frame, &frame, QStringLiteral("en"), nullptr),
+                                          QStringLiteral("a11y-value-name"));
+        ASSERT_EQ(found.size(), row.found ? 1 : 0) << found.join(u'\n').toStdString();
+        if (row.found) {
+            EXPECT_TRUE(found[0].startsWith(QStringLiteral("a11y-value-name: QComboBox #summaries")))
+                << found[0].toStdString();
+        }
     }
 }
 
@@ -244,12 +290,14 @@ TEST(ScreenAccessibilityRulesTest, ASpacerRowReadAsAListItemIsFound) {
         const char* text;
         bool enabled;
         bool found;
+        int above = 1; // rows with text before it
     } rows[] = {
         {"a row", "Call with Ada, Today", true, false},
         {"a disabled row with its text", "Call with Ada, Today", false, false},
         {"an empty disabled spacer", "", false, true},
         {"an empty row", "", true, true},
         {"a divider's mark", "\u2014", false, true},
+        {"a spacer scrolled below the list's end, still counted", "", false, true, 40},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -259,7 +307,8 @@ TEST(ScreenAccessibilityRulesTest, ASpacerRowReadAsAListItemIsFound) {
         list->setObjectName(QStringLiteral("outcomes"));
         list->setGeometry(0, 0, 400, 300);
         auto* model = new QStandardItemModel(list);
-        model->appendRow(new QStandardItem(QStringLiteral("Call with Bo, Yesterday")));
+        for (int r = 0; r < row.above; ++r)
+            model->appendRow(new QStandardItem(QStringLiteral("Call with Bo, Yesterday %1").arg(r)));
         auto* item = new QStandardItem(QString::fromUtf8(row.text));
         item->setEnabled(row.enabled);
         model->appendRow(item);

@@ -6,6 +6,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_input_decoration.h"
 #include "core/widgets/list_row_accessibility.h"
+#include "core/widgets/popup_placement.h"
 #include "core/widgets/scrolled_accessibility.h"
 
 #include <QComboBox>
@@ -35,6 +36,26 @@ protected:
     }
 
 public:
+    // The list opens inside the window, as menus do: above the field where
+    // below it would pass the window's bottom (Qt keeps it only inside the
+    // screen).
+    void showPopup() override {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (!popup || popup == window() || !popup->isVisible()) {
+            return;
+        }
+        const QRect bounds = popupBounds(this);
+        const QRect at = popup->geometry();
+        if (bounds.isEmpty() || bounds.contains(at)) {
+            return;
+        }
+        const QRect field(mapToGlobal(QPoint(0, 0)), size());
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        popup->setGeometry(at.width() <= bounds.width() && at.height() <= bounds.height()
+                               ? popupUnder(field, at.size(), bounds, rtl)
+                               : popupPlaceFor(this, at));
+    }
     // However the list closes (a choice, Escape, a click outside), the
     // keyboard goes back to the field, its window active again as a desktop
     // makes it once a popup closes.

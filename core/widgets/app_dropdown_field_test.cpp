@@ -91,6 +91,37 @@ TEST_P(AppDropdownFieldTest, TheOpenListIsOpaqueAndEveryEntryReads) {
     combo->hidePopup();
 }
 
+// A field near the window's bottom opens its list above itself, inside the
+// window, where the screen would have room below it.
+TEST_P(AppDropdownFieldTest, TheListOfAFieldNearTheWindowsBottomOpensInsideTheWindow) {
+    const Brightness brightness = GetParam();
+    testing::ScopedProgramLook program(AppTheme::forBrightness(brightness),
+                                       lookupAppLocalizations(AppLocale{}));
+    ThemedWindow page(brightness, QSize(480, 400));
+    page.window.move(0, 0);
+    auto* column = new QVBoxLayout(&page.window);
+    column->addStretch(1);
+    auto* field = new AppDropdownField(QStringLiteral("Text summaries to"));
+    std::vector<AppDropdownEntry> entries;
+    for (int i = 0; i < 6; ++i)
+        entries.push_back({QString::number(i), QStringLiteral("+1 415-555-011%1").arg(i)});
+    field->setEntries(entries, QStringLiteral("0"));
+    column->addWidget(field);
+    page.window.show();
+    settle();
+    QComboBox* combo = field->comboBox();
+    const QRect window(page.window.mapToGlobal(QPoint(0, 0)), page.window.size());
+    const QRect fieldAt(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+    ASSERT_GT(fieldAt.bottom(), window.bottom() - 100) << "the field stands at the window's bottom";
+    QWidget* popup = openList(combo);
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_LT(popup->height(), window.height() / 2);
+    EXPECT_TRUE(window.contains(popup->geometry()))
+        << popup->geometry().y() << "+" << popup->height() << " past " << window.bottom();
+    EXPECT_LE(popup->geometry().bottom(), fieldAt.top()) << "above the field, clear of it";
+    combo->hidePopup();
+}
+
 // The ring of the open list, shown while it holds the keyboard, goes round
 // its rows: it covers no letter of an entry in either direction, the last
 // row's included.

@@ -20,6 +20,7 @@
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
@@ -351,18 +352,33 @@ int headersBottom(const QWidget* host, int left, int right) {
     return bottom;
 }
 
-// What a message never stands over: the floating buttons shown in host
-// and the control that raised it, which the user is likely to press next.
+// What a message never stands over: the floating buttons and main actions
+// shown in host and the control that raised it, each where it shows (a
+// button scrolled out of its area takes no room).
 QList<QRect> keptClear(const QWidget* host, const NotificationCard* card) {
     QList<QRect> out;
     const auto add = [&](const QWidget* w) {
-        if (w && w != host && w->isVisible() && host->isAncestorOf(w)) {
-            out << QRect(w->mapTo(host, QPoint(0, 0)), w->size());
+        if (!w || w == host || !w->isVisible() || !host->isAncestorOf(w)) {
+            return;
+        }
+        QRect shown(w->mapTo(host, QPoint(0, 0)), w->size());
+        for (const QWidget* up = w->parentWidget(); up && up != host; up = up->parentWidget()) {
+            shown &= QRect(up->mapTo(host, QPoint(0, 0)), up->size());
+        }
+        if (!shown.isEmpty()) {
+            out << shown;
         }
     };
+    const auto inNotice = [host](const QWidget* w) {
+        for (; w && w != host; w = w->parentWidget()) {
+            if (dynamic_cast<const NotificationCard*>(w)) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const QWidget* w : host->findChildren<QWidget*>()) {
-        if (qobject_cast<const ExtendedFab*>(w) || qobject_cast<const ActionsFab*>(w) ||
-            dynamic_cast<const GlassFab*>(w)) {
+        if (AppNotificationOverlay::keptClearOfNotices(w) && !inNotice(w)) {
             add(w);
         }
     }
@@ -497,6 +513,53 @@ protected:
     }
 };
 
+// While toasts show, a floating button or main action that shows, hides,
+// changes its enabled state or its place (a page rebuilt under a toast)
+// has the toasts take their places again, clear of it.
+class KeptClearWatch : public QObject {
+public:
+    static void ensure() {
+        if (!instance()) {
+            instance() = new KeptClearWatch;
+            qApp->installEventFilter(instance());
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::EnabledChange:
+        case QEvent::Move:
+        case QEvent::Resize:
+            break;
+        default:
+            return false;
+        }
+        if (std::none_of(entries().begin(), entries().end(), [](const auto& p) { return !p.isNull(); })) {
+            qApp->removeEventFilter(this);
+            instance() = nullptr;
+            deleteLater();
+            return false;
+        }
+        const auto* w = watched->isWidgetType() ? static_cast<const QWidget*>(watched) : nullptr;
+        // Disabled now, it was kept clear until this change.
+        if (w && (AppNotificationOverlay::keptClearOfNotices(w) ||
+                  (qobject_cast<const QAbstractButton*>(w) &&
+                   w->property("variant").toString() == QLatin1String("filled")))) {
+            AppNotificationOverlay::headersChanged();
+        }
+        return false;
+    }
+
+private:
+    static QPointer<KeptClearWatch>& instance() {
+        static QPointer<KeptClearWatch> watch;
+        return watch;
+    }
+};
+
 // The control a message comes from: the context when it is one, else the
 // control that holds the focus (the one just pressed). A page or a list is
 // no such control: a message may stand over part of it.
@@ -533,6 +596,15 @@ void showNextBar() {
 }
 
 } // namespace
+
+bool AppNotificationOverlay::keptClearOfNotices(const QWidget* w) {
+    if (qobject_cast<const ExtendedFab*>(w) || qobject_cast<const ActionsFab*>(w) ||
+        dynamic_cast<const GlassFab*>(w)) {
+        return true;
+    }
+    return qobject_cast<const QAbstractButton*>(w) && w->isEnabled() &&
+           w->property("variant").toString() == QLatin1String("filled");
+}
 
 void AppNotificationOverlay::setOverlayHost(QWidget* host) {
     host->setProperty(kOverlayHostProperty, true);
@@ -574,6 +646,7 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
     entries().emplace_back(card);
     card->placeAt(toastRect(card, static_cast<int>(entries().size()) - 1));
     repositionAll();
+    KeptClearWatch::ensure();
     card->start([](NotificationCard* gone) {
         std::erase_if(entries(),
                       [gone](const QPointer<NotificationCard>& p) { return p == gone || p.isNull(); });

@@ -45,9 +45,15 @@ public:
     // it shows after them does not cover them.
     static void raiseNotices(QWidget* host);
 
-    // A page header showed, left or changed its height: the toasts below
-    // the headers take their places again once the layouts have run.
+    // A page header showed, left or changed its height (or a control kept
+    // clear changed): the toasts take their places again once the layouts
+    // have run.
     static void headersChanged();
+
+    // What a message never stands over, besides the control that raised
+    // it: a floating button, or an enabled filled button (a page's or a
+    // sheet's main action), which the user is likely to press next.
+    static bool keptClearOfNotices(const QWidget* w);
 
     // The toasts shown now and not leaving, oldest first.
     static QList<QWidget*> toasts();

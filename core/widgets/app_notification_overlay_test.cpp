@@ -204,6 +204,31 @@ TEST_P(NotificationOverlay, ToastsMoveBelowAHeaderShownOrGrownAfterThem) {
     delete page;
 }
 
+// A page rebuilt under a toast (a plan change answered, its card drawn
+// anew) shows its main action where the toast stands: the toast moves clear
+// of it, and of one enabled again after its request.
+TEST_P(NotificationOverlay, ToastsMoveClearOfAMainActionShownOrEnabledAfterThem) {
+    QWidget* toast = showErrorToast();
+    const QRect at = toast->geometry();
+    auto* main = new QPushButton(QStringLiteral("Add credits"), &window_);
+    main->setProperty("variant", QStringLiteral("filled"));
+    main->setEnabled(false);
+    main->setGeometry(at.adjusted(20, 4, -20, -4));
+    main->show();
+    QTest::qWait(kSettle);
+    EXPECT_EQ(toast->geometry(), at) << "a disabled button is no reason to move";
+    main->setEnabled(true);
+    QTest::qWait(kSettle);
+    EXPECT_FALSE(toast->geometry().intersects(main->geometry())) << "over the main action enabled again";
+    const QRect moved = toast->geometry();
+    main->move(main->x(), moved.top() + 4);
+    QTest::qWait(kSettle);
+    EXPECT_FALSE(toast->geometry().intersects(main->geometry())) << "over the main action moved under it";
+    clock_.advance(60000);
+    QTest::qWait(kSettle);
+    delete main;
+}
+
 TEST_P(NotificationOverlay, CloseSlidesOneToastOutAndTheOthersKeepTheirTime) {
     reduceMotion(false);
     for (const char* m : {"a", "b", "c"}) {
@@ -372,8 +397,9 @@ TEST_P(NotificationOverlay, TabReachesTheCloseWhereTheToastStands) {
 }
 
 // A message never stands over what the user presses next: the page's
-// floating button (under a bar at the bottom, or a toast at the top end) and
-// the control that raised it, in either direction; toasts still stack.
+// floating button (under a bar at the bottom, or a toast at the top end),
+// its main action and the control that raised it, in either direction;
+// toasts still stack.
 TEST_P(NotificationOverlay, MessagesStandClearOfTheFloatingButtonAndTheControlThatRaisedThem) {
     for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
         SCOPED_TRACE(dir == Qt::RightToLeft ? "rtl" : "ltr");
@@ -388,6 +414,11 @@ TEST_P(NotificationOverlay, MessagesStandClearOfTheFloatingButtonAndTheControlTh
         auto* button = new QPushButton(QStringLiteral("Set custom password"), &window_);
         button->setGeometry(rtl ? 40 : window_.width() - 40 - 200, 20, 200, 40);
         button->show();
+        // The page's main action, under the toasts' place; nothing raises from it.
+        auto* main = new QPushButton(QStringLiteral("Add credits"), &window_);
+        main->setProperty("variant", QStringLiteral("filled"));
+        main->setGeometry(rtl ? 60 : window_.width() - 60 - 160, 120, 160, 40);
+        main->show();
         QApplication::setActiveWindow(&window_);
         button->setFocus();
         QApplication::processEvents();
@@ -409,10 +440,13 @@ TEST_P(NotificationOverlay, MessagesStandClearOfTheFloatingButtonAndTheControlTh
             EXPECT_FALSE(toast->geometry().intersects(button->geometry()))
                 << text(toast).toStdString() << " covers the control that raised it";
             EXPECT_FALSE(toast->geometry().intersects(fab->geometry()));
+            EXPECT_FALSE(toast->geometry().intersects(main->geometry()))
+                << text(toast).toStdString() << " covers the page's main action";
         }
         EXPECT_LT(toasts[0]->geometry().bottom(), toasts[1]->geometry().top()) << "the stack keeps its order";
         clock_.advance(60000);
         QTest::qWait(kSettle);
+        delete main;
         delete button;
         delete fab;
     }

@@ -1025,6 +1025,15 @@ bool RichRowDelegate::eventFilter(QObject* watched, QEvent* event) {
         return PagedListDelegate::eventFilter(watched, event);
     }
     const QEvent::Type type = event->type();
+    if (watched == viewObject_ && (type == QEvent::LocaleChange || type == QEvent::LanguageChange ||
+                                   type == QEvent::LayoutDirectionChange)) {
+        // The rows' texts are the new language's: the heights kept for the
+        // old ones no longer hold, and the view keeps its rows' places.
+        heights_.clear();
+        widthHeights_.clear();
+        Q_EMIT sizeHintChanged(QModelIndex());
+        return false;
+    }
     if (type == QEvent::Resize && watched == viewportObject_ && followsWidth_) {
         // Rows that wrap at the width change height with it; a list laid
         // out top to bottom does not lay its rows out again on its own.

@@ -144,8 +144,9 @@ private:
     mutable RowTextCache texts_;
     mutable ShapeStamps stamps_;
     // Heights by row key: a row's height follows its shape, which changes
-    // only with its item (the model's dataChanged) or with the metrics, so
-    // a list relaid after one insert does not build every row again.
+    // only with its item (the model's dataChanged), the view's language or
+    // the metrics, so a list relaid after one insert does not build every
+    // row again.
     void watchModel(const QAbstractItemModel* model) const;
     mutable QHash<QString, int> heights_;
     // Heights of rows that wrap at their width, by row key and width.

@@ -1484,6 +1484,62 @@ TEST_P(ActionsScreenTest, ARunsHeaderIsReadOnceAndPressedOnlyWithACall) {
     }
 }
 
+// A language changed while the page is open gives each row the height its
+// new texts need at the column's width: a call task's status and chips
+// that fit one line in English and take two in Arabic push the next row
+// down instead of being cut by it. Tried at window widths until one where
+// the two languages' lines differ, which depends on the width.
+TEST_P(ActionsScreenTest, ALanguageChangeGivesEachRowTheHeightItsNewTextsNeed) {
+    Json job = jobJson("j1");
+    job["title"] = "Book a follow-up visit with each client";
+    job["category"] = "Call tasks";
+    job["total_targets"] = 3;
+    job["completed_targets"] = 1;
+    script(Json::array({actionJson("a1", "CA1"), actionJson("a2", "CA1"), job}));
+    ActionsScreen* s = open(1024);
+    ASSERT_TRUE(waitUntil([&] { return loaded() && listed(QStringLiteral("open/j1")); }));
+    QListView* view = s->list()->listView();
+    const RichRowMetrics m = RichRowMetrics::forScale(AppTheme::of(view)->text, 1);
+    const QModelIndex jobIndex = s->model()->index(s->model()->rowOfId(QStringLiteral("open/j1")));
+    const auto speak = [&](const char* language, Qt::LayoutDirection direction) {
+        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{QString::fromLatin1(language)}));
+        window.setLayoutDirection(direction);
+        lists_testing::settle();
+    };
+    // Each row with a chips line stands at its measured height, its chips inside it.
+    const auto rowsWhole = [&](const char* language, int width) {
+        for (int r = 0; r < s->model()->rowCount(); ++r) {
+            const QModelIndex index = s->model()->index(r);
+            const std::optional<RichRow> row = RichRowDelegate::richRowAt(index);
+            if (!row || (row->chips.empty() && !row->badgesUnderTitle))
+                continue;
+            const QRect rect = view->visualRect(index);
+            EXPECT_EQ(rect.height(), richRowHeight(*row, m, rect.width()))
+                << language << " at " << width << ": row " << row->title.toStdString();
+            const RichRowGeometry g = layoutRichRow(*row, rect, view->layoutDirection(), m);
+            for (const std::vector<QRect>* parts : {&g.chips, &g.badges})
+                for (const QRect& part : *parts)
+                    EXPECT_TRUE(rect.contains(part)) << language << " at " << width << ": a chip of "
+                                                     << row->title.toStdString() << " stands past its row";
+        }
+    };
+    int changed = 0;
+    for (int width = 960; width <= 1160 && changed == 0; width += 4) {
+        resizeWindow(width, 800);
+        s->setGeometry(page()->rect());
+        lists_testing::settle();
+        const int english = view->visualRect(jobIndex).height();
+        speak("ar", Qt::RightToLeft);
+        changed += view->visualRect(jobIndex).height() != english;
+        rowsWhole("ar", width);
+        speak("en", Qt::LeftToRight);
+        rowsWhole("en", width);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(changed, 0) << "at some width the call task's lines differ between the languages";
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, ActionsScreenTest, ::testing::Values(Brightness::light));
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/pull_to_refresh.h"
@@ -324,6 +325,36 @@ TEST_F(PlanTabTest, APackOpensItsCheckoutOnceAndTheSheetMarksTheBestValue) {
               stripeReturnUrl(QStringLiteral("/profile")).toStdString());
     waitUntil([&] { return !view->currentModal(); });
     EXPECT_EQ(view->currentModal(), nullptr) << "sheet and progress are gone";
+}
+
+// "Add credits" is the tab's main action: a notice raised by anything else
+// (the page, another control holding the keyboard) stands clear of it too,
+// toasts still stacked in their order.
+TEST_F(PlanTabTest, NoticesRaisedElsewhereStandClearOfAddCredits) {
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{QStringLiteral("de")}));
+    open(1920);
+    // Beside the wide rail, as the profile page stands in the window.
+    tab->setGeometry(260, 0, 1920 - 260, 900);
+    QApplication::processEvents();
+    QPushButton* buy = findButton(QStringLiteral("billing.credits.buy"));
+    ASSERT_NE(buy, nullptr);
+    ASSERT_TRUE(buy->isEnabled());
+    QPushButton* rates = findButton(QStringLiteral("billing.credits.rates"));
+    ASSERT_NE(rates, nullptr);
+    rates->setFocus();
+    AppNotificationOverlay::show(tab, QStringLiteral("Plan updated"));
+    AppNotificationOverlay::show(rates, QStringLiteral("Rates loaded"));
+    AppNotificationOverlay::show(tab, QStringLiteral("Welcome back"), {.isSuccess = true});
+    QTest::qWait(400);
+    const QList<QWidget*> toasts = AppNotificationOverlay::toasts();
+    ASSERT_EQ(toasts.size(), 3);
+    const QRect add(buy->mapTo(&window, QPoint(0, 0)), buy->size());
+    for (QWidget* toast : toasts) {
+        const QRect at(toast->mapTo(&window, QPoint(0, 0)), toast->size());
+        EXPECT_FALSE(at.intersects(add)) << "a toast covers Add credits";
+    }
+    EXPECT_LT(toasts[0]->geometry().bottom(), toasts[1]->geometry().top());
+    EXPECT_LT(toasts[1]->geometry().bottom(), toasts[2]->geometry().top());
 }
 
 // The sheets' lists follow their providers: from the second opening on the

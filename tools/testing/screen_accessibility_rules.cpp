@@ -11,6 +11,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/app_text_field.h"
@@ -75,10 +76,14 @@ QString valueOf(const QWidget* w, QAccessibleInterface* iface) {
 }
 
 // A text of its own beside w: a label among the parts of w's parent or of
-// the parent's parent, outside w.
+// the parent's parent, outside w, or the label a field's outline paints
+// round it (a drop-down's).
 bool labelBeside(const QWidget* w) {
     const QWidget* at = w->parentWidget();
     for (int i = 0; at && i < 2 && !at->isWindow(); ++i, at = at->parentWidget()) {
+        if (const auto* outline = dynamic_cast<const AppInputDecorator*>(at);
+            outline && outline->editor() == w && !outline->decoration().label.trimmed().isEmpty())
+            return true;
         for (const QWidget* part : at->findChildren<QWidget*>()) {
             if (part == w || w->isAncestorOf(part) || !part->isVisible())
                 continue;
@@ -140,12 +145,27 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
     std::map<const QAbstractScrollArea*, std::pair<int, QString>> belowFold;
     const QPoint origin = window->mapToGlobal(QPoint(0, 0));
     for (const AccessibleNode& node : tree) {
-        if (!node.reportedShown() || node.role == QAccessible::Client || node.role == QAccessible::Window)
-            continue;
         // The nearest widget at or above the node.
         const QWidget* owner = node.widget;
         for (int at = node.parent; !owner && at >= 0; at = tree[static_cast<size_t>(at)].parent)
             owner = tree[static_cast<size_t>(at)].widget;
+        const bool row =
+            !node.widget && (node.role == QAccessible::ListItem || node.role == QAccessible::Row ||
+                             node.role == QAccessible::Cell || node.role == QAccessible::TreeItem);
+        // A spacer or a divider is no item: a row says something in words or
+        // digits. A reader counts a shown list's items, those scrolled away or
+        // reported invisible too ("10 of 33").
+        const bool says =
+            std::any_of(node.name.begin(), node.name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (row && !says && !node.underHidden && owner && owner->isVisible()) {
+            out.push_back({QStringLiteral("a11y-row"), describe(owner) + QStringLiteral(" row"),
+                           node.state.disabled
+                               ? QStringLiteral("a disabled row without text (a spacer read as an item)")
+                               : QStringLiteral("a row without its text")});
+            continue;
+        }
+        if (!node.reportedShown() || node.role == QAccessible::Client || node.role == QAccessible::Window)
+            continue;
         if (saysAPartTwice(node.name))
             out.push_back({QStringLiteral("a11y-twice"),
                            node.widget ? describe(node.widget) : describe(owner) + QStringLiteral(" row"),
@@ -173,16 +193,6 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
                            QStringLiteral("scrolled away or hidden, reported as shown")});
             continue;
         }
-        const bool row = node.role == QAccessible::ListItem || node.role == QAccessible::Row ||
-                         node.role == QAccessible::Cell || node.role == QAccessible::TreeItem;
-        // A spacer or a divider is no item: a row says something in words or digits.
-        const bool says =
-            std::any_of(node.name.begin(), node.name.end(), [](QChar c) { return c.isLetterOrNumber(); });
-        if (row && !says)
-            out.push_back({QStringLiteral("a11y-row"), describe(owner) + QStringLiteral(" row"),
-                           node.state.disabled
-                               ? QStringLiteral("a disabled row without text (a spacer read as an item)")
-                               : QStringLiteral("a row without its text")});
     }
     // One finding a scroll area: what lies outside its viewport is scrolled away.
     for (const auto& [area, seen] : belowFold)

@@ -1,6 +1,7 @@
 #include "tools/testing/screen_layout_rules.h"
 
 #include "tools/testing/screen_rule_parts.h"
+#include "tools/testing/screen_text_rules.h"
 
 #include "tools/testing/accessible_tree.h"
 
@@ -8,6 +9,7 @@
 #include "core/router/router_view.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
@@ -18,6 +20,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/reading_margins.h"
+#include "core/widgets/rich_row_delegate.h"
 #include "features/auth/auth_action_button.h"
 
 #include <QAbstractButton>
@@ -395,6 +398,36 @@ std::vector<Finding> neighbourRules(QWidget* window, const QWidget* layer,
             }
         }
     }
+    // A rich row lays its lines out inside its row: lines past it (chips
+    // wrapped onto a line the row was not measured for) are cut by the next
+    // row, painted after it.
+    for (QWidget* w : layerWidgets(layer)) {
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        const AppThemeData* theme = view ? AppTheme::of(view) : nullptr;
+        if (!view || !theme || !view->model() || view->window() != window || !shownNow(view) ||
+            !RichRowDelegate::attachedTo(view))
+            continue;
+        const RichRowMetrics m = RichRowMetrics::forScale(theme->text, textScaleOf(view));
+        const QRect port = view->viewport()->rect();
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+            const QModelIndex index = view->model()->index(r, 0, view->rootIndex());
+            const QRect rect = view->visualRect(index);
+            const std::optional<RichRow> row =
+                rect.intersects(port) ? RichRowDelegate::richRowAt(index) : std::nullopt;
+            if (!row || !richRowFollowsWidth(*row))
+                continue;
+            const RichRowGeometry g = layoutRichRow(*row, rect, view->layoutDirection(), m);
+            int bottom = g.title.bottom();
+            for (const std::vector<QRect>* parts : {&g.chips, &g.badges})
+                for (const QRect& part : *parts)
+                    bottom = std::max(bottom, part.bottom());
+            if (bottom > rect.bottom() + 1)
+                out.push_back({QStringLiteral("neighbour-cut"),
+                               describe(view) + QStringLiteral(" row ") + quoted(row->title),
+                               QStringLiteral("lays its lines out %1 px past its row, under the next")
+                                   .arg(bottom - rect.bottom())});
+        }
+    }
     // A painted row's text reaches into the next row, which paints over it.
     for (const ShownText& t : texts) {
         if (!t.painted || t.row)
@@ -501,6 +534,43 @@ std::vector<Finding> scrollEndRules(QWidget* window, const QWidget* layer) {
                     {QStringLiteral("scroll-end"), describe(last),
                      QStringLiteral("at the end of %1 it lies under %2").arg(describe(area), describe(top))});
             }
+        }
+        bar->setValue(was);
+        QApplication::processEvents();
+    }
+    return out;
+}
+
+std::vector<Finding> listPageRules(QWidget* window, const QWidget* layer, int maxPages) {
+    std::vector<Finding> out;
+    for (QWidget* w : layerWidgets(layer)) {
+        auto* list = qobject_cast<QAbstractItemView*>(w);
+        if (!list || list->window() != window || !shownNow(list))
+            continue;
+        QScrollBar* bar = list->verticalScrollBar();
+        if (bar->maximum() <= bar->minimum())
+            continue;
+        const int was = bar->value();
+        const int step = std::max(1, bar->pageStep());
+        for (int at = bar->minimum(), pages = 0; pages < maxPages; at += step, ++pages) {
+            const int value = std::min(at, bar->maximum());
+            if (value != was) {
+                bar->setValue(value);
+                QApplication::processEvents();
+                const std::vector<ShownText> texts = shownTexts(window, layer);
+                std::vector<Finding> found = elidedTextRules(texts);
+                for (Finding& f : neighbourRules(window, layer, texts))
+                    found.push_back(std::move(f));
+                for (Finding& f : found) {
+                    const bool seen = std::any_of(out.begin(), out.end(), [&](const Finding& o) {
+                        return o.rule == f.rule && o.element == f.element && o.detail == f.detail;
+                    });
+                    if (!seen)
+                        out.push_back(std::move(f));
+                }
+            }
+            if (value == bar->maximum())
+                break;
         }
         bar->setValue(was);
         QApplication::processEvents();

@@ -39,4 +39,11 @@ std::vector<Finding> controlOverTextRules(QWidget* window, const QWidget* layer)
 // whole and on top, where a user can press it (and is scrolled back).
 std::vector<Finding> scrollEndRules(QWidget* window, const QWidget* layer);
 
+// The rows each list of the layer holds out of view, read a page at a time
+// from its top (at most maxPages pages, the page in view aside) as the rows
+// in view are: a number painted shortened, a row's text reaching into the
+// next row. Each list is scrolled back after. A finding shown on several
+// pages is given once.
+std::vector<Finding> listPageRules(QWidget* window, const QWidget* layer, int maxPages = 12);
+
 } // namespace velquin::testing

@@ -480,14 +480,27 @@ std::vector<Finding> toastOverControlRules(QWidget* window, const QWidget* raise
         if (w && w->window() == window && shown(w) && w->isEnabled())
             controls.emplace_back(describe(w), visibleRect(w));
     };
-    for (const ActionsFab* fab : window->findChildren<ActionsFab*>())
-        add(fab);
-    for (const ExtendedFab* fab : window->findChildren<ExtendedFab*>())
-        add(fab);
-    if (raisedBy && !qobject_cast<const ActionsFab*>(raisedBy) && !qobject_cast<const ExtendedFab*>(raisedBy))
+    // What the user presses next: the floating buttons and the enabled
+    // main actions (filled buttons), a notice's own aside; judged here on
+    // their own, not by what the overlay takes them for.
+    const auto pressedNext = [](const QWidget* w) {
+        return qobject_cast<const ActionsFab*>(w) || qobject_cast<const ExtendedFab*>(w) ||
+               (qobject_cast<const QAbstractButton*>(w) &&
+                w->property("variant").toString() == QLatin1String("filled"));
+    };
+    const QList<QWidget*> toasts = AppNotificationOverlay::toasts();
+    const auto inNotice = [&](const QWidget* w) {
+        return std::any_of(toasts.begin(), toasts.end(),
+                           [w](const QWidget* t) { return t->isAncestorOf(w); });
+    };
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (pressedNext(w) && !inNotice(w))
+            add(w);
+    }
+    if (raisedBy && !pressedNext(raisedBy))
         add(raisedBy);
     std::vector<Finding> out;
-    for (QWidget* toast : AppNotificationOverlay::toasts()) {
+    for (QWidget* toast : toasts) {
         if (toast->window() != window || !toast->isVisible())
             continue;
         const QRect at = windowRect(toast) & window->rect();
