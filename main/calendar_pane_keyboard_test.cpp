@@ -28,16 +28,11 @@ using velquin::testing::waitUntil;
 
 // The sample account dated around the program's clock: today's agenda holds
 // "Supplier call" and an action item.
-class CalendarEventPaneKeyboardTest : public testing::SignedInAssemblyTest {
+class CalendarEventPaneKeyboardTest : public testing::DatedSampleAccountAssemblyTest {
 protected:
     void SetUp() override {
-        SignedInAssemblyTest::SetUp();
-        fake::StandInAccount::Options options = testing::checkAccountOptions();
-        options.startsAt = clock.now().toSecsSinceEpoch();
-        account = std::make_unique<fake::StandInAccount>(service, options);
-        ASSERT_NO_FATAL_FAILURE(mount({1024, 768}));
-        root->activateWindow();
-        QApplication::setActiveWindow(root);
+        DatedSampleAccountAssemblyTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(mountDated({1024, 768}));
         router.go(QStringLiteral("/calendar"));
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -48,12 +43,6 @@ protected:
             20000));
         endRequestsUnderWay();
         settle();
-    }
-    void TearDown() override {
-        if (account)
-            account->control().clear();
-        SignedInAssemblyTest::TearDown();
-        account.reset();
     }
     CalendarAgendaList* agenda() const { return page->view()->dayItems()->list(); }
     // The label of the row holding the keyboard, or nothing when the day's
@@ -129,7 +118,6 @@ protected:
         return std::string();
     }
 
-    std::unique_ptr<fake::StandInAccount> account;
     CalendarScreen* page = nullptr;
 };
 

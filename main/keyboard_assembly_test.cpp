@@ -785,22 +785,11 @@ namespace {
 
 // The sample account dated around the program's clock, as the screen check
 // plays it: today's events are in the calendar's day list.
-class CalendarPaneKeyboardTest : public testing::SignedInAssemblyTest {
+class CalendarPaneKeyboardTest : public testing::DatedSampleAccountAssemblyTest {
 protected:
     void SetUp() override {
-        SignedInAssemblyTest::SetUp();
-        fake::StandInAccount::Options options = testing::checkAccountOptions();
-        options.startsAt = clock.now().toSecsSinceEpoch();
-        account = std::make_unique<fake::StandInAccount>(service, options);
-        ASSERT_NO_FATAL_FAILURE(mount({1280, 800}));
-        root->activateWindow();
-        QApplication::setActiveWindow(root);
-    }
-    void TearDown() override {
-        if (account)
-            account->control().clear();
-        SignedInAssemblyTest::TearDown();
-        account.reset();
+        DatedSampleAccountAssemblyTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(mountDated({1280, 800}));
     }
     // Clicks the painted entry the accessibility tree names so.
     bool clickEntry(const QString& text) {
@@ -831,7 +820,6 @@ protected:
         }));
         endRequestsUnderWay();
     }
-    std::unique_ptr<fake::StandInAccount> account;
 };
 
 // An event chosen in the calendar's day list opens in the pane beside it and

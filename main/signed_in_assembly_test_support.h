@@ -171,4 +171,26 @@ protected:
     std::unique_ptr<fake::StandInAccount> account;
 };
 
+// Signed in to the sample account dated around the program's clock, as the
+// screen check plays it (today's events are in the calendar's day list), in
+// an active window of the size given.
+class DatedSampleAccountAssemblyTest : public SignedInAssemblyTest {
+protected:
+    void mountDated(QSize size) {
+        fake::StandInAccount::Options options = checkAccountOptions();
+        options.startsAt = clock.now().toSecsSinceEpoch();
+        account = std::make_unique<fake::StandInAccount>(service, options);
+        ASSERT_NO_FATAL_FAILURE(mount(size));
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+    }
+    void TearDown() override {
+        if (account)
+            account->control().clear();
+        SignedInAssemblyTest::TearDown();
+        account.reset();
+    }
+    std::unique_ptr<fake::StandInAccount> account;
+};
+
 } // namespace velquin::testing
