@@ -552,6 +552,11 @@ TEST_P(RichRowViewTest, EachPaintedActionIsAnActionOfTheRowsNode) {
 }
 
 TEST_P(RichRowViewTest, BadgesAndTimePaintInTheirRoles) {
+    // Wide enough that the title, its badge and the time all read whole,
+    // whatever the font engine's advances in this process.
+    shell.window.resize(480, 600);
+    view->setGeometry(shell.window.rect());
+    settle();
     const QModelIndex first = model->index(1); // one unread: a badge
     const RichRowGeometry g = geometryOf(first);
     const QImage image = shell.shot(view->viewport());
