@@ -152,33 +152,15 @@ protected:
 };
 
 // Signed in to the sample account the screen check plays, in an active
-// window of 1280 by 800.
-class SampleAccountAssemblyTest : public SignedInAssemblyTest {
+// window of the size given.
+class SampleAccountMount : public SignedInAssemblyTest {
 protected:
-    void SetUp() override {
-        SignedInAssemblyTest::SetUp();
-        account = std::make_unique<fake::StandInAccount>(service, checkAccountOptions());
-        ASSERT_NO_FATAL_FAILURE(mount({1280, 800}));
-        root->activateWindow();
-        QApplication::setActiveWindow(root);
-    }
-    void TearDown() override {
-        if (account)
-            account->control().clear();
-        SignedInAssemblyTest::TearDown();
-        account.reset();
-    }
-    std::unique_ptr<fake::StandInAccount> account;
-};
-
-// Signed in to the sample account dated around the program's clock, as the
-// screen check plays it (today's events are in the calendar's day list), in
-// an active window of the size given.
-class DatedSampleAccountAssemblyTest : public SignedInAssemblyTest {
-protected:
-    void mountDated(QSize size) {
+    // Dated: around the program's clock, as the screen check plays it
+    // (today's events are in the calendar's day list).
+    void mountSample(QSize size, bool dated) {
         fake::StandInAccount::Options options = checkAccountOptions();
-        options.startsAt = clock.now().toSecsSinceEpoch();
+        if (dated)
+            options.startsAt = clock.now().toSecsSinceEpoch();
         account = std::make_unique<fake::StandInAccount>(service, options);
         ASSERT_NO_FATAL_FAILURE(mount(size));
         root->activateWindow();
@@ -191,6 +173,22 @@ protected:
         account.reset();
     }
     std::unique_ptr<fake::StandInAccount> account;
+};
+
+// The sample account in a window of 1280 by 800.
+class SampleAccountAssemblyTest : public SampleAccountMount {
+protected:
+    void SetUp() override {
+        SampleAccountMount::SetUp();
+        ASSERT_NO_FATAL_FAILURE(mountSample({1280, 800}, false));
+    }
+};
+
+// The sample account dated around the program's clock; each test mounts it
+// at its own size.
+class DatedSampleAccountAssemblyTest : public SampleAccountMount {
+protected:
+    void mountDated(QSize size) { mountSample(size, true); }
 };
 
 } // namespace velquin::testing
