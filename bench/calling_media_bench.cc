@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -489,16 +488,6 @@ BENCHMARK(BM_FirstAnsweredCallOfProcess)->Arg(1000)->Arg(200)->Iterations(1)->Un
 // round that is left out (it loads the media stack for good). Reports the
 // process's open descriptors and threads before and after them, each once
 // the last call's clean-up is done and its threads had a moment to end.
-int entriesOf(const char* dir) {
-    int n = 0;
-    std::error_code error;
-    for (auto it = std::filesystem::directory_iterator(dir, error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        ++n;
-    }
-    return n;
-}
-
 void BM_DescriptorsAndThreadsAfterCalls(benchmark::State& state) {
     setLocalDevLogWriter([](const LocalLogEntry&) {});
     constexpr int kDayCalls = 100;
@@ -549,7 +538,7 @@ void BM_DescriptorsAndThreadsAfterCalls(benchmark::State& state) {
         const auto usage = [&] {
             call.newFarEnd();
             waitUntil([] { return false; }, 2000);
-            return std::pair{entriesOf("/proc/self/fd"), entriesOf("/proc/self/task")};
+            return testing::processUsage();
         };
         bool ok = true;
         for (int i = 0; i < 3 && ok; ++i) {
@@ -564,10 +553,10 @@ void BM_DescriptorsAndThreadsAfterCalls(benchmark::State& state) {
             break;
         }
         const auto after = usage();
-        state.counters["descriptors_before"] = before.first;
-        state.counters["descriptors_after"] = after.first;
-        state.counters["threads_before"] = before.second;
-        state.counters["threads_after"] = after.second;
+        state.counters["descriptors_before"] = before.descriptors;
+        state.counters["descriptors_after"] = after.descriptors;
+        state.counters["threads_before"] = before.threads;
+        state.counters["threads_after"] = after.threads;
         state.counters["calls"] = kDayCalls;
     }
     setLocalDevLogWriter({});

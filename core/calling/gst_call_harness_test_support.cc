@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace velquin::testing {
@@ -273,6 +274,19 @@ void TwoPeerCall::startCallingEngine() {
     hooks.reportAnswerFailure = [this](std::exception_ptr e) { answerFailures.push_back(e); };
     hooks.reportStartRefusal = [this](std::exception_ptr e) { startFailures.push_back(e); };
     voip->setCallFlowHooks(std::move(hooks));
+}
+
+ProcessUsage processUsage() {
+    const auto count = [](const char* dir) {
+        int n = 0;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator(dir, error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            ++n;
+        }
+        return n;
+    };
+    return {count("/proc/self/fd"), count("/proc/self/task")};
 }
 
 } // namespace velquin::testing

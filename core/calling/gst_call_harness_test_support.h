@@ -129,4 +129,11 @@ private:
     std::atomic<int> callSerial_{0};
 };
 
+// What the process holds: its open descriptors and its threads.
+struct ProcessUsage {
+    int descriptors = 0;
+    int threads = 0;
+};
+ProcessUsage processUsage();
+
 } // namespace velquin::testing

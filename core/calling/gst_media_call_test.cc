@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 
 namespace velquin {
@@ -355,25 +354,6 @@ TEST_F(GstMediaCallTest, AnOfferThatAsksToBeTheDtlsServerIsAnsweredActive) {
         service.requests("POST", kCalls + "/call-1/answer").at(0).json().value("sdp", "");
     EXPECT_NE(answer.find("a=setup:active"), std::string::npos) << answer;
     run(media->hangup());
-}
-
-// What the process holds: its open descriptors and its threads.
-struct ProcessUsage {
-    int descriptors = 0;
-    int threads = 0;
-};
-
-ProcessUsage processUsage() {
-    const auto count = [](const char* dir) {
-        int n = 0;
-        std::error_code error;
-        for (auto it = std::filesystem::directory_iterator(dir, error);
-             !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-            ++n;
-        }
-        return n;
-    };
-    return {count("/proc/self/fd"), count("/proc/self/task")};
 }
 
 // Every call gives back what it took: after calls placed, refused and
