@@ -56,6 +56,10 @@ protected:
     }
     ConnectedToolsPickerScreen* open(const Json& saved) {
         service.on("GET", kAssistant, ScriptedResponse::json(200, saved));
+        return openFromSettings();
+    }
+    // Reached from the settings, once it has read what it shows.
+    ConnectedToolsPickerScreen* openFromSettings() {
         router.go(QStringLiteral("/settings"));
         router.push(QStringLiteral("/settings/assistant-tools"));
         ConnectedToolsPickerScreen* screen = waitFor<AssistantConnectedToolsScreen>();
@@ -132,11 +136,9 @@ TEST_F(ConnectedToolsPickerTest, TheIntegrationsStandInServesTheCatalogueAndKeep
       {"ServerId": "s2", "Name": "Deals", "AuthMode": "oauth_bearer", "LastDiscoveredTools": [{"Name": "x"}]}])");
     integrations.assistantTools = Json::parse(R"([{"server_id": "s1", "enabled_tool_names": ["*"]}])");
     integrations.install(service);
-    router.go(QStringLiteral("/settings"));
-    router.push(QStringLiteral("/settings/assistant-tools"));
-    ConnectedToolsPickerScreen* screen = waitFor<AssistantConnectedToolsScreen>();
+    ConnectedToolsPickerScreen* screen = openFromSettings();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    ASSERT_FALSE(screen->isLoading());
     QWidget* shop = keyed(screen, "integration-tools-s1");
     QWidget* deals = keyed(screen, "integration-tools-s2");
     ASSERT_NE(shop, nullptr);
@@ -164,11 +166,9 @@ TEST_F(ConnectedToolsPickerTest, ReconnectStartsTheSignInAndTheStatusIsSaidOnce)
       {"ServerId": "s2", "Name": "Deals", "AuthMode": "oauth_bearer", "LastDiscoveredTools": [{"Name": "x"}]}])");
     integrations.assistantTools = Json::array();
     integrations.install(service);
-    router.go(QStringLiteral("/settings"));
-    router.push(QStringLiteral("/settings/assistant-tools"));
-    ConnectedToolsPickerScreen* screen = waitFor<AssistantConnectedToolsScreen>();
+    ConnectedToolsPickerScreen* screen = openFromSettings();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    ASSERT_FALSE(screen->isLoading());
     const QString expired = en.integrationToolsStatusReconnect();
     const auto saidTimes = [&] {
         QWidget* card = keyed(screen, "integration-tools-s2");
@@ -324,11 +324,9 @@ TEST_F(ConnectedToolsPickerTest, AFailedSaveKeepsTheChoice) {
 
 TEST_F(ConnectedToolsPickerTest, TheAssistantsFailingLoadShowsTheErrorThoughTheCatalogueCame) {
     service.on("GET", kAssistant, ScriptedResponse::json(500, {{"error", "boom"}}));
-    router.go(QStringLiteral("/settings"));
-    router.push(QStringLiteral("/settings/assistant-tools"));
-    ConnectedToolsPickerScreen* screen = waitFor<AssistantConnectedToolsScreen>();
+    ConnectedToolsPickerScreen* screen = openFromSettings();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    ASSERT_FALSE(screen->isLoading());
     EXPECT_NE(screen->body()->findChild<RecoveryErrorView*>(), nullptr);
     EXPECT_FALSE(screen->doneButton()->isEnabled());
     EXPECT_EQ(service.count("GET", kTools), 1);
