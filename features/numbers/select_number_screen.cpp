@@ -207,6 +207,7 @@ void SelectNumberScreen::render() {
         return;
     }
     const AppLocalizations t = l10n();
+    const RebuildFocus::Pass keepFocus(focus_);
     clearLayout(top_);
     clearLayout(countryBox_);
     clearLayout(bottom_);

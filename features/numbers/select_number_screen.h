@@ -4,6 +4,7 @@
 // rent one through the order journal; an order still in the journal shows
 // in the recovery panel, which checks, resends or acknowledges it.
 
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/numbers/number_order_store.h"
 #include "features/numbers/number_requirements_rules.h"
@@ -143,6 +144,8 @@ private:
     QVBoxLayout* filtersHost_ = nullptr;
     ExpansionPanel* filters_ = nullptr;
     NumberOrderRecoveryPanel* panel_ = nullptr;
+    // The keyboard stays on its control across render()'s rebuilds.
+    RebuildFocus focus_{this};
     QWidget* overlay_ = nullptr;
     QWidget* content_ = nullptr;
 };

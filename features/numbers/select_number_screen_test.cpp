@@ -279,6 +279,36 @@ TEST_F(SelectNumberScreenTest, HeldNumbersLeadToTheirRowOnTheNumbersTab) {
         << "the tab restores, not this screen";
 }
 
+// A search pressed from the keyboard, or started by Enter in a field that
+// then folds away, leaves the keyboard on "Search numbers" once it can run again.
+TEST_F(SelectNumberScreenTest, TheKeyboardWaitsOnTheSearchWhileItRuns) {
+    window.show();
+    window.activateWindow();
+    open(1280);
+    ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
+    const auto keyboard = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f && f->isVisible() && f->isEnabled() ? f->objectName() : QStringLiteral("(nothing)");
+    };
+    QPushButton* search = waitButton("numbers.search");
+    search->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(search, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.result.get") != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return keyboard() == QStringLiteral("numbers.search"); }))
+        << keyboard().toStdString();
+
+    screen->digitFilters()->setExpanded(true);
+    auto* contains = part<AppTextField>("numbers.filter.contains");
+    ASSERT_TRUE(waitUntil([&] { return contains->lineEdit()->isVisible(); }));
+    contains->lineEdit()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(contains->lineEdit(), QStringLiteral("55"));
+    QTest::keyClick(contains->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/numbers/available") == 2; }));
+    EXPECT_FALSE(screen->digitFilters()->isExpanded());
+    EXPECT_TRUE(waitUntil([&] { return keyboard() == QStringLiteral("numbers.search"); }))
+        << keyboard().toStdString();
+}
+
 TEST_F(SelectNumberScreenTest, TheDigitFiltersKeepTypingAcrossRebuildsAndFoldAwayOnSearch) {
     open(390);
     ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));

@@ -220,8 +220,12 @@ void SelectNumberScreen::startSearch() {
         return;
     }
     const QString code = country_;
+    // The keyboard waits on the search, which the folding fields stand
+    // above, and takes it again once the search can run again.
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
-        focused->clearFocus();
+        if (auto* search = findChild<QPushButton*>(QStringLiteral("numbers.search"))) {
+            search->setFocus(Qt::OtherFocusReason);
+        }
     }
     if (filters_) {
         filters_->setExpanded(false);
