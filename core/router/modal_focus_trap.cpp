@@ -1,6 +1,7 @@
 #include "core/router/modal_focus_trap.h"
 
 #include "core/router/focus_rules.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/tab_order.h"
 
 #include <QApplication>
@@ -30,13 +31,20 @@ ModalFocusTrap::ModalFocusTrap(QWidget* content, bool dismissible, std::function
     if (window_) {
         // The control it was opened from, also one pressed by the pointer
         // that took no focus from the click.
+        // A block holding the keyboard through a rebuild of its content
+        // stands for the control it holds it for.
+        const auto standIn = [](QWidget* w) {
+            QWidget* held = controlKeyboardIsHeldFor(w);
+            return held ? held : w;
+        };
         QWidget* opener = modalOpener(window_);
         if (inside(opener))
             opener = heldBefore; // the content took the keyboard as it showed
+        opener = standIn(opener);
         returnPath_.push_back(markOf(opener));
         // Pressed in a surface that has closed since (a menu's entry): the
         // keyboard is with what that surface gave it back to.
-        QWidget* focused = heldBefore ? heldBefore : window_->focusWidget();
+        QWidget* focused = standIn(heldBefore ? heldBefore : window_->focusWidget());
         if (focused && focused != opener && !inside(focused))
             returnPath_.push_back(markOf(focused));
         // Opened from inside another surface: where that one goes back to

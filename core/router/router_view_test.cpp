@@ -6,6 +6,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_split_layout.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -921,6 +922,54 @@ TEST_P(RouterViewTest, AControlRebuiltAwayHandsTheKeyboardToTheOneStandingInItsP
             EXPECT_EQ(QApplication::focusWidget(), rows[c.expected]);
         }
     }
+}
+
+// A control that rebuilds its block and opens a dialog in one press (the
+// dialog asks for data the block then shows as loading): the block held
+// the keyboard for it as the dialog opened, and closing the dialog gives
+// it to the rebuilt control, not to the block.
+TEST_P(RouterViewTest, ADialogOpenedAsItsBlockRebuiltClosesBackToTheRebuiltOpener) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    QWidget* page = view->currentPage();
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new QPushButton(QStringLiteral("Top")));
+    auto* block = new QWidget;
+    auto* blockColumn = new QVBoxLayout(block);
+    column->addWidget(block);
+    column->addStretch(1);
+    RebuildFocus focus(block);
+    QPointer<QPushButton> opener;
+    std::optional<std::optional<QVariant>> result;
+    std::function<void()> build = [&] {
+        const RebuildFocus::Pass keep(focus);
+        if (opener) {
+            opener->hide();
+            opener->deleteLater();
+        }
+        opener = new QPushButton(QStringLiteral("Country"));
+        opener->setObjectName(QStringLiteral("country"));
+        blockColumn->addWidget(opener);
+        QObject::connect(opener, &QPushButton::clicked, block, [&] {
+            build();
+            QLineEdit* first = nullptr;
+            QLineEdit* second = nullptr;
+            [](RouterView* v, QWidget* c, std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+                *out = co_await v->showModal(c, RouterView::ModalKind::dialog, true);
+            }(view, twoFieldDialog(first, second), &result);
+        });
+    };
+    build();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(20);
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Space);
+    QTest::qWait(20);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener.data(); }, 1000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 // A dialog that closes by itself (a sign-in's return link) while its

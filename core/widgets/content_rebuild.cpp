@@ -31,7 +31,7 @@ QWidget* windowFocus(const QWidget* block) {
 } // namespace
 
 bool holdsKeyboardForRebuild(const QWidget* widget) {
-    return widget && widget->property(kHoldingProperty).toBool();
+    return widget && widget->property(kHoldingProperty).isValid();
 }
 
 namespace {
@@ -44,7 +44,12 @@ void holdKeyboardFor(QWidget* block, const QString& controlName) {
 }
 
 QWidget* controlKeyboardIsHeldFor(const QWidget* block) {
-    const QString name = block ? block->property(kHeldForProperty).toString() : QString();
+    if (!block)
+        return nullptr;
+    QString name = block->property(kHeldForProperty).toString();
+    // Else the control a rebuild holds it for (the holding property names it).
+    if (name.isEmpty())
+        name = block->property(kHoldingProperty).toString();
     return name.isEmpty() ? nullptr : block->findChild<QWidget*>(name);
 }
 
@@ -73,7 +78,7 @@ void RebuildFocus::beforeRebuild() {
     // Parked on the block before the control goes, so hiding it does not
     // move the keyboard on to the next widget of the window.
     block_->setFocus(Qt::OtherFocusReason);
-    block_->setProperty(kHoldingProperty, true);
+    block_->setProperty(kHoldingProperty, wanted_);
 }
 
 void RebuildFocus::moveTo(QWidget* control, const QString& name) {
@@ -83,6 +88,8 @@ void RebuildFocus::moveTo(QWidget* control, const QString& name) {
     // The control may go before it shows (its own content rebuilt): one of
     // its name then stands in.
     wanted_ = name.isEmpty() && control ? control->objectName() : name;
+    if (holdsKeyboardForRebuild(block_))
+        block_->setProperty(kHoldingProperty, wanted_);
 }
 
 void RebuildFocus::afterRebuild() {

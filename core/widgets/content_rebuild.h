@@ -26,8 +26,9 @@ bool holdsKeyboardForRebuild(const QWidget* widget);
 // a page left meanwhile is come back to on that control. An empty name
 // clears it.
 void holdKeyboardFor(QWidget* block, const QString& controlName);
-// The control the block holds the keyboard for, while it is in the block;
-// null when none.
+// The control the block holds the keyboard for, while it is in the block
+// (named by holdKeyboardFor, else the one a RebuildFocus waits for); null
+// when none.
 QWidget* controlKeyboardIsHeldFor(const QWidget* block);
 
 // Keeps the keyboard on a block across its rebuilds: the focused control of
