@@ -49,8 +49,8 @@ QHash<QString, std::shared_ptr<QTemporaryDir>>& scratchDirs() {
 }
 
 QCoro::Task<QImage> chooseFromFiles(QWidget* context) {
-    const QString path = QFileDialog::getOpenFileName(
-        context, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    const QString path = QFileDialog::getOpenFileName(context, QString(), QString(),
+                                                      avatarImageFilter(localizationsOrEnglish(context)));
     if (path.isEmpty()) {
         co_return QImage();
     }
@@ -95,6 +95,10 @@ bool EditProfileRules::canSave(const QString& name, const QString& originalName,
     const bool emailDiff = emailChanged(available, email, originalEmail);
     return (nameChanged(name, originalName) || emailDiff) && nameValid(name) && !busy &&
            (!emailDiff || !password.isEmpty());
+}
+
+QString avatarImageFilter(const AppLocalizations& t) {
+    return t.avatarPickerImageFileTypes() + QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.bmp *.gif)");
 }
 
 QString prepareAvatarFile(const QImage& image) {

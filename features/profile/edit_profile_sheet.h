@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace velquin {
 
+class AppLocalizations;
 class AppTextField;
 class ProfileAvatar;
 
@@ -26,6 +27,9 @@ struct EditProfileRules {
                         const QString& email, const QString& originalEmail, const QString& password,
                         bool busy);
 };
+
+// The file chooser's filter for photos, named in the user's language.
+QString avatarImageFilter(const AppLocalizations& t);
 
 // A picked photo as the service takes it: at most 512 pixels wide, a JPEG
 // of quality 80, in a private directory that goes when the upload ends.

@@ -260,5 +260,10 @@ TEST(EditProfileRulesTest, APickedPhotoIsASmallJpegInAPrivateDirectoryThatGoes) 
     EXPECT_TRUE(prepareAvatarFile(QImage()).isEmpty());
 }
 
+TEST(EditProfileRulesTest, ThePhotoChooserNamesItsFilterInTheUsersLanguage) {
+    const AppLocalizations de = lookupAppLocalizations(AppLocale{QStringLiteral("de")});
+    EXPECT_EQ(avatarImageFilter(de), QStringLiteral("Bilder (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+}
+
 } // namespace
 } // namespace velquin
