@@ -31,20 +31,20 @@ ModalFocusTrap::ModalFocusTrap(QWidget* content, bool dismissible, std::function
     if (window_) {
         // The control it was opened from, also one pressed by the pointer
         // that took no focus from the click.
-        // A block holding the keyboard through a rebuild of its content
-        // stands for the control it holds it for.
-        const auto standIn = [](QWidget* w) {
-            QWidget* held = controlKeyboardIsHeldFor(w);
-            return held ? held : w;
-        };
         QWidget* opener = modalOpener(window_);
         if (inside(opener))
             opener = heldBefore; // the content took the keyboard as it showed
-        opener = standIn(opener);
+        // A block holding the keyboard through a rebuild of its content
+        // stands for the control it holds it for: that control, or the one
+        // of its name the rebuild put there, else the block.
+        if (QWidget* held = controlKeyboardIsHeldFor(opener)) {
+            heldIn_ = opener;
+            returnPath_.push_back(markOf(held));
+        }
         returnPath_.push_back(markOf(opener));
         // Pressed in a surface that has closed since (a menu's entry): the
         // keyboard is with what that surface gave it back to.
-        QWidget* focused = standIn(heldBefore ? heldBefore : window_->focusWidget());
+        QWidget* focused = heldBefore ? heldBefore : window_->focusWidget();
         if (focused && focused != opener && !inside(focused))
             returnPath_.push_back(markOf(focused));
         // Opened from inside another surface: where that one goes back to
@@ -91,6 +91,10 @@ QWidget* ModalFocusTrap::returnTarget() const {
         QWidget* w = mark.widget.data();
         if (w && w->isVisible() && w->isEnabled() && !inside(w))
             return w;
+        if (heldIn_ && &mark == &returnPath_.front()) {
+            if (QWidget* again = findMarked(heldIn_, mark); again && !inside(again))
+                return again;
+        }
     }
     return nullptr;
 }

@@ -60,6 +60,8 @@ private:
     QPointer<QWidget> window_;
     QPointer<QWidget> returnFocus_;
     std::vector<FocusMark> returnPath_;
+    // The block that held the keyboard for the control first on the path.
+    QPointer<QWidget> heldIn_;
     bool released_ = false;
     bool suspended_ = false;
     bool dismissible_;
