@@ -262,11 +262,17 @@ RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m
         plan.titleEnd -= plan.trailingWidth + T::kTrailingGap;
     }
     int badgesWidth = 0;
+    // The least the badges beside the title shrink to: a count whole (cut
+    // to some of its digits it would read as another), else its ellipsis.
+    int leastBadges = 0;
     if (!row.badgesUnderTitle) {
+        const int cut = badgeWidth(QFontMetricsF(m.badge).horizontalAdvance(QChar(0x2026)), m.badgeHeight);
         for (const RichRowBadge& b : row.badges) {
             plan.besideBadges.push_back(
                 badgeWidth(advanceIn(texts, badgeSlot, m.badge, b.text), m.badgeHeight));
             badgesWidth += T::kBadgeGap + plan.besideBadges.back();
+            leastBadges += T::kBadgeGap + (wholeNumber(b.text) ? plan.besideBadges.back()
+                                                               : std::min(cut, plan.besideBadges.back()));
         }
     }
     plan.title = row.title;
@@ -275,8 +281,9 @@ RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m
     // Where both cannot fit: a title that wraps takes more lines and leaves
     // its badges whole (a status reads whole); a one-line title that fits the
     // line alone reads whole and its badges take what is left (a section's
-    // name before its count); else the badges give way down to half the
-    // line and shorten: a long status never hides what the row is.
+    // name before its count), down to their ellipses, for which the title
+    // gives way; else the badges give way down to half the line and
+    // shorten: a long status never hides what the row is.
     int line = std::max(0, plan.titleEnd - start);
     const auto roomFor = [&](int lineWidth) {
         const int whole = qRound(titleAdvance) + 1;
@@ -287,7 +294,7 @@ RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m
             return std::max(lineWidth - badgesWidth, lineWidth / 3);
         }
         if (whole <= lineWidth) {
-            return whole;
+            return std::min(whole, std::max(lineWidth - leastBadges, lineWidth / 2));
         }
         return std::max(lineWidth - badgesWidth, lineWidth / 2);
     };

@@ -338,7 +338,8 @@ TEST(RichRowLayoutTest, ATitleKeepsHalfItsLineBesideALongBadge) {
 // Badges and section names read whole where the line lets one of them: a
 // title that wraps leaves its status badge whole (a call task's "Teilweise
 // abgeschlossen"); a section's one-line name that fits the line reads whole
-// and its count takes what is left ("Abgeschlossen", not "Abgeschl…").
+// and its count takes what is left, as long as the count still reads whole:
+// a count is never cut nor given nothing, and the name gives way for it.
 TEST(RichRowLayoutTest, AStatusBesideAWrappingTitleAndASectionsNameReadWhole) {
     const RichRowMetrics m = metricsAt();
     struct Case {
@@ -354,7 +355,7 @@ TEST(RichRowLayoutTest, AStatusBesideAWrappingTitleAndASectionsNameReadWhole) {
         {"a wrapping title beside a status", QStringLiteral("Buchen Sie mit jedem Kunden einen Folgetermin"),
          3, QStringLiteral("Teilweise abgeschlossen"), 420, false, true},
         {"a section's name beside its count", QStringLiteral("Abgeschlossen"), 1, QStringLiteral("12"), 285,
-         true, false},
+         false, true},
         {"both fit", QStringLiteral("Abgeschlossen"), 1, QStringLiteral("12"), 400, true, true},
     };
     for (const Case& c : cases) {
@@ -381,13 +382,41 @@ TEST(RichRowLayoutTest, AStatusBesideAWrappingTitleAndASectionsNameReadWhole) {
             if (c.titleWhole) {
                 EXPECT_EQ(g.title.height(), m.titleLine);
                 EXPECT_GE(g.title.width(), wholeTitle) << "the name is cut";
-            } else {
+            } else if (c.titleLines > 1) {
                 EXPECT_GT(g.title.height(), m.titleLine) << "the title wraps instead";
+            } else {
+                EXPECT_LT(g.title.width(), wholeTitle) << "the name gives way";
+                EXPECT_GE(g.title.width(), wholeTitle / 2) << "the name keeps most of itself";
             }
             EXPECT_FALSE(g.title.intersects(g.badges[0]));
             for (const QRect& action : g.actions)
                 EXPECT_FALSE(g.badges[0].intersects(action));
         }
+    }
+}
+
+// At every width, also where a one-line title just fits the line alone, an
+// unread count beside it reads whole: the title gives way for it.
+TEST(RichRowLayoutTest, ACountBesideAOneLineTitleNeverShrinksToNothing) {
+    const RichRowMetrics m = metricsAt();
+    RichRow row;
+    row.id = QStringLiteral("row");
+    row.leadingIcon = kPhone;
+    row.title = QStringLiteral("Ada Lovelace 1");
+    row.badges = {{QStringLiteral("3"), RichRowTone::tint, false}};
+    row.trailing = RichRowTrailing::time;
+    row.trailingText = QStringLiteral("09:41");
+    const RichRowGeometry wide =
+        layoutRichRow(row, QRect(0, 0, 1200, richRowHeight(row, m, 1200)), Qt::LeftToRight, m);
+    const int least = wide.badges[0].width();
+    const int wholeTitle = wide.title.width();
+    for (int width = 300; width <= 480; ++width) {
+        const RichRowGeometry g =
+            layoutRichRow(row, QRect(0, 0, width, richRowHeight(row, m, width)), Qt::LeftToRight, m);
+        ASSERT_EQ(g.badges.size(), 1u);
+        EXPECT_GE(g.badges[0].width(), least) << width << " px";
+        EXPECT_FALSE(g.title.intersects(g.badges[0])) << width << " px";
+        EXPECT_GE(g.title.width(), std::min(wholeTitle, 60)) << width << " px";
     }
 }
 
