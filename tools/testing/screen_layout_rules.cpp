@@ -484,8 +484,9 @@ std::vector<Finding> controlOverTextRules(QWidget* window, const QWidget* layer)
 
 std::vector<Finding> scrollEndRules(QWidget* window, const QWidget* layer) {
     std::vector<Finding> out;
-    for (QWidget* w : layerWidgets(layer)) {
-        auto* area = qobject_cast<QScrollArea*>(w);
+    // Scrolling lets the page rebuild: a widget gone meanwhile is passed over.
+    for (const QPointer<QWidget>& w : guardedLayerWidgets(layer)) {
+        auto* area = qobject_cast<QScrollArea*>(w.data());
         if (!area || area->window() != window || !area->widget() || !shownNow(area))
             continue;
         // One that does not scroll at all may still hold rows below its end.
@@ -543,8 +544,8 @@ std::vector<Finding> scrollEndRules(QWidget* window, const QWidget* layer) {
 
 std::vector<Finding> listPageRules(QWidget* window, const QWidget* layer, int maxPages) {
     std::vector<Finding> out;
-    for (QWidget* w : layerWidgets(layer)) {
-        auto* list = qobject_cast<QAbstractItemView*>(w);
+    for (const QPointer<QWidget>& w : guardedLayerWidgets(layer)) {
+        auto* list = qobject_cast<QAbstractItemView*>(w.data());
         if (!list || list->window() != window || !shownNow(list))
             continue;
         QScrollBar* bar = list->verticalScrollBar();

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -33,6 +34,9 @@ bool bareScrollArea(const QWidget* w);
 bool isViewport(const QWidget* w);
 // Every widget of the layer, the layer first.
 QList<QWidget*> layerWidgets(const QWidget* layer);
+// The same, each guarded, for a rule that lets the event loop run between
+// them (a widget deleted meanwhile reads null).
+QList<QPointer<QWidget>> guardedLayerWidgets(const QWidget* layer);
 // A text of icon-font glyphs only: an icon, not words.
 bool glyphsOnly(const QString& text);
 // Visible, not scrolled away and not faded out.

@@ -152,6 +152,13 @@ QList<QWidget*> layerWidgets(const QWidget* layer) {
     return out;
 }
 
+QList<QPointer<QWidget>> guardedLayerWidgets(const QWidget* layer) {
+    QList<QPointer<QWidget>> out;
+    for (QWidget* w : layerWidgets(layer))
+        out.push_back(w);
+    return out;
+}
+
 // A text of icon-font glyphs only (the private use area): an icon, not words.
 bool glyphsOnly(const QString& text) {
     bool any = false;
