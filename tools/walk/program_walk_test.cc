@@ -140,6 +140,8 @@ const char* const kLanguages[] = {"de", "ar", "ja", "en", "fr", "es"};
 // A long walk judges resident memory for a trend over its calls.
 constexpr int kCallsForMemory = 8;
 constexpr long kMemorySlackKb = 24 * 1024;
+// What the program logs as its event stream connects.
+const QString kStreamConnected = QStringLiteral("SSE connected successfully");
 
 class ProgramWalk {
 public:
@@ -981,8 +983,14 @@ private:
         if (shows("auth.login.email.edit")) {
             note("signed out: signing in again before the call");
             seenPages_.clear();
+            const qsizetype streams = log_.count(kStreamConnected);
             if (std::string why = signIn(); !why.empty()) {
                 return why;
+            }
+            // The new session's event stream starts fresh: an offer sent
+            // before it connects is not its to ring.
+            if (!waitUntil([&] { return log_.count(kStreamConnected) > streams; }, 30000)) {
+                return "the new session's event stream never connected";
             }
         }
         // What other steps started meanwhile (a recording's player) is no call's.
