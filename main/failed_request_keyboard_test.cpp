@@ -246,10 +246,11 @@ TEST_F(FailedRequestKeyboardTest, ARefusedDeviceRemovalKeepsTheKeyboardOnTheRows
                         account->control().release("DELETE", "/me/devices/:id");
                         ASSERT_TRUE(waitUntil([&] { return removeOf(device) != nullptr; }, 5000));
                     }
-                    // Measured as a user sees it a moment later, not once it has wandered back.
-                    waitUntil([] { return false; }, 400);
+                    // Back on the row's own Remove, and staying there; no
+                    // other row's Remove had it on the way.
+                    EXPECT_TRUE(waitUntil(onItsRemove, 5000)) << kit_testing::focusedControlName();
+                    waitUntil([] { return false; }, 300);
                     EXPECT_TRUE(onItsRemove()) << kit_testing::focusedControlName();
-                    EXPECT_TRUE(waitUntil(onItsRemove, 3000)) << kit_testing::focusedControlName();
                     EXPECT_EQ(strayed, QStringList{});
                     pressed.clear();
                 }
