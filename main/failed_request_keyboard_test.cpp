@@ -1,6 +1,7 @@
 // A request a control starts fails at the service: the keyboard stays on
 // that control (the one the page rebuilt in its place), never on the rail,
 // where the next Enter leaves the page.
+#include "core/api/api_client.h"
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/desktop_title_bar_binding.h"
 #include "core/router/router_view.h"
@@ -135,88 +136,124 @@ TEST_F(FailedRequestKeyboardTest, AChipKeepsTheKeyboardOnItsControlWhenItsChange
 }
 
 // A device's removal that the service refuses, as a user tries it in the
-// window with its title bar: the confirmation opened and left by Escape, by
-// its Cancel, then confirmed again and again by the keyboard, each refusal
-// telling its notice over the list. The row shows a spinner in its Remove's
-// place while the request runs and is rebuilt once it fails; each time the
-// keyboard comes back to the Remove of the row standing where the pressed
-// one stood, not left on "Sign out instead" below the list.
-// So on both pages that list the devices: the device limit's and Settings → Devices.
+// window with its title bar. This install joins the account's devices as the
+// program's start registers it, so the computer listed before and the phone
+// both have a Remove. Each row's Remove is pressed by the keyboard, its
+// confirmation left by Escape, by its Cancel, then confirmed twice, the
+// refusal held back until the keyboard has been seen while the row spins.
+// Meanwhile the keyboard is on no other row's Remove (Enter would sign out
+// another device) and after the refusal on that row's own Remove, wherever
+// the rows stand, on both pages that list the devices.
 TEST_F(FailedRequestKeyboardTest, ARefusedDeviceRemovalKeepsTheKeyboardOnTheRowsRemove) {
     auto* slot = new QVBoxLayout(root->titleBarSlot());
     slot->setContentsMargins(0, 0, 0, 0);
     slot->addWidget(createDesktopTitleBar(*container, router, root->routerView()));
+    root->resize(1024, 768);
+    velquin::testing::run(container->read(apiClientProvider)
+                              ->registerDevice(QStringLiteral("en"), QStringLiteral("this-install"),
+                                               QStringLiteral("en"), QStringLiteral("production")));
+    const QStringList removable = {QStringLiteral("this-desktop"), QStringLiteral("phone-ada")};
+    const auto tileOf = [&](const QString& id) -> DeviceListTile* {
+        for (DeviceListTile* tile : root->findChildren<DeviceListTile*>()) {
+            if (tile->isVisible() && tile->params().device.deviceId == id)
+                return tile;
+        }
+        return nullptr;
+    };
+    const auto removeOf = [&](const QString& id) -> QPushButton* {
+        DeviceListTile* tile = tileOf(id);
+        QPushButton* b = tile ? tile->removeButton() : nullptr;
+        return b && b->isVisible() && b->isEnabled() ? b : nullptr;
+    };
+    // The device whose Remove w is; empty for any other widget.
+    const auto removing = [&](const QWidget* w) {
+        for (DeviceListTile* tile : root->findChildren<DeviceListTile*>()) {
+            if (w && tile->removeButton() == w)
+                return tile->params().device.deviceId;
+        }
+        return QString();
+    };
+    // Every Remove other than the pressed row's that took the keyboard.
+    QString pressed;
+    QStringList strayed;
+    QObject watching;
+    QObject::connect(qApp, &QApplication::focusChanged, &watching, [&](QWidget*, QWidget* now) {
+        if (const QString id = removing(now); !pressed.isEmpty() && !id.isEmpty() && id != pressed)
+            strayed << id;
+    });
     for (const char* page : {"/device-management", "/settings/devices"}) {
         SCOPED_TRACE(page);
         account->control().clear();
         router.go(QStringLiteral("/build"));
         router.push(QString::fromLatin1(page));
         ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String(page); }, 20000));
-        const auto removeButtons = [&] {
-            QList<QWidget*> out;
-            for (DeviceListTile* tile : root->findChildren<DeviceListTile*>()) {
-                if (QPushButton* b = tile->removeButton(); b && b->isVisible() && b->isEnabled())
-                    out << b;
-            }
-            return out;
-        };
-        ASSERT_TRUE(waitUntil([&] { return !removeButtons().isEmpty(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return removeOf(removable[0]) && removeOf(removable[1]); }, 20000));
         waitUntil([] { return false; }, 300);
-        const QPoint stood = removeButtons().front()->mapTo(root, removeButtons().front()->rect().center());
-        const auto onTheRowsRemove = [&] {
-            QWidget* f = QApplication::focusWidget();
-            return f && removeButtons().contains(f) && f->rect().contains(f->mapFrom(root, stood));
-        };
-        testing::failChanges(account->control());
-        // The Remove standing there now, pressed by the keyboard: its dialog.
-        const auto ask = [&]() -> QWidget* {
-            QWidget* remove = nullptr;
-            for (QWidget* b : removeButtons()) {
-                if (b->rect().contains(b->mapFrom(root, stood)))
-                    remove = b;
-            }
-            if (!remove)
-                return nullptr;
-            remove->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(remove, Qt::Key_Space);
-            QWidget* dialog = nullptr;
-            waitUntil([&] { return (dialog = modal()) != nullptr; });
-            return dialog;
-        };
-        const struct {
-            const char* what;
-            const char* button; // null: Escape
-            bool confirms;
-            int times;
-        } ways[] = {
-            {"left by Escape", nullptr, false, 1},
-            {"left by its Cancel", "appDialogCancel", false, 1},
-            {"confirmed, refused", "appDialogConfirm", true, 3},
-        };
-        for (const auto& way : ways) {
-            for (int time = 0; time < way.times; ++time) {
-                SCOPED_TRACE(std::string(way.what) + " #" + std::to_string(time + 1));
-                QPointer<QWidget> dialog = ask();
-                ASSERT_NE(dialog, nullptr) << kit_testing::focusedControlName();
-                waitUntil([] { return false; }, 150);
-                const size_t before = changes();
-                if (way.button) {
-                    QAbstractButton* b = shownButton(QString::fromLatin1(way.button));
-                    ASSERT_NE(b, nullptr);
-                    b->setFocus(Qt::TabFocusReason);
-                    QTest::keyClick(b, Qt::Key_Space);
-                } else {
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        for (const QString& device : removable) {
+            SCOPED_TRACE(device.toStdString());
+            const auto onItsRemove = [&] {
+                QWidget* f = QApplication::focusWidget();
+                return f && f == removeOf(device);
+            };
+            const struct {
+                const char* what;
+                const char* button; // null: Escape
+                bool confirms;
+                int times;
+            } ways[] = {
+                {"left by Escape", nullptr, false, 1},
+                {"left by its Cancel", "appDialogCancel", false, 1},
+                {"confirmed, refused", "appDialogConfirm", true, 2},
+            };
+            for (const auto& way : ways) {
+                for (int time = 0; time < way.times; ++time) {
+                    SCOPED_TRACE(std::string(way.what) + " #" + std::to_string(time + 1));
+                    testing::failChanges(account->control());
+                    // Refused once let go.
+                    account->control().answer(
+                        "DELETE", "/me/devices/:id",
+                        {.status = 500,
+                         .body = {{"error", "Internal server error"}, {"code", "internal_error"}},
+                         .hold = true});
+                    QPushButton* remove = removeOf(device);
+                    ASSERT_NE(remove, nullptr) << kit_testing::focusedControlName();
+                    remove->setFocus(Qt::TabFocusReason);
+                    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == remove; }));
+                    QTest::keyClick(remove, Qt::Key_Space);
+                    QPointer<QWidget> dialog;
+                    ASSERT_TRUE(waitUntil([&] { return (dialog = modal()) != nullptr; }));
+                    waitUntil([] { return false; }, 150);
+                    pressed = device;
+                    strayed.clear();
+                    if (way.button) {
+                        QAbstractButton* b = shownButton(QString::fromLatin1(way.button));
+                        ASSERT_NE(b, nullptr);
+                        b->setFocus(Qt::TabFocusReason);
+                        QTest::keyClick(b, Qt::Key_Space);
+                    } else {
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                    }
+                    ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+                    if (way.confirms) {
+                        ASSERT_TRUE(waitUntil(
+                            [&] { return account->control().held("DELETE", "/me/devices/:id") == 1; }, 5000));
+                        ASSERT_TRUE(
+                            waitUntil([&] { return tileOf(device) && tileOf(device)->params().removing; }));
+                        // As a user sees it while the row spins.
+                        waitUntil([] { return false; }, 300);
+                        EXPECT_EQ(removing(QApplication::focusWidget()), QString())
+                            << "while it runs: " << kit_testing::focusedControlName();
+                        account->control().release("DELETE", "/me/devices/:id");
+                        ASSERT_TRUE(waitUntil([&] { return removeOf(device) != nullptr; }, 5000));
+                    }
+                    // Back on the row's own Remove, and staying there; no
+                    // other row's Remove had it on the way.
+                    EXPECT_TRUE(waitUntil(onItsRemove, 5000)) << kit_testing::focusedControlName();
+                    waitUntil([] { return false; }, 300);
+                    EXPECT_TRUE(onItsRemove()) << kit_testing::focusedControlName();
+                    EXPECT_EQ(strayed, QStringList{});
+                    pressed.clear();
                 }
-                ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
-                if (way.confirms) {
-                    ASSERT_TRUE(
-                        waitUntil([&] { return changes() > before && !removeButtons().isEmpty(); }, 5000));
-                }
-                // Measured as a user sees it a moment later, not once it has wandered back.
-                waitUntil([] { return false; }, 400);
-                EXPECT_TRUE(onTheRowsRemove()) << kit_testing::focusedControlName();
-                EXPECT_TRUE(waitUntil(onTheRowsRemove, 3000)) << kit_testing::focusedControlName();
             }
         }
     }

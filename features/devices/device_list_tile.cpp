@@ -41,6 +41,7 @@ DeviceListTile::DeviceListTile(DeviceListTileParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {
     const AppLocalizations t = catalogueOf(parent);
     const DeviceInfo& d = params_.device;
+    const QString removeName = QStringLiteral("device.remove.") + d.deviceId;
     AppListTileParams p;
     p.icon = d.icon();
     p.title = d.displayName(t);
@@ -58,10 +59,16 @@ DeviceListTile::DeviceListTile(DeviceListTileParams params, QWidget* parent)
         }
         p.trailing = new AppStatusBadge(badge);
     } else if (params_.removing) {
-        auto* busy = new QWidget;
+        // The row's Remove, disabled with a spinner while the removal runs:
+        // the keyboard waits on it rather than moving to the next row's
+        // Remove, and comes back to this row's once the removal fails.
+        auto* busy = new QPushButton;
+        busy->setObjectName(removeName);
+        busy->setProperty("variant", QStringLiteral("text"));
+        busy->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
         auto* box = new QVBoxLayout(busy);
-        box->setContentsMargins(DesignTokens::kSpace12, 0, DesignTokens::kSpace12, 0);
-        box->addWidget(new AuthButtonSpinner(DesignTokens::kIconMedium));
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(new AuthButtonSpinner(DesignTokens::kIconMedium), 0, Qt::AlignCenter);
         busy->setEnabled(false);
         busy->setAccessibleName(t.devicesDevicelisttileRemoveDeviceTooltip());
         p.trailing = busy;
@@ -69,7 +76,7 @@ DeviceListTile::DeviceListTile(DeviceListTileParams params, QWidget* parent)
         remove_ = new QPushButton;
         // Named for its device: a rebuild gives the keyboard back to this
         // row's Remove, never to another row's.
-        remove_->setObjectName(QStringLiteral("device.remove.") + d.deviceId);
+        remove_->setObjectName(removeName);
         remove_->setProperty("variant", QStringLiteral("text"));
         remove_->setIcon(appIcon(icon_glyphs::deleteBin, &AppColors::textSecondary));
         remove_->setIconSize(QSize(DesignTokens::kIconMedium, DesignTokens::kIconMedium));
