@@ -98,14 +98,20 @@ std::optional<Finding> railRule(const Look& look) {
     if (own.empty()) {
         return std::nullopt;
     }
-    // Within the destination, the page shown is the marked sub-entry's.
+    // Within the destination, the page shown is the marked sub-entry's, or
+    // the failure view that stands in its place while no other one shows
+    // (whether that failure may stand is the failure rule's to judge).
+    const bool anySubPageShown =
+        std::any_of(std::begin(kSubPages), std::end(kSubPages),
+                    [&](const SubPage& s) { return s.destination == own && look.shown.count(s.page) > 0; });
     for (const SubPage& sub : kSubPages) {
         if (sub.destination != own) {
             continue;
         }
         const bool marked = has(look.marked, sub.entry);
         const bool shown = look.shown.count(sub.page) > 0;
-        if (marked && !shown && !(sub.within && look.shown.count(sub.within))) {
+        if (marked && !shown && !(sub.within && look.shown.count(sub.within)) &&
+            !(!anySubPageShown && !look.failures.empty())) {
             return Finding{"rail", std::string("the rail marks ") + sub.entry + " but its page " + sub.page +
                                        " is not shown (at " + look.route + ")"};
         }

@@ -44,6 +44,20 @@ TEST(WalkRulesTest, TheRailAndThePageAgree) {
         {"the router on Build's sub-page", wideLook("/build/meeting_recorder", {"nav.build"}, {}), false},
         {"two destinations at once", wideLook("/dashboard", {"nav.activity", "nav.phone"}, {}), true},
         {"a page pushed over a destination", wideLook("/settings/security", {"nav.you"}, {}), false},
+        {"the overview marked, its failure view in its place",
+         [] {
+             Look l = wideLook("/profile", {"nav.you", "nav.profile.overview"}, {});
+             l.failures = {{"Couldn’t complete that. Try again.", true}};
+             return l;
+         }(),
+         false},
+        {"the plan marked, the overview's failure view beside the overview",
+         [] {
+             Look l = wideLook("/profile", {"nav.you", "nav.profile.plan"}, {"profile.overview"});
+             l.failures = {{"Couldn’t complete that. Try again.", true}};
+             return l;
+         }(),
+         true},
         {"the compact layout has no rail to agree with",
          [] {
              Look l = wideLook("/profile", {"nav.you", "nav.profile.plan"}, {"profile.overview"});
