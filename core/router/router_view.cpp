@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -432,7 +433,19 @@ void RouterView::sync() {
             m->content->raise();
     }
     closeModalsOfLeftPages();
+    closeMenusOfHiddenPages();
     syncModalVisibility();
+}
+
+void RouterView::closeMenusOfHiddenPages() {
+    // A menu opened from a page that no longer shows (covered by another or
+    // left) goes with it: its entries act on a page the user cannot see.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        QWidget* from = menu && menu->isVisible() ? menu->parentWidget() : nullptr;
+        if (from && isAncestorOf(from) && !from->isVisible())
+            menu->close();
+    }
 }
 
 void RouterView::syncModalVisibility() {

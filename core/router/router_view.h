@@ -139,6 +139,7 @@ private:
                      std::vector<std::coroutine_handle<>>& waiters);
     void showQueued();
     void closeModalsOfLeftPages();
+    void closeMenusOfHiddenPages();
     // Hides the modals of covered pages and shows those of pages on screen.
     void syncModalVisibility();
     bool anyModalOnScreen() const;

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -921,6 +922,31 @@ TEST_P(RouterViewTest, AControlRebuiltAwayHandsTheKeyboardToTheOneStandingInItsP
             QTest::qWait(50);
             EXPECT_EQ(QApplication::focusWidget(), rows[c.expected]);
         }
+    }
+}
+
+// A menu open on a page that another covers, or that is left, closes: its
+// entries would act on a page no longer shown.
+TEST_P(RouterViewTest, AMenuOfAPageNoLongerShownCloses) {
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "left" : "covered");
+        router.go(QStringLiteral("/settings"));
+        QWidget* page = view->currentPage();
+        auto* column = new QVBoxLayout(page);
+        auto* tile = new QPushButton(QStringLiteral("More"));
+        column->addWidget(tile);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QPointer<QMenu> menu = new QMenu(tile);
+        menu->addAction(QStringLiteral("Remove"));
+        menu->popup(tile->mapToGlobal(QPoint(0, tile->height())));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu && menu->isVisible(); }, 1000));
+        if (leave)
+            router.go(QStringLiteral("/login"));
+        else
+            router.push(QStringLiteral("/settings/security"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, 1000));
+        delete menu;
     }
 }
 
