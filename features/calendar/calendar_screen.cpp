@@ -13,6 +13,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/duo_bar.h"
+#include "core/widgets/focus_mark.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_layout.h"
@@ -281,8 +282,22 @@ void CalendarScreen::toggleSearch() {
 }
 
 void CalendarScreen::closeSearch() {
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
+    // The keyboard goes back to the Search that opened the field (in the
+    // header, or the bottom bar's), else to the calendar; never nowhere.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+        QWidget* back = nullptr;
+        for (QWidget* w : window()->findChildren<QWidget*>(QStringLiteral("activity.search")))
+            if (!back && takesKeyboard(w))
+                back = w;
+        for (QWidget* w = view_ ? view_->nextInFocusChain() : nullptr; !back && w && w != view_;
+             w = w->nextInFocusChain())
+            if (view_->isAncestorOf(w) && takesKeyboard(w))
+                back = w;
+        if (back)
+            back->setFocus(Qt::OtherFocusReason);
+        else
+            focus->clearFocus();
+    }
     searchOpen_ = false;
     searchText_.clear();
     view_->setSearchQuery(QString());

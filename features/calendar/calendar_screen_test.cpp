@@ -285,6 +285,36 @@ TEST_P(CalendarScreenTest, MonthSearchHeadingsAndNoResults) {
     EXPECT_TRUE(screen->searchField()->text().isEmpty());
 }
 
+// However the search closes (Escape in its field, or Search pressed again),
+// the keyboard goes back to Search where the header shows it, else to the
+// calendar: never nowhere.
+TEST_P(CalendarScreenTest, ClosingTheSearchLeavesTheKeyboardOnSearch) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    open(GetParam());
+    const bool wide = GetParam() > 600;
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Search again");
+        screen->toggleSearch();
+        QLineEdit* field = screen->searchField();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->hasFocus());
+        if (byEscape)
+            QTest::keyClick(field, Qt::Key_Escape);
+        else
+            screen->toggleSearch();
+        settle();
+        ASSERT_FALSE(screen->searchOpen());
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && focused->isVisible() && screen->isAncestorOf(focused))
+            << (focused ? focused->metaObject()->className() : "nothing");
+        if (wide) {
+            EXPECT_EQ(focused->objectName(), QStringLiteral("activity.search"));
+        }
+    }
+}
+
 TEST_P(CalendarScreenTest, ItemOpensInThePaneWhenWideAndInASheetWhenCompact) {
     open(GetParam());
     const bool wide = GetParam() >= 1000;
