@@ -10,7 +10,6 @@
 #include <unicode/ucurr.h>
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -27,16 +26,7 @@ QString fromIcu(const icu::UnicodeString& s) {
 // The tag itself when ICU has number data for it, else "en".
 QString numberLocale(const QString& tag) {
     const QString name = tag.isEmpty() ? QStringLiteral("en") : tag;
-    static const QSet<QString> known = [] {
-        QSet<QString> out;
-        int32_t count = 0;
-        const icu::Locale* list = icu::NumberFormat::getAvailableLocales(count);
-        for (int32_t i = 0; i < count; ++i) {
-            out.insert(QString::fromLatin1(list[i].getName()));
-        }
-        return out;
-    }();
-    return known.contains(name) ? name : QStringLiteral("en");
+    return icuHasLocale(name) ? name : QStringLiteral("en");
 }
 
 // A right-to-left amount ("\u200F1,000 JP¥") keeps a Latin currency symbol

@@ -32,8 +32,8 @@ icu::UnicodeString toIcu(const QString& s) {
     return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), static_cast<int32_t>(s.size()));
 }
 
-// The locales ICU has data for (those of its date formats): read by name, as
-// ICU's own array of Locale objects costs a few hundred bytes each of them.
+// The locales ICU has data for: read by name, as ICU's own array of Locale
+// objects costs a few hundred bytes each of them.
 const QSet<QString>& dateDataLocales() {
     static const QSet<QString> names = [] {
         QSet<QString> out;
@@ -198,6 +198,10 @@ QString resolveFormattingTag(const QString& raw) {
     return QStringLiteral("en");
 }
 } // namespace
+
+bool icuHasLocale(const QString& name) {
+    return dateDataLocales().contains(name);
+}
 
 QString formattingTagFor(const QString& raw) {
     thread_local QHash<QString, QString> resolved;

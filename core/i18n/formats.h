@@ -17,6 +17,9 @@ class AppLocalizations;
 QString localeTagOf(const QWidget* context);
 // The tag for an app locale tag or catalogue name, by the same rule.
 QString formattingTagFor(const QString& localeTagOrName);
+// Whether ICU has data for a locale name ("pt_BR", "zh_Hans", "en"): its
+// available locales, the same for dates and numbers.
+bool icuHasLocale(const QString& name);
 bool use24HourClock(const QWidget* context);
 
 // Date and time formats by CLDR skeleton. Versions without a context format

@@ -98,8 +98,7 @@ void appendJsonTexts(QString& out, const QStringList& texts) {
 
 // The same document as CachedContact::toJson of every contact, written
 // straight to text: a merge of thousands of contacts must not build a DOM.
-// Stored as UTF-8: the preferences keep every value in memory for the
-// process's life, and a book of thousands is a megabyte as UTF-16.
+// Stored as UTF-8: a book of thousands is a megabyte as UTF-16.
 QByteArray encodeList(const CachedContactList& list) {
     QString out;
     out.reserve(list.size() * 200);

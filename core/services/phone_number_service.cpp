@@ -114,7 +114,10 @@ struct Holder {
     QHash<QString, QString> displayForms;
 };
 
-constexpr qsizetype kMaxDisplayForms = 4096;
+// A list lays out every row once and keeps the heights, so a book of
+// thousands passes through here whole; what is shown again and again (the
+// rows in view, the call lists) fits in a few hundred.
+constexpr qsizetype kMaxDisplayForms = 512;
 
 Holder& holder() {
     static Holder h;

@@ -196,6 +196,15 @@ TEST_F(PhoneNumberServiceTest, EachNumberIsFormattedOncePerRegion) {
     PhoneNumberService::formatForDisplay(QStringLiteral("442079"), us);
     EXPECT_EQ(next->asked.size(), 1u);
 
+    // A contact book laid out once is not kept whole: its first number is
+    // formatted afresh once a thousand more have passed.
+    for (int i = 0; i < 1000; ++i) {
+        PhoneNumberService::formatForDisplay(QString::number(200000 + i), us);
+    }
+    const size_t asked = next->asked.size();
+    PhoneNumberService::formatForDisplay(QStringLiteral("442079"), us);
+    EXPECT_EQ(next->asked.size(), asked + 1);
+
     // Past the bound the forms are made again, never wrong.
     for (int i = 0; i < 5000; ++i) {
         const QString number = QString::number(100000 + i);

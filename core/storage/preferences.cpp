@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 namespace velquin {
@@ -53,6 +54,14 @@ QString nativeSettingsFile(const QString& organization, const QString& applicati
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, organization, application).fileName();
 }
 
+// Where the preferences note that a key's value is in its own file, and
+// whether it was bytes or a text.
+QString ownFileNote(const QString& key) {
+    return QStringLiteral("own_files/") + key;
+}
+constexpr auto kOwnBytes = "bytes";
+constexpr auto kOwnText = "text";
+
 } // namespace
 
 bool SettingsPreferences::moveEarlierFile() {
@@ -81,20 +90,61 @@ SettingsPreferences::SettingsPreferences(const QString& filePath)
 
 SettingsPreferences::~SettingsPreferences() = default;
 
+QString SettingsPreferences::ownFilePath(const QString& key) const {
+    const QFileInfo file(settings_->fileName());
+    return file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".values/") +
+           QString::fromLatin1(key.toUtf8().toHex());
+}
+
 QVariant SettingsPreferences::value(const QString& key) const {
-    return settings_->value(key);
+    if (QVariant held = settings_->value(key); held.isValid()) {
+        return held;
+    }
+    const QString kind = settings_->value(ownFileNote(key)).toString();
+    if (kind.isEmpty()) {
+        return {};
+    }
+    QFile file(ownFilePath(key));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    return kind == QLatin1String(kOwnText) ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes);
 }
 
 bool SettingsPreferences::contains(const QString& key) const {
-    return settings_->contains(key);
+    return settings_->contains(key) || settings_->contains(ownFileNote(key));
 }
 
 void SettingsPreferences::setValue(const QString& key, const QVariant& value) {
+    const bool text = value.typeId() == QMetaType::QString;
+    if (value.typeId() == QMetaType::QByteArray || (text && value.toString().size() * 3 >= kOwnFileBytes)) {
+        const QByteArray bytes = text ? value.toString().toUtf8() : value.toByteArray();
+        if (bytes.size() >= kOwnFileBytes) {
+            const QString path = ownFilePath(key);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+                settings_->remove(key);
+                settings_->setValue(ownFileNote(key), QString::fromLatin1(text ? kOwnText : kOwnBytes));
+                return;
+            }
+            // Kept in the preferences file when its own cannot be written.
+        }
+    }
+    if (settings_->contains(ownFileNote(key))) {
+        settings_->remove(ownFileNote(key));
+        QFile::remove(ownFilePath(key));
+    }
     settings_->setValue(key, value);
 }
 
 void SettingsPreferences::remove(const QString& key) {
     settings_->remove(key);
+    if (settings_->contains(ownFileNote(key))) {
+        settings_->remove(ownFileNote(key));
+        QFile::remove(ownFilePath(key));
+    }
 }
 
 } // namespace velquin

@@ -29,7 +29,10 @@ public:
 // Backed by QSettings in the per-user configuration folder.
 // The user's preferences file, named for the product ("Velquin/Velquin"
 // under the configuration folder) rather than for whatever organisation the
-// process happens to carry.
+// process happens to carry. A large value (a stored contact book) lives in a
+// file of its own in a folder beside it, read when asked for: QSettings
+// keeps every value in memory for the process's life and writes the whole
+// file again on any change.
 class SettingsPreferences final : public PreferencesStore {
 public:
     static constexpr const char* kOrganization = "Velquin";
@@ -48,6 +51,11 @@ public:
 
     // That move: true when a file was moved. Never replaces an existing file.
     static bool moveEarlierFile();
+
+    // Values from this many bytes on (UTF-8 for a text) get a file of their own.
+    static constexpr qsizetype kOwnFileBytes = 64 * 1024;
+    // The file that holds the value of key once it is that large.
+    QString ownFilePath(const QString& key) const;
 
 private:
     std::unique_ptr<QSettings> settings_;

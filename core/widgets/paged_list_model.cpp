@@ -33,6 +33,19 @@ QString joined(const ListRowText& t) {
     }
     return parts.join(QStringLiteral(", "));
 }
+
+// An item's row is keyed by its id itself, which shares the id's text (a
+// list of thousands keeps no second copy); the other rows by a name after a
+// mark, and so does an id that begins with the mark, so no two keys meet.
+constexpr char16_t kRowMark = u'\x01';
+
+QString itemKey(const QString& id) {
+    return id.startsWith(kRowMark) ? QChar(kRowMark) + QStringLiteral("i:") + id : id;
+}
+
+QString placeKey(const QString& name) {
+    return QChar(kRowMark) + name;
+}
 } // namespace
 
 PagedListModel::PagedListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -60,7 +73,7 @@ std::optional<RichRow> PagedListModel::richRow(int row) const {
 int PagedListModel::rowOfId(const QString& id) const {
     if (!indexed_)
         indexKeys();
-    const auto found = slots_.constFind(QStringLiteral("i:") + id);
+    const auto found = slots_.constFind(itemKey(id));
     return found == slots_.cend() ? -1 : static_cast<int>(*found - slotBase_);
 }
 
@@ -252,11 +265,11 @@ PagedListModel::Layout PagedListModel::layoutFor(const Snapshot& s, bool footer)
     if (n == 0) {
         if (s.isLoading) {
             for (int i = 0; i < kSkeletonRows; ++i)
-                add(RowKind::skeleton, i, QStringLiteral("skeleton:") + QString::number(i));
+                add(RowKind::skeleton, i, placeKey(QStringLiteral("skeleton:") + QString::number(i)));
         } else if (s.error) {
-            add(RowKind::error, 0, QStringLiteral("error"));
+            add(RowKind::error, 0, placeKey(QStringLiteral("error")));
         } else if (!s.hasMore && !emptyText_.isEmpty()) {
-            add(RowKind::empty, 0, QStringLiteral("empty"));
+            add(RowKind::empty, 0, placeKey(QStringLiteral("empty")));
         }
         return out;
     }
@@ -267,16 +280,17 @@ PagedListModel::Layout PagedListModel::layoutFor(const Snapshot& s, bool footer)
     for (int i = 0; i < n; ++i) {
         if (sections &&
             (i == 0 || s.sections[static_cast<size_t>(i)] != s.sections[static_cast<size_t>(i - 1)])) {
-            add(RowKind::section, ++section, QStringLiteral("section:") + s.sections[static_cast<size_t>(i)]);
+            add(RowKind::section, ++section,
+                placeKey(QStringLiteral("section:") + s.sections[static_cast<size_t>(i)]));
         }
-        add(RowKind::item, i, QStringLiteral("i:") + s.ids[static_cast<size_t>(i)]);
+        add(RowKind::item, i, itemKey(s.ids[static_cast<size_t>(i)]));
     }
     // A failed next page (or reload) shows in the footer's place, at the end
     // where the user is, with Retry; a load running again shows the spinner.
     if (s.error && !(s.isLoading && s.hasMore))
-        add(RowKind::error, 0, QStringLiteral("error"));
+        add(RowKind::error, 0, placeKey(QStringLiteral("error")));
     else if (footer)
-        add(RowKind::footer, 0, QStringLiteral("footer"));
+        add(RowKind::footer, 0, placeKey(QStringLiteral("footer")));
     return out;
 }
 
@@ -393,7 +407,7 @@ bool PagedListModel::spliceRows(size_t first, size_t removed, std::vector<QStrin
     std::vector<QString> keys;
     keys.reserve(added);
     for (const QString& id : ids)
-        keys.push_back(QStringLiteral("i:") + id);
+        keys.push_back(itemKey(id));
     size_t head = 0;
     while (head < removed && head < added && keys_[first + head] == keys[head])
         ++head;

@@ -90,7 +90,7 @@ public:
     ListRowText rowText(int row) const;
     // The rich form of an item row, when its presenter has one.
     std::optional<RichRow> richRow(int row) const;
-    // The row's key, unique in the list ("i:" and the item's id for items).
+    // The row's key, unique in the list (an item's id for an item).
     QString rowKey(int row) const;
     // The item behind a row, or -1.
     int itemIndex(int row) const;

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -296,6 +297,31 @@ TEST_F(PagedListModelTest, RowsFoundByIdFollowEachSplice) {
     EXPECT_EQ(spliced.rowOfId(QStringLiteral("n1")), -1);
     EXPECT_EQ(spliced.rowsCarrying(QStringLiteral("n1")), std::vector<int>{});
     EXPECT_EQ(model->rowsCarrying(QStringLiteral("c1")), std::nullopt);
+}
+
+TEST_F(PagedListModelTest, ItemRowsAreKeyedByTheirIdsOwnTextAndNoTwoKeysMeet) {
+    // Ids that read like the other rows' names, with and without their mark.
+    const QString mark(QChar(u'\x01'));
+    Calls s;
+    for (const QString& id : {QStringLiteral("c0"), QStringLiteral("footer"), mark + QStringLiteral("footer"),
+                              mark + QStringLiteral("i:c0"), QStringLiteral("i:c0")})
+        s.items.push_back({id, id, QStringLiteral("Today")});
+    s.hasMore = true;
+    model->setState(s);
+    ASSERT_EQ(model->rowCount(), 6);
+    ASSERT_EQ(model->rowKind(5), Kind::footer);
+    QSet<QString> keys;
+    for (int r = 0; r < model->rowCount(); ++r)
+        keys.insert(model->rowKey(r));
+    EXPECT_EQ(keys.size(), 6) << "every row's key is its own";
+    for (int r = 0; r < 5; ++r) {
+        const QString& id = model->itemAt(r)->id;
+        EXPECT_EQ(model->rowOfId(id), r) << id.toStdString();
+        // A book of thousands keeps no second copy of its ids for the keys.
+        if (!id.startsWith(mark)) {
+            EXPECT_EQ(model->rowKey(r).constData(), id.constData()) << id.toStdString();
+        }
+    }
 }
 
 TEST_F(PagedListModelTest, SectionHeadersWhereTheLabelChanges) {

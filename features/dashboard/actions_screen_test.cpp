@@ -1030,7 +1030,7 @@ TEST_P(ActionsScreenTest, ATickAndItsUndoChangeOnlyTheItemsRowsToThoseOfAFullBui
             const std::vector<ActionsRow> rows(s->model()->items().begin(), s->model()->items().end());
             EXPECT_EQ(rows, fullBuild());
             for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-                ASSERT_EQ(s->model()->rowKey(r), QStringLiteral("i:") + rows[static_cast<size_t>(r)].id);
+                ASSERT_EQ(s->model()->rowKey(r), rows[static_cast<size_t>(r)].id);
             QRegion carrying;
             for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
                 const ActionsRow& row = rows[static_cast<size_t>(r)];

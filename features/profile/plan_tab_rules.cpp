@@ -25,18 +25,9 @@ QString fromIcu(const icu::UnicodeString& s) {
 }
 
 QString numberLocale(const QString& tag) {
-    static const QSet<QString> known = [] {
-        QSet<QString> out;
-        int32_t count = 0;
-        const icu::Locale* list = icu::NumberFormat::getAvailableLocales(count);
-        for (int32_t i = 0; i < count; ++i) {
-            out.insert(QString::fromLatin1(list[i].getName()));
-        }
-        return out;
-    }();
     QString name = tag;
     name.replace(u'-', u'_');
-    return known.contains(name) ? name : QStringLiteral("en");
+    return icuHasLocale(name) ? name : QStringLiteral("en");
 }
 
 bool isYearly(const QString& cadence) {
