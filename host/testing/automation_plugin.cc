@@ -304,6 +304,18 @@ bool editable(QAccessibleInterface* a) {
 
 // The sheet or dialog shown while the controls are collected.
 QPointer<QWidget> shownModalWidget;
+// The open menu (or other popup): while it stands, a click anywhere else
+// only closes it, and keys go to it.
+QPointer<QWidget> shownPopupWidget;
+
+bool covered(const QWidget* widget) {
+    if (!widget)
+        return false;
+    const auto outside = [widget](const QWidget* over) {
+        return over && widget != over && !over->isAncestorOf(widget);
+    };
+    return outside(shownModalWidget.data()) || outside(shownPopupWidget.data());
+}
 
 // What the shown texts and values read, folded into one number, so that a
 // press that changes only a text (a digit on the keypad) is seen.
@@ -333,10 +345,9 @@ void collect(QAccessibleInterface* a, QJsonArray& out, int& texts, int depth) {
                                {QStringLiteral("object"), object ? object->objectName() : QString()},
                                {QStringLiteral("editable"), editable(a)},
                                {QStringLiteral("on"), state.checked || state.selected || state.pressed},
-                               // A control under a sheet or dialog is no user's to press.
-                               {QStringLiteral("underModal"), shownModalWidget && widget &&
-                                                                  !shownModalWidget->isAncestorOf(widget) &&
-                                                                  widget != shownModalWidget.data()}});
+                               // A control under a sheet or dialog, or outside an open
+                               // menu, is no user's to press.
+                               {QStringLiteral("underModal"), covered(widget)}});
     }
     const int children = a->childCount();
     for (int i = 0; i < children && i < 400; ++i) {
@@ -349,6 +360,7 @@ QJsonObject controls() {
     int all = 0;
     shownTexts = 0;
     shownModalWidget = modalShown();
+    shownPopupWidget = QApplication::activePopupWidget();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible()) {
             collect(QAccessible::queryAccessibleInterface(top), out, all, 0);
