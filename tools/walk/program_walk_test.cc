@@ -360,6 +360,7 @@ private:
         if (!shows("auth.login.email.edit") && program_.state() != QProcess::NotRunning) {
             return health();
         }
+        const qsizetype streams = log_.count(kStreamConnected);
         ask({{"cmd", "type"}, {"name", "auth.login.email.edit"}, {"text", fake::StandInAccount::kEmail}});
         ask({{"cmd", "type"},
              {"name", "auth.login.password.edit"},
@@ -368,6 +369,11 @@ private:
         signedInHere_ = true;
         if (!waitUntil([this] { return !routes().empty() && !shows("auth.login.email.edit"); }, 60000)) {
             return "the sample sign-in did not lead in";
+        }
+        // The new session's event stream starts fresh: an offer sent before
+        // it connects reaches no stream, so the walk goes on once it has.
+        if (!waitUntil([&] { return log_.count(kStreamConnected) > streams; }, 30000)) {
+            return "the new session's event stream never connected";
         }
         return health();
     }
@@ -983,14 +989,8 @@ private:
         if (shows("auth.login.email.edit")) {
             note("signed out: signing in again before the call");
             seenPages_.clear();
-            const qsizetype streams = log_.count(kStreamConnected);
             if (std::string why = signIn(); !why.empty()) {
                 return why;
-            }
-            // The new session's event stream starts fresh: an offer sent
-            // before it connects is not its to ring.
-            if (!waitUntil([&] { return log_.count(kStreamConnected) > streams; }, 30000)) {
-                return "the new session's event stream never connected";
             }
         }
         // What other steps started meanwhile (a recording's player) is no call's.
