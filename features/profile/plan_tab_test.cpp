@@ -348,6 +348,9 @@ TEST_F(PlanTabTest, NoticesRaisedElsewhereStandClearOfAddCredits) {
     QTest::qWait(400);
     const QList<QWidget*> toasts = AppNotificationOverlay::toasts();
     ASSERT_EQ(toasts.size(), 3);
+    // The tab may have been drawn again meanwhile (a late read): the button as it stands now.
+    buy = findButton(QStringLiteral("billing.credits.buy"));
+    ASSERT_NE(buy, nullptr);
     const QRect add(buy->mapTo(&window, QPoint(0, 0)), buy->size());
     for (QWidget* toast : toasts) {
         const QRect at(toast->mapTo(&window, QPoint(0, 0)), toast->size());
