@@ -183,6 +183,7 @@ RichRowMetrics RichRowMetrics::forScale(const AppTextTheme& text, qreal textScal
     m.subtitleLine = lineOf(text.bodySmall, s);
     m.trailingLine = lineOf(text.bodySmall, s);
     m.badgeHeight = std::max(scaled(T::kBadgeHeight, s), QFontMetrics(m.badge).height());
+    m.badgeCut = badgeWidth(QFontMetricsF(m.badge).horizontalAdvance(QChar(0x2026)), m.badgeHeight);
     m.chipHeight = std::max(scaled(T::kChipHeight, s), QFontMetrics(m.chip).height() + 4);
     m.chipGlyph = scaled(T::kChipGlyph, s);
     m.leading = T::kLeadingSize;
@@ -266,13 +267,13 @@ RowPlan planRow(const RichRow& row, int left, int right, const RichRowMetrics& m
     // to some of its digits it would read as another), else its ellipsis.
     int leastBadges = 0;
     if (!row.badgesUnderTitle) {
-        const int cut = badgeWidth(QFontMetricsF(m.badge).horizontalAdvance(QChar(0x2026)), m.badgeHeight);
         for (const RichRowBadge& b : row.badges) {
             plan.besideBadges.push_back(
                 badgeWidth(advanceIn(texts, badgeSlot, m.badge, b.text), m.badgeHeight));
             badgesWidth += T::kBadgeGap + plan.besideBadges.back();
-            leastBadges += T::kBadgeGap + (wholeNumber(b.text) ? plan.besideBadges.back()
-                                                               : std::min(cut, plan.besideBadges.back()));
+            leastBadges +=
+                T::kBadgeGap + (wholeNumber(b.text) ? plan.besideBadges.back()
+                                                    : std::min(m.badgeCut, plan.besideBadges.back()));
         }
     }
     plan.title = row.title;

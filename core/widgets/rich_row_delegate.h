@@ -38,6 +38,8 @@ struct RichRowMetrics {
     QFont title, titleEmphasized, subtitle, trailing, badge, chip;
     int titleLine = 0, subtitleLine = 0, trailingLine = 0;
     int badgeHeight = 0, chipHeight = 0, leading = 0, chipGlyph = 0;
+    // A badge cut to its ellipsis alone: the least a text badge shrinks to.
+    int badgeCut = 0;
     static RichRowMetrics forScale(const AppTextTheme& text, qreal textScale);
 };
 
