@@ -4,6 +4,7 @@
 #include "core/adaptive/window_size_class.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/models/action_response.h"
+#include "core/router/focus_rules.h"
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/categorized_actions_state.h"
 #include "core/theme/app_colors.h"
@@ -289,10 +290,8 @@ void CalendarScreen::closeSearch() {
         for (QWidget* w : window()->findChildren<QWidget*>(QStringLiteral("activity.search")))
             if (!back && takesKeyboard(w))
                 back = w;
-        for (QWidget* w = view_ ? view_->nextInFocusChain() : nullptr; !back && w && w != view_;
-             w = w->nextInFocusChain())
-            if (view_->isAncestorOf(w) && takesKeyboard(w))
-                back = w;
+        if (!back)
+            back = firstFocusableControl(view_);
         if (back)
             back->setFocus(Qt::OtherFocusReason);
         else
