@@ -24,6 +24,7 @@
 #include "core/widgets/reading_margins.h"
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/role_label.h"
+#include "features/calendar/agenda_test_support.h"
 #include "features/calendar/day_items_panel.h"
 #include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
@@ -237,17 +238,7 @@ TEST_F(ScreenRulesTest, AFloatOverAListIsAnOverlapUnlessTheListScrolls) {
 TEST_F(ScreenRulesTest, APaintedListsRingIsLookedForRoundItsFocusedRow) {
     auto* column = new QVBoxLayout(&window);
     auto* list = new CalendarAgendaList;
-    std::vector<AgendaEntry> entries;
-    for (const char* title : {"Supplier call", "Dentist", "Staff meeting"}) {
-        CalendarItem item;
-        item.id = QString::fromLatin1(title);
-        item.type = QStringLiteral("event");
-        item.title = QString::fromLatin1(title);
-        item.startTime = QDateTime(QDate(2026, 1, 15), QTime(15, 0));
-        item.durationMinutes = 30;
-        entries.push_back({std::nullopt, item});
-    }
-    list->setEntries(std::move(entries), {}, std::nullopt);
+    list->setEntries(agendaEvents({"Supplier call", "Dentist", "Staff meeting"}), {}, std::nullopt);
     list->setAccessibleName(QStringLiteral("Today"));
     column->addWidget(list);
     column->addStretch(1);

@@ -1,4 +1,5 @@
 // The laid-out texts the timelines keep between paints.
+#include "features/calendar/agenda_test_support.h"
 #include "features/calendar/calendar_elements.h"
 #include "features/calendar/day_items_panel.h"
 
@@ -153,26 +154,13 @@ TEST(CalendarAgendaRowTest, TheSeparatorStandsBetweenTheOverdueMarkAndTheCategor
 TEST(CalendarAgendaListTest, RebuiltRowsKeepTheKeyboardOnTheSameItem) {
     ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
     ScopedClockOverride useClock(clock);
-    const auto rows = [](std::initializer_list<const char*> ids) {
-        std::vector<AgendaEntry> entries;
-        for (const char* id : ids) {
-            CalendarItem item;
-            item.id = QString::fromLatin1(id);
-            item.type = QStringLiteral("event");
-            item.title = QString::fromLatin1(id);
-            item.startTime = QDateTime(QDate(2026, 1, 15), QTime(15, 0));
-            item.durationMinutes = 30;
-            entries.push_back({std::nullopt, item});
-        }
-        return entries;
-    };
     CalendarAgendaList list;
     list.resize(400, 300);
-    list.setEntries(rows({"dentist", "supplier", "staff"}), {}, std::nullopt);
+    list.setEntries(testing::agendaEvents({"dentist", "supplier", "staff"}), {}, std::nullopt);
     list.setFocusedHit(1);
-    list.setEntries(rows({"lunch", "dentist", "supplier", "staff"}), {}, std::nullopt);
+    list.setEntries(testing::agendaEvents({"lunch", "dentist", "supplier", "staff"}), {}, std::nullopt);
     EXPECT_EQ(list.focusedHit(), 2);
-    list.setEntries(rows({"supplier", "staff"}), {}, std::nullopt);
+    list.setEntries(testing::agendaEvents({"supplier", "staff"}), {}, std::nullopt);
     EXPECT_EQ(list.focusedHit(), 0);
     // Told the item to come back to.
     EXPECT_TRUE(list.focusItem(QStringLiteral("staff")));
