@@ -86,6 +86,19 @@ protected:
         reader.join();
         account.reset();
     }
+    // The row of an ended call once it heads the account's recents; null
+    // when it never does.
+    Json recordedCall(const std::string& callId) {
+        Json row;
+        waitUntil([&] {
+            const Json recents = account->state("recents");
+            if (recents.empty() || recents[0].value("call_session_id", "") != "cs-" + callId)
+                return false;
+            row = recents[0];
+            return true;
+        });
+        return row;
+    }
     void deliver(const std::string& frame) {
         QString type, id, data;
         for (const QString& line : QString::fromStdString(frame).split(QLatin1Char('\n'))) {
@@ -133,11 +146,7 @@ TEST_F(StandInCallTest, KeypadTestReceptionistAndAiCallsConnectAndCarryAudio) {
         run(media->hangup());
         EXPECT_EQ(service.count("POST", kWebRTCCalls + "/" + callId.toStdString() + "/hangup"), 1);
         // The ended call heads the recents.
-        EXPECT_TRUE(waitUntil([&] {
-            const Json recents = account->state("recents");
-            return !recents.empty() &&
-                   recents[0].value("call_session_id", "") == "cs-" + callId.toStdString();
-        }));
+        EXPECT_FALSE(recordedCall(callId.toStdString()).is_null());
     }
     EXPECT_EQ(farEnds, 4) << "a far end of its own for each call";
 }
@@ -211,11 +220,8 @@ TEST_F(StandInCallTest, AnIncomingCallHungUpUnansweredIsListedAsWhatBecameOfIt) 
             hangup.path = apiPath(u"/me/webrtc/calls/{}/hangup", QString::fromStdString(callId));
             run(container->read(apiClientProvider)->httpClient().fetch(std::move(hangup)));
         }
-        ASSERT_TRUE(waitUntil([&] {
-            const Json recents = account->state("recents");
-            return !recents.empty() && recents[0].value("call_session_id", "") == "cs-" + callId;
-        })) << "the hang-up is recorded";
-        const Json row = account->state("recents")[0];
+        const Json row = recordedCall(callId);
+        ASSERT_FALSE(row.is_null()) << "the hang-up is recorded";
         EXPECT_EQ(row.value("from_phone", ""), "+14155550188");
         EXPECT_EQ(row.value("direction", ""), "inbound");
         EXPECT_EQ(row.value("conversation_type", ""), "inbound_call");
@@ -252,11 +258,8 @@ TEST_F(StandInNoSoundServerTest, AnAcceptThatCannotOpenTheAudioIsListedAsAFailed
     ASSERT_EQ(answerFailures.size(), 1u) << "the user is told";
     EXPECT_THROW(std::rethrow_exception(answerFailures[0]), AudioDeviceUnavailable);
     EXPECT_EQ(service.count("POST", kWebRTCCalls + "/" + callId + "/answer"), 0) << "no answer to send";
-    ASSERT_TRUE(waitUntil([&] {
-        const Json recents = account->state("recents");
-        return !recents.empty() && recents[0].value("call_session_id", "") == "cs-" + callId;
-    })) << "the service hears the call ended";
-    const Json row = account->state("recents")[0];
+    const Json row = recordedCall(callId);
+    ASSERT_FALSE(row.is_null()) << "the service hears the call ended";
     EXPECT_EQ(row.value("from_phone", ""), "+14155550177");
     EXPECT_EQ(row.value("direction", ""), "inbound");
     EXPECT_EQ(row.value("status", ""), "failed");
